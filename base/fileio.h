@@ -1,0 +1,44 @@
+// File helpers shared by every layer: atomic replacement of a file and reading a whole file.
+// Any thread (each object is used by one thread at a time).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Writes a file under a temporary name beside the target and renames it over the target on
+// Commit, so readers see either the old file or the complete new one, never a half-written
+// one. Without Commit (an error, or the object destroyed first) the temporary is removed and the
+// target is left as it was.
+class CAtomicFile {
+ public:
+  CAtomicFile() = default;
+  CAtomicFile(const CAtomicFile&) = delete;
+  CAtomicFile& operator=(const CAtomicFile&) = delete;
+  ~CAtomicFile();
+
+  bool Open(const std::string& path);
+  // Buffers and writes; false once any write has failed.
+  bool Write(std::string_view bytes);
+  bool Commit();
+  void Abort();
+  // The reason of the last failure ("" when none).
+  const std::string& Error() const { return m_error; }
+
+ private:
+  bool Flush();
+  bool Fail(const char* what);
+
+  std::string m_path;
+  std::string m_tempPath;
+  std::string m_buffer;
+  int m_fd = -1;
+  bool m_failed = false;
+  std::string m_error;
+};
+
+// Replaces `path` with `bytes` atomically; false (and the old file intact) on failure.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The whole content of a regular file, or empty when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);

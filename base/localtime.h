@@ -1,0 +1,48 @@
+// Local calendar time. Every calendar field in the program comes from the machine's local
+// time zone with the C library's daylight-saving rules; these helpers are the one place that
+// converts. They keep a per-thread cache of the last day converted, so long runs of bars of one
+// day cost a few integer operations each. Change the zone only through SetLocalTimeZone, which
+// also tells the caches. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct LocalFields {
+  int year = 1970;
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int weekday = 4;  // 0 = Sunday
+  int yearDay = 0;  // 0-365
+  long gmtOffset = 0;
+};
+
+LocalFields LocalTimeFields(int64_t t);
+
+// Sets the TZ variable (null: unset it), makes the C library read it again and drops the
+// cached days of every thread. For tests and start-up, before other threads convert times.
+void SetLocalTimeZone(const char* tz);
+// Changes with every SetLocalTimeZone, so caches of local times can tell they are stale.
+unsigned LocalTimeZoneGeneration();
+
+// The time of a local date and time of day, as mktime with daylight saving left to the
+// library; out-of-range fields are normalised the way mktime does. Empty when the C library
+// cannot represent it.
+std::optional<int64_t> MakeLocalTime(int year, int month, int day, int hour, int minute,
+                                     int second);
+
+// Local midnight of the date of `t`.
+int64_t LocalMidnight(int64_t t);
+
+// Seconds since local midnight by the clock: hour * 3600 + minute * 60 + second.
+int SecondsOfDay(int64_t t);
+
+// strftime of the local time of `t` in the C locale's month and day names.
+std::string FormatLocalTime(int64_t t, const char* format);
+
+// True when `t` fits the program's signed 32-bit times.
+inline bool FitsTime32(int64_t t) { return t >= INT32_MIN && t <= INT32_MAX; }

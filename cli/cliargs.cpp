@@ -1,0 +1,116 @@
+#include "cli/cliargs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/localtime.h"
+
+namespace {
+
+bool AllDigits(const std::string& text, size_t length) {
+  if (text.size() != length) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool ParseHhmm(const std::string& text, int* minutes) {
+  if (!AllDigits(text, 4)) return false;
+  const int value = std::atoi(text.c_str());
+  const int hour = value / 100;
+  const int minute = value % 100;
+  if (hour > 23 || minute > 59) return false;
+  *minutes = hour * 60 + minute;
+  return true;
+}
+
+std::optional<int32_t> LocalDateTime(const std::string& text, int hour, int minute, int second) {
+  if (!AllDigits(text, 8)) return std::nullopt;
+  const long value = std::atol(text.c_str());
+  const int year = static_cast<int>(value / 10000);
+  const int month = static_cast<int>(value / 100 % 100);
+  const int day = static_cast<int>(value % 100);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1902 || year > 2037) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> t = MakeLocalTime(year, month, day, hour, minute, second);
+  if (!t || !FitsTime32(*t)) return std::nullopt;
+  return static_cast<int32_t>(*t);
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseCliDate(const std::string& text) {
+  return LocalDateTime(text, 0, 0, 0);
+}
+
+bool ParseCliSession(const std::string& text, int* open, int* close) {
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos) return false;
+  return ParseHhmm(text.substr(0, dash), open) && ParseHhmm(text.substr(dash + 1), close);
+}
+
+std::optional<std::string> TakeLoadOptions(std::vector<std::string>* args,
+                                           CCliLoadOptions* options) {
+  std::vector<std::string> rest;
+  bool havePath = false;
+  for (size_t i = 0; i < args->size(); ++i) {
+    const std::string& arg = (*args)[i];
+    const bool isLoadOption =
+        arg == "--from" || arg == "--to" || arg == "--session" || arg == "--minutes";
+    if (!isLoadOption) {
+      if (!havePath && (arg.empty() || arg[0] != '-')) {
+        options->path = arg;
+        havePath = true;
+      } else {
+        rest.push_back(arg);
+      }
+      continue;
+    }
+    if (i + 1 >= args->size()) return arg + " needs a value";
+    const std::string& value = (*args)[++i];
+    if (arg == "--from") {
+      const std::optional<int32_t> t = LocalDateTime(value, 0, 0, 0);
+      if (!t) return "--from takes a date YYYYMMDD: " + value;
+      options->from = *t;
+    } else if (arg == "--to") {
+      const std::optional<int32_t> t = LocalDateTime(value, 23, 59, 59);
+      if (!t) return "--to takes a date YYYYMMDD: " + value;
+      options->to = *t;
+    } else if (arg == "--session") {
+      if (!ParseCliSession(value, &options->sessionOpen, &options->sessionClose)) {
+        return "--session takes HHMM-HHMM: " + value;
+      }
+    } else {
+      char* end = nullptr;
+      const long minutes = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || minutes < 1 || minutes > 1440) {
+        return "--minutes takes a number of minutes from 1 to 1440: " + value;
+      }
+      options->minutes = static_cast<int>(minutes);
+    }
+  }
+  if (!havePath) return std::string("missing FILE");
+  *args = std::move(rest);
+  return std::nullopt;
+}
+
+CBarFileLoad LoadCliBars(const CCliLoadOptions& options) {
+  CBarSetRequest request;
+  request.symbol = options.path;
+  request.interval = BarInterval::File;
+  request.minutes = options.minutes;
+  request.start = options.from;
+  request.end = options.to;
+  return LoadBarTextFile(request, options.sessionOpen, options.sessionClose);
+}
+
+void CStderrPrompts::ShowMessage(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+int CStderrPrompts::Ask(const std::string& text, const std::vector<std::string>&) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Command-line pieces shared by the veltrix-cli commands: loading a bar text file the way a new
+// file chart does, and reporting messages on standard error. Single-threaded.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/prompts.h"
+#include "data/bartextfile.h"
+
+// Exit statuses of veltrix-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // the file could not be read, or output not written
+inline constexpr int kExitUsage = 2;   // unknown option or value
+
+// The options every command that reads a bar file takes.
+struct CCliLoadOptions {
+  std::string path;
+  int32_t from = INT32_MIN + 2 * 86400;  // the whole file unless --from/--to
+  int32_t to = INT32_MAX;
+  int sessionOpen = 0;
+  int sessionClose = 1439;
+  int minutes = 5;
+};
+
+// Takes the file argument and the --from, --to, --session and --minutes options out of `args`,
+// leaving the rest (in order) for the command. An error text when one is malformed.
+std::optional<std::string> TakeLoadOptions(std::vector<std::string>* args,
+                                           CCliLoadOptions* options);
+
+// Loads the file with the request a new file chart makes.
+CBarFileLoad LoadCliBars(const CCliLoadOptions& options);
+
+// Messages go to standard error, one per line; questions take their first button.
+class CStderrPrompts final : public IUserPrompts {
+ public:
+  void ShowMessage(const std::string& text) override;
+  int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
+};
+
+// YYYYMMDD as local midnight, or empty when it is not a valid date.
+std::optional<int32_t> ParseCliDate(const std::string& text);
+// HHMM-HHMM as open and close minutes after midnight.
+bool ParseCliSession(const std::string& text, int* open, int* close);

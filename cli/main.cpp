@@ -1,0 +1,39 @@
+// veltrix-cli: the engine without windows, for batch work, scripts and tests.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/prompts.h"
+#include "cli/barscommand.h"
+#include "cli/cliargs.h"
+
+namespace {
+
+void PrintUsage() {
+  std::fprintf(stderr,
+               "usage: veltrix-cli COMMAND ...\n"
+               "  bars FILE [--from YYYYMMDD] [--to YYYYMMDD] [--session HHMM-HHMM]\n"
+               "            [--minutes N] [--export OUT]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage();
+    return kExitUsage;
+  }
+  CStderrPrompts prompts;
+  SetUserPrompts(&prompts);
+  const std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  int status = kExitUsage;
+  if (command == "bars") {
+    status = RunBarsCommand(std::move(args));
+  } else {
+    std::fprintf(stderr, "veltrix-cli: unknown command %s\n", command.c_str());
+    PrintUsage();
+  }
+  SetUserPrompts(nullptr);
+  return status;
+}

@@ -1,0 +1,18 @@
+# Runs the sample generator into WORK and compares each file with the one kept in SAMPLES.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sample generator failed: ${rc}")
+endif()
+file(GLOB generated RELATIVE ${WORK} ${WORK}/*.txt)
+if(NOT generated)
+  message(FATAL_ERROR "sample generator wrote nothing")
+endif()
+foreach(name ${generated})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${SAMPLES}/${name}
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "samples/${name} differs from what veltrix-gensamples makes; regenerate it")
+  endif()
+endforeach()
