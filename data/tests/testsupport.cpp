@@ -1,1 +1,117 @@
-#include <gtest/gtest.h>
+#include "data/tests/testsupport.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/fileio.h"
+#include "base/localtime.h"
+#include "base/log.h"
+#include "base/strprintf.h"
+
+CZoneScope::CZoneScope(const char* tz) {
+  const char* previous = std::getenv("TZ");
+  m_hadPrevious = previous != nullptr;
+  if (m_hadPrevious) m_previous = previous;
+  SetLocalTimeZone(tz);
+}
+
+CZoneScope::~CZoneScope() { SetLocalTimeZone(m_hadPrevious ? m_previous.c_str() : nullptr); }
+
+int32_t Local(int year, int month, int day, int hour, int minute, int second) {
+  return static_cast<int32_t>(*MakeLocalTime(year, month, day, hour, minute, second));
+}
+
+CRecordingIndicator::CRecordingIndicator(int id, std::string name, CCallLog* log)
+    : m_id(id), m_name(std::move(name)), m_log(log) {}
+
+CRecordingIndicator::~CRecordingIndicator() { Record("destroyed"); }
+
+void CRecordingIndicator::Record(const std::string& what) {
+  m_log->push_back(StrPrintf("%s#%d %s", m_name.c_str(), m_id, what.c_str()));
+}
+
+void CRecordingIndicator::OnBarInserted(int index) { Record(StrPrintf("inserted %d", index)); }
+void CRecordingIndicator::UpdateFrom(int index) { Record(StrPrintf("update %d", index)); }
+void CRecordingIndicator::Recompute() { Record("recompute"); }
+void CRecordingIndicator::ClearResults() { Record("clear"); }
+void CRecordingIndicator::OpenReport() { Record("open report"); }
+void CRecordingIndicator::CloseReport() { Record("close report"); }
+void CRecordingIndicator::BuildReport() { Record("build report"); }
+
+void CRecordingOwner::OnBarSetNotify(int what, int value) {
+  m_log->push_back(StrPrintf("notify %d %d", what, value));
+}
+
+CRecordingHost::CRecordingHost(CCallLog* log) : m_log(log) { SetDataHost(this); }
+
+CRecordingHost::~CRecordingHost() { SetDataHost(nullptr); }
+
+void CRecordingHost::RequestSymbol(const std::string& symbol, BarInterval interval, int minutes,
+                                   int32_t start, int32_t end, uint16_t barSetId,
+                                   uint32_t flags) {
+  m_log->push_back(StrPrintf("request %s %d %d %d %d %d %u", symbol.c_str(),
+                             static_cast<int>(interval), minutes, start, end, barSetId, flags));
+}
+
+void CRecordingHost::StopSymbol(const std::string& symbol) {
+  m_log->push_back("stop " + symbol);
+}
+
+bool CRecordingHost::GetWorkspaceName(int index, std::string* name) const {
+  if (index < 0 || index >= static_cast<int>(workspaceNames.size())) return false;
+  *name = workspaceNames[index];
+  return true;
+}
+
+void CRecordingHost::PostBarSetReady(uint16_t barSetId) {
+  m_log->push_back(StrPrintf("ready %d", barSetId));
+}
+
+CRecordingPrompts::CRecordingPrompts() { SetUserPrompts(this); }
+
+CRecordingPrompts::~CRecordingPrompts() { SetUserPrompts(nullptr); }
+
+CTempDir::CTempDir() {
+  char pattern[] = "/tmp/veltrix-test-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  m_path = made ? made : "/tmp";
+}
+
+CTempDir::~CTempDir() {
+  std::error_code ignored;
+  if (m_path != "/tmp") std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string CTempDir::Write(const std::string& name, const std::string& content) const {
+  const std::string path = File(name);
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+CLogCapture::CLogCapture() { ProgramLog().Open(m_dir.File("VX1.log")); }
+
+CLogCapture::~CLogCapture() { ProgramLog().Close(); }
+
+std::string CLogCapture::Text() const {
+  return ReadWholeFile(m_dir.File("VX1.log")).value_or("");
+}
+
+std::unique_ptr<CBarSet> MakeSet(BarInterval interval, int minutes, const std::string& symbol) {
+  CBarSetRequest request;
+  request.symbol = symbol;
+  request.interval = interval;
+  request.minutes = minutes;
+  request.ticksPerBar = 100;
+  request.start = INT32_MIN + 2 * 86400;
+  request.end = INT32_MAX;
+  return std::make_unique<CBarSet>(request);
+}
+
+CBar FlatBar(int32_t time, float price, int32_t volume) {
+  return MakeBar(price, price, price, price, volume, time);
+}
