@@ -264,10 +264,11 @@ TEST_F(BarTextFileTest, DateRangeScan) {
 }
 
 TEST_F(BarTextFileTest, ResetOfAFileChartReadsTheFileAgain) {
-  const std::string path = m_dir.Write("bars.txt", Lines(Local(2024, 3, 4), 86400, 5));
-  CBarFileLoad load = LoadBarTextFile(Request(path), 0, 1439);
+  // The frame's record outlives the set, whose indicator writes to it when deleted.
   CCallLog frame;
   CRecordingOwner owner(&frame, true);
+  const std::string path = m_dir.Write("bars.txt", Lines(Local(2024, 3, 4), 86400, 5));
+  CBarFileLoad load = LoadBarTextFile(Request(path), 0, 1439);
   load.set->SetOwnerFrame(&owner);
   load.set->AttachIndicator(std::make_unique<CRecordingIndicator>(1, "A", &frame));
   frame.clear();
