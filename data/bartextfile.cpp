@@ -221,6 +221,12 @@ BarFileStatus ScanBarBytesDateRange(std::string_view bytes, bool replace,
   return ScanContent(bytes, replace, fields);
 }
 
+bool ImportFileNameFits(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+  return nameLength <= 40;
+}
+
 void AppendBarLine(std::string* out, const CBar& bar) {
   const LocalFields f = LocalTimeFields(bar.time);
   AppendDigits(out, f.year, 4);

@@ -17,6 +17,9 @@ inline constexpr const char* kScanCannotOpenText = "This file can not be opened!
 inline constexpr const char* kReadingFailedText =
     "Reading file failed. This file may have wrong format.";
 inline constexpr const char* kWrittenOkFormat = "%s written ok";
+inline constexpr const char* kNeedChartWindowText = "Please create a chart window first.";
+inline constexpr const char* kFileNameTooLongText =
+    "The file name is too long, please rename it to shorter one.";
 // Longest line (line end included) that is read in one piece; a longer line is read on as
 // further lines.
 inline constexpr size_t kBarLineBufferChars = 999;
@@ -60,6 +63,10 @@ BarFileStatus ScanBarFileDateRange(const std::string& path, bool replace,
                                    CDateRangeFields* fields);
 BarFileStatus ScanBarBytesDateRange(std::string_view bytes, bool replace,
                                     CDateRangeFields* fields);
+
+// The import command takes files whose name (without the folder) is at most 40 characters,
+// which is what a chart's symbol field holds.
+bool ImportFileNameFits(const std::string& path);
 
 // One export line, "%Y%m%d %H%M" then " %9.3f" four times and " %9d", without a line end.
 void AppendBarLine(std::string* out, const CBar& bar);

@@ -263,6 +263,15 @@ TEST_F(BarTextFileTest, DateRangeScan) {
   EXPECT_THAT(m_prompts.messages, ElementsAre(kReadingFailedText, kScanCannotOpenText));
 }
 
+TEST(BarTextImport, FileNamesUpToFortyCharactersFit) {
+  const std::string forty(40, 'a');
+  EXPECT_TRUE(ImportFileNameFits("/data/" + forty));
+  EXPECT_TRUE(ImportFileNameFits(forty));
+  EXPECT_FALSE(ImportFileNameFits("/data/" + forty + "b"));
+  // Only the name counts, however long the folder.
+  EXPECT_TRUE(ImportFileNameFits("/" + std::string(200, 'd') + "/spx.txt"));
+}
+
 TEST_F(BarTextFileTest, ResetOfAFileChartReadsTheFileAgain) {
   // The frame's record outlives the set, whose indicator writes to it when deleted.
   CCallLog frame;
