@@ -80,6 +80,8 @@ class CBarSet {
 
   // Inserts at `index` and tells every indicator, in attach order.
   void InsertBar(const CBar& bar, int index);
+  // Makes room for `count` bars at once (a file load knows its line count).
+  void ReserveBars(size_t count) { m_bars.reserve(count); }
   // Merges one complete bar (history, file or rebuilt). Returns -1 when it was the set's first
   // bar, -2 when it was appended as the newest, -3 when nothing changed, otherwise the index of
   // the bar it overwrote (for weekly and monthly sets the affected weekly or monthly bar).
@@ -102,6 +104,8 @@ class CBarSet {
   // --- life cycle ---
   // Empties the set and asks for its data again.
   void Reset();
+  // Marks the history complete; a 5-minute set keeps its bars as the base for other minute
+  // intervals. Room reserved for bars that never came is given back.
   void SetLoadComplete(bool complete);
 
   // --- indicators ---

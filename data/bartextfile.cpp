@@ -86,6 +86,8 @@ CBarFileLoad LoadWithProvisionalSet(const std::string_view* content, const CBarS
   int counted = 0;
   bool inferred = false;
   int64_t firstTime = 0;
+  const size_t lineCount =
+      static_cast<size_t>(std::count(content->begin(), content->end(), '\n')) + 1;
   load.status = ForEachBarLine(*content, [&](int32_t t, const CBarLineFields& fields) {
     if (counted == 0) firstTime = t;
     if (counted == 1 && !inferred) {
@@ -93,6 +95,8 @@ CBarFileLoad LoadWithProvisionalSet(const std::string_view* content, const CBarS
       CBarSetRequest finalRequest = request;
       finalRequest.interval = InferInterval(t - firstTime, &finalRequest.minutes);
       auto final = std::make_unique<CBarSet>(finalRequest);
+      // At most one bar per line: one allocation instead of a chain of copies as it grows.
+      final->ReserveBars(lineCount);
       final->m_session_open = sessionOpen;
       final->m_session_close = sessionClose;
       // The first bar passed only the provisional set's filter; the chart's session decides.
