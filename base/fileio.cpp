@@ -17,7 +17,9 @@ std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
-CAtomicFile::~CAtomicFile() { Abort(); }
+CAtomicFile::~CAtomicFile() {
+  Abort();
+}
 
 bool CAtomicFile::Open(const std::string& path) {
   Abort();
@@ -104,7 +106,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return std::nullopt;

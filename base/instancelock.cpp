@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-CInstanceLock::~CInstanceLock() { Release(); }
+CInstanceLock::~CInstanceLock() {
+  Release();
+}
 
 bool CInstanceLock::Acquire(const std::string& path) {
   Release();

@@ -63,9 +63,9 @@ bool SameDate(const LocalFields& a, const LocalFields& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 const char* const kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
 
@@ -95,7 +95,9 @@ void SetLocalTimeZone(const char* tz) {
   g_zoneGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-unsigned LocalTimeZoneGeneration() { return g_zoneGeneration.load(std::memory_order_acquire); }
+unsigned LocalTimeZoneGeneration() {
+  return g_zoneGeneration.load(std::memory_order_acquire);
+}
 
 LocalFields LocalTimeFields(int64_t t) {
   DayCache& c = Cache();
@@ -126,8 +128,8 @@ LocalFields LocalTimeFields(int64_t t) {
 std::optional<int64_t> MakeLocalTime(int year, int month, int day, int hour, int minute,
                                      int second) {
   DayCache& c = Cache();
-  const bool inDay = hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 &&
-                     second < 60;
+  const bool inDay =
+      hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
   if (inDay && c.makeValid && c.makeRegular && c.makeYear == year && c.makeMonth == month &&
       c.makeDay == day) {
     return c.makeMidnight + hour * 3600 + minute * 60 + second;
@@ -182,19 +184,45 @@ std::string FormatLocalTime(int64_t t, const char* format) {
       continue;
     }
     switch (*++p) {
-      case 'Y': AppendNumber(out, f.year, 1); break;
-      case 'y': AppendNumber(out, ((f.year % 100) + 100) % 100, 2); break;
-      case 'm': AppendNumber(out, f.month, 2); break;
-      case 'd': AppendNumber(out, f.day, 2); break;
-      case 'H': AppendNumber(out, f.hour, 2); break;
-      case 'M': AppendNumber(out, f.minute, 2); break;
-      case 'S': AppendNumber(out, f.second, 2); break;
-      case 'j': AppendNumber(out, f.yearDay + 1, 3); break;
-      case 'B': out += kMonthNames[f.month - 1]; break;
-      case 'b': out.append(kMonthNames[f.month - 1], 3); break;
-      case 'A': out += kDayNames[f.weekday]; break;
-      case 'a': out.append(kDayNames[f.weekday], 3); break;
-      case '%': out.push_back('%'); break;
+      case 'Y':
+        AppendNumber(out, f.year, 1);
+        break;
+      case 'y':
+        AppendNumber(out, ((f.year % 100) + 100) % 100, 2);
+        break;
+      case 'm':
+        AppendNumber(out, f.month, 2);
+        break;
+      case 'd':
+        AppendNumber(out, f.day, 2);
+        break;
+      case 'H':
+        AppendNumber(out, f.hour, 2);
+        break;
+      case 'M':
+        AppendNumber(out, f.minute, 2);
+        break;
+      case 'S':
+        AppendNumber(out, f.second, 2);
+        break;
+      case 'j':
+        AppendNumber(out, f.yearDay + 1, 3);
+        break;
+      case 'B':
+        out += kMonthNames[f.month - 1];
+        break;
+      case 'b':
+        out.append(kMonthNames[f.month - 1], 3);
+        break;
+      case 'A':
+        out += kDayNames[f.weekday];
+        break;
+      case 'a':
+        out.append(kDayNames[f.weekday], 3);
+        break;
+      case '%':
+        out.push_back('%');
+        break;
       default:
         out.push_back('%');
         out.push_back(*p);

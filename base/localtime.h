@@ -11,8 +11,8 @@
 
 struct LocalFields {
   int year = 1970;
-  int month = 1;    // 1-12
-  int day = 1;      // 1-31
+  int month = 1;  // 1-12
+  int day = 1;    // 1-31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -45,4 +45,6 @@ int SecondsOfDay(int64_t t);
 std::string FormatLocalTime(int64_t t, const char* format);
 
 // True when `t` fits the program's signed 32-bit times.
-inline bool FitsTime32(int64_t t) { return t >= INT32_MIN && t <= INT32_MAX; }
+inline bool FitsTime32(int64_t t) {
+  return t >= INT32_MIN && t <= INT32_MAX;
+}

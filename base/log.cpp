@@ -14,7 +14,9 @@
 #include "base/localtime.h"
 #include "base/strprintf.h"
 
-CLogFile::~CLogFile() { Close(); }
+CLogFile::~CLogFile() {
+  Close();
+}
 
 bool CLogFile::Open(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -59,7 +61,9 @@ void CLogFile::Write(const std::string& text) {
   std::fflush(m_file);
 }
 
-std::string LogTimeStamp(long t) { return FormatLocalTime(t, "%d %b %y %H:%M:%S - "); }
+std::string LogTimeStamp(long t) {
+  return FormatLocalTime(t, "%d %b %y %H:%M:%S - ");
+}
 
 CLogFile& ProgramLog() {
   static CLogFile log;
@@ -96,7 +100,7 @@ std::string ChooseLogFileName(const std::string& prefix, int maxFiles, const std
   std::string oldest;
   timespec oldestTime{};
   for (const std::string& name : names) {
-    struct stat st{};
+    struct stat st {};
     if (::stat((folder + "/" + name).c_str(), &st) != 0) continue;
     const timespec& m = st.st_mtim;
     if (oldest.empty() || m.tv_sec < oldestTime.tv_sec ||

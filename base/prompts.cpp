@@ -13,6 +13,10 @@ IUserPrompts* g_prompts = &g_silent;
 
 }  // namespace
 
-void SetUserPrompts(IUserPrompts* prompts) { g_prompts = prompts ? prompts : &g_silent; }
+void SetUserPrompts(IUserPrompts* prompts) {
+  g_prompts = prompts ? prompts : &g_silent;
+}
 
-IUserPrompts& UserPrompts() { return *g_prompts; }
+IUserPrompts& UserPrompts() {
+  return *g_prompts;
+}

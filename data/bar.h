@@ -10,15 +10,15 @@ struct CBar {
   float high = 0;
   float close = 0;
   int32_t volume = 0;
-  float bid = 0;            // last non-zero bid seen, 0 if none
-  float ask = 0;            // last non-zero ask seen, 0 if none
-  int32_t time = 0;         // the bar's time stamp: slot start, day, week or month key
+  float bid = 0;     // last non-zero bid seen, 0 if none
+  float ask = 0;     // last non-zero ask seen, 0 if none
+  int32_t time = 0;  // the bar's time stamp: slot start, day, week or month key
   int32_t firstTickTime = 0;
   int32_t lastTickTime = 0;
-  int32_t day = 0;          // local day of month of `time`, fixed when the bar is made
-  int32_t month = 0;        // local month (1-12) of `time`
+  int32_t day = 0;    // local day of month of `time`, fixed when the bar is made
+  int32_t month = 0;  // local month (1-12) of `time`
   int32_t tickCount = 0;
-  bool realTime = false;    // made from live ticks or from the latest update bar
+  bool realTime = false;  // made from live ticks or from the latest update bar
 };
 
 // A bar from a record (history, file or rebuilt): one tick, not real-time; high and low are
@@ -36,8 +36,7 @@ CBar CopyBar(const CBar& bar);
 
 // Folds one tick into the bar. A tick in the same second as the last one moves high, low,
 // volume and count but not the close.
-void UpdateWithTick(CBar& bar, int32_t tickTime, int32_t volume, float price, float bid,
-                    float ask);
+void UpdateWithTick(CBar& bar, int32_t tickTime, int32_t volume, float price, float bid, float ask);
 
 // Local midnight of the Saturday on or before the bar's date.
 int32_t WeekKey(const CBar& bar);

@@ -45,7 +45,9 @@ int32_t AddVolumes(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-int32_t ClampTime(int64_t t) { return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); }
+int32_t ClampTime(int64_t t) {
+  return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX));
+}
 
 // The first bar at `time` in a series kept in ascending time order.
 std::vector<CBar>::iterator FirstAtTime(std::vector<CBar>& series, int32_t time) {
@@ -89,12 +91,18 @@ CBarSet::~CBarSet() {
 
 std::string CBarSet::GetIntervalName() const {
   switch (m_interval) {
-    case BarInterval::Minutes: return StrPrintf("%d Minutes", m_interval_seconds / 60);
-    case BarInterval::Daily: return "Daily";
-    case BarInterval::Weekly: return "Weekly";
-    case BarInterval::Monthly: return "Monthly";
-    case BarInterval::Ticks: return StrPrintf("%d-Tick Bars", m_ticks_per_bar);
-    case BarInterval::File: return "File";
+    case BarInterval::Minutes:
+      return StrPrintf("%d Minutes", m_interval_seconds / 60);
+    case BarInterval::Daily:
+      return "Daily";
+    case BarInterval::Weekly:
+      return "Weekly";
+    case BarInterval::Monthly:
+      return "Monthly";
+    case BarInterval::Ticks:
+      return StrPrintf("%d-Tick Bars", m_ticks_per_bar);
+    case BarInterval::File:
+      return "File";
   }
   return std::string();
 }
@@ -112,12 +120,16 @@ void CBarSet::InsertBar(const CBar& bar, int index) {
 
 int CBarSet::AddBar(const CBar& bar) {
   switch (m_interval) {
-    case BarInterval::Minutes: return AddMinutesBar(bar);
-    case BarInterval::Ticks: return AddTicksBar(bar);
+    case BarInterval::Minutes:
+      return AddMinutesBar(bar);
+    case BarInterval::Ticks:
+      return AddTicksBar(bar);
     case BarInterval::Daily:
     case BarInterval::Weekly:
-    case BarInterval::Monthly: return AddDailyBasedBar(bar);
-    case BarInterval::File: break;
+    case BarInterval::Monthly:
+      return AddDailyBasedBar(bar);
+    case BarInterval::File:
+      break;
   }
   return -3;
 }
@@ -196,7 +208,9 @@ void CBarSet::AddDailyBar(const CBar& bar) {
   }
 }
 
-void CBarSet::ApplyDailyToWeekly(const CBar& daily) { ApplyDailyToPeriod(daily, &WeekKey, "weekly"); }
+void CBarSet::ApplyDailyToWeekly(const CBar& daily) {
+  ApplyDailyToPeriod(daily, &WeekKey, "weekly");
+}
 
 void CBarSet::ApplyDailyToMonthly(const CBar& daily) {
   ApplyDailyToPeriod(daily, &MonthKey, "monthly");
@@ -250,9 +264,13 @@ void CBarSet::RebuildPeriods(void (CBarSet::*apply)(const CBar&)) {
   ApplyLubToDailyWeeklyMonthly(-1);
 }
 
-void CBarSet::RebuildWeekly() { RebuildPeriods(&CBarSet::ApplyDailyToWeekly); }
+void CBarSet::RebuildWeekly() {
+  RebuildPeriods(&CBarSet::ApplyDailyToWeekly);
+}
 
-void CBarSet::RebuildMonthly() { RebuildPeriods(&CBarSet::ApplyDailyToMonthly); }
+void CBarSet::RebuildMonthly() {
+  RebuildPeriods(&CBarSet::ApplyDailyToMonthly);
+}
 
 int CBarSet::ApplyLubToDailyWeeklyMonthly(int index) {
   if (!m_latest_update_bar) return index;
@@ -286,9 +304,10 @@ int CBarSet::ApplyLubToDailyWeeklyMonthly(int index) {
       }
     }
   } else {
-    LogPrintf("ApplyLubToDailyWeeklyMonthly: tick out of sequence: %s, tick time %d, latest bar "
-              "time %d",
-              m_symbol.c_str(), d, c);
+    LogPrintf(
+        "ApplyLubToDailyWeeklyMonthly: tick out of sequence: %s, tick time %d, latest bar "
+        "time %d",
+        m_symbol.c_str(), d, c);
   }
   return index;
 }
@@ -319,9 +338,9 @@ void CBarSet::MakeFromBase(int minutes) {
       }
       continue;
     }
-    InsertBar(MakeBar(base.open, base.low, base.high, base.close, base.volume,
-                      ClampTime(slotStart)),
-              GetCount());
+    InsertBar(
+        MakeBar(base.open, base.low, base.high, base.close, base.volume, ClampTime(slotStart)),
+        GetCount());
   }
 }
 
@@ -392,8 +411,9 @@ void CBarSet::AttachIndicator(std::unique_ptr<IBarSetIndicator> indicator) {
 }
 
 void CBarSet::RemoveIndicator(int indicatorId) {
-  const auto it = std::find_if(m_indicators.begin(), m_indicators.end(),
-                               [indicatorId](const auto& ind) { return ind->GetId() == indicatorId; });
+  const auto it =
+      std::find_if(m_indicators.begin(), m_indicators.end(),
+                   [indicatorId](const auto& ind) { return ind->GetId() == indicatorId; });
   if (it != m_indicators.end()) m_indicators.erase(it);
 }
 

@@ -32,9 +32,9 @@ struct CBarSetRequest {
   BarInterval interval = BarInterval::Minutes;
   int minutes = 5;
   int ticksPerBar = 0;
-  int32_t start = 0;   // the set starts at local midnight of this time's date
+  int32_t start = 0;  // the set starts at local midnight of this time's date
   int32_t end = 0;
-  std::string name;    // the asker's label; not kept
+  std::string name;  // the asker's label; not kept
   IBarSetScanOwner* scanOwner = nullptr;
 };
 

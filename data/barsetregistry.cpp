@@ -34,7 +34,9 @@ uint16_t RegisterBarSet(CBarSet* set) {
   return id;
 }
 
-void UnregisterBarSet(uint16_t id) { TheRegistry().sets.erase(id); }
+void UnregisterBarSet(uint16_t id) {
+  TheRegistry().sets.erase(id);
+}
 
 CBarSet* FindBarSet(uint16_t id) {
   const Registry& r = TheRegistry();

@@ -59,10 +59,8 @@ struct CDateRangeFields {
 // Reads every line of the file for its first and last times. With `replace` the dialog's dates
 // become the file's and days back 0; otherwise they are only clamped into the file's range.
 // On failure the message is shown and `fields` are left unchanged.
-BarFileStatus ScanBarFileDateRange(const std::string& path, bool replace,
-                                   CDateRangeFields* fields);
-BarFileStatus ScanBarBytesDateRange(std::string_view bytes, bool replace,
-                                    CDateRangeFields* fields);
+BarFileStatus ScanBarFileDateRange(const std::string& path, bool replace, CDateRangeFields* fields);
+BarFileStatus ScanBarBytesDateRange(std::string_view bytes, bool replace, CDateRangeFields* fields);
 
 // The import command takes files whose name (without the folder) is at most 40 characters,
 // which is what a chart's symbol field holds.

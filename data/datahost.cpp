@@ -7,6 +7,10 @@ IDataHost* g_host = &g_defaultHost;
 
 }  // namespace
 
-void SetDataHost(IDataHost* host) { g_host = host ? host : &g_defaultHost; }
+void SetDataHost(IDataHost* host) {
+  g_host = host ? host : &g_defaultHost;
+}
 
-IDataHost& DataHost() { return *g_host; }
+IDataHost& DataHost() {
+  return *g_host;
+}

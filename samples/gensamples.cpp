@@ -66,8 +66,8 @@ bool WriteDaily(const std::string& folder) {
   if (!f) return false;
   std::fputs(kHeader, f);
   CWalk walk(20240102, 100.0);
-  std::chrono::sys_days day = std::chrono::year_month_day(std::chrono::year(2023), std::chrono::January,
-                                                          std::chrono::day(3));
+  std::chrono::sys_days day = std::chrono::year_month_day(
+      std::chrono::year(2023), std::chrono::January, std::chrono::day(3));
   for (int written = 0; written < 500; day += std::chrono::days(1)) {
     if (!IsWeekday(day)) continue;
     WriteExportLine(f, DateText(day), 0, MakeBar(walk, 0.02, 800000));
@@ -85,8 +85,8 @@ bool WriteFiveMinute(const std::string& folder, const std::string& name, bool co
     std::fputs(kHeader, f);
   }
   CWalk walk(commas ? 77 : 55, commas ? 4500.0 : 250.0);
-  std::chrono::sys_days day = std::chrono::year_month_day(std::chrono::year(2024), std::chrono::March,
-                                                          std::chrono::day(4));
+  std::chrono::sys_days day =
+      std::chrono::year_month_day(std::chrono::year(2024), std::chrono::March, std::chrono::day(4));
   for (int days = 0; days < 10; day += std::chrono::days(1)) {
     if (!IsWeekday(day)) continue;
     const std::string date = DateText(day);

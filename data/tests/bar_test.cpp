@@ -12,10 +12,10 @@ TEST(Bar, MakeBarWidensHighAndLowToOpenAndClose) {
     float wantLow, wantHigh;
   };
   const Case cases[] = {
-      {10, 9, 11, 10.5f, 9, 11},    // inside: unchanged
-      {10, 9, 11, 12, 9, 12},       // close above high
-      {8, 9, 11, 10, 8, 11},        // open below low
-      {12, 9, 11, 8, 8, 12},        // both outside
+      {10, 9, 11, 10.5f, 9, 11},  // inside: unchanged
+      {10, 9, 11, 12, 9, 12},     // close above high
+      {8, 9, 11, 10, 8, 11},      // open below low
+      {12, 9, 11, 8, 8, 12},      // both outside
   };
   CZoneScope zone("America/New_York");
   for (const Case& c : cases) {
@@ -55,19 +55,19 @@ TEST(Bar, UpdateWithTickKeepsCloseForTicksOfTheLastSecond) {
 TEST(Bar, WeekAndMonthKeysStayAtLocalMidnight) {
   CZoneScope zone("America/New_York");
   struct Case {
-    int y, m, d, hour;      // the bar
-    int wy, wm, wd;         // its week key (Saturday)
-    int my, mm;             // its month key
+    int y, m, d, hour;  // the bar
+    int wy, wm, wd;     // its week key (Saturday)
+    int my, mm;         // its month key
   };
   const Case cases[] = {
-      {2024, 3, 2, 0, 2024, 3, 2, 2024, 3},     // a Saturday is its own key
-      {2024, 3, 3, 12, 2024, 3, 2, 2024, 3},    // Sunday belongs to the Saturday before
-      {2024, 3, 8, 16, 2024, 3, 2, 2024, 3},    // Friday
-      {2024, 3, 11, 9, 2024, 3, 9, 2024, 3},    // Monday after the spring-forward Sunday
+      {2024, 3, 2, 0, 2024, 3, 2, 2024, 3},   // a Saturday is its own key
+      {2024, 3, 3, 12, 2024, 3, 2, 2024, 3},  // Sunday belongs to the Saturday before
+      {2024, 3, 8, 16, 2024, 3, 2, 2024, 3},  // Friday
+      {2024, 3, 11, 9, 2024, 3, 9, 2024, 3},  // Monday after the spring-forward Sunday
       {2024, 3, 15, 0, 2024, 3, 9, 2024, 3},
       {2024, 11, 4, 9, 2024, 11, 2, 2024, 11},  // Monday after the fall-back Sunday
       {2024, 11, 30, 23, 2024, 11, 30, 2024, 11},
-      {2024, 4, 1, 10, 2024, 3, 30, 2024, 4},   // the month changes inside the week
+      {2024, 4, 1, 10, 2024, 3, 30, 2024, 4},  // the month changes inside the week
   };
   for (const Case& c : cases) {
     const CBar bar = MakeBar(1, 1, 1, 1, 1, Local(c.y, c.m, c.d, c.hour));

@@ -118,9 +118,10 @@ TEST_F(BarSetTest, DailyBarOlderThanEveryWeekIsLoggedAndNotApplied) {
   EXPECT_EQ(set->GetBar(0).close, 10);
   EXPECT_EQ(set->GetBar(0).volume, 100);
   EXPECT_EQ(set->GetDailyBars().size(), 2u);
-  EXPECT_NE(log.Text().find(
-                "*************** daily bar 03/04/24 09:30:00 not applied to any weekly bar for IBM"),
-            std::string::npos);
+  EXPECT_NE(
+      log.Text().find(
+          "*************** daily bar 03/04/24 09:30:00 not applied to any weekly bar for IBM"),
+      std::string::npos);
 }
 
 TEST_F(BarSetTest, ChangedDailyBarReportsItsWeekAndRebuildRefolds) {
@@ -154,7 +155,7 @@ TEST_F(BarSetTest, AcceptsBarTimeTradingHoursWindow) {
     bool accepted;
   };
   const Case cases[] = {
-      {570, 960, 5, 9, 25, false},  {570, 960, 5, 9, 30, true},   {570, 960, 5, 15, 55, true},
+      {570, 960, 5, 9, 25, false},  {570, 960, 5, 9, 30, true},    {570, 960, 5, 15, 55, true},
       {570, 960, 5, 16, 0, false},  {1080, 1020, 5, 17, 0, false}, {1080, 1020, 5, 17, 55, false},
       {1080, 1020, 5, 18, 0, true}, {1080, 1020, 5, 3, 0, true},   {1080, 1020, 5, 16, 55, true},
       {0, 1439, 1, 23, 59, false},  {0, 1439, 1, 0, 0, true},      {0, 1439, 5, 23, 59, true},
@@ -239,8 +240,8 @@ TEST_F(BarSetTest, IntervalAndWorkspaceNames) {
     BarInterval interval;
     const char* name;
   };
-  const Case cases[] = {{BarInterval::Minutes, "15 Minutes"}, {BarInterval::Daily, "Daily"},
-                        {BarInterval::Weekly, "Weekly"},      {BarInterval::Monthly, "Monthly"},
+  const Case cases[] = {{BarInterval::Minutes, "15 Minutes"},  {BarInterval::Daily, "Daily"},
+                        {BarInterval::Weekly, "Weekly"},       {BarInterval::Monthly, "Monthly"},
                         {BarInterval::Ticks, "100-Tick Bars"}, {BarInterval::File, "File"},
                         {static_cast<BarInterval>(9), ""}};
   for (const Case& c : cases) EXPECT_EQ(MakeSet(c.interval, 15)->GetIntervalName(), c.name);
@@ -314,9 +315,9 @@ TEST_F(BarSetTest, ObserverContractOrder) {
 
   m_calls.clear();
   set->RecomputeIndicators();
-  EXPECT_THAT(m_calls, ElementsAre("A#1 inserted 0", "A#1 inserted 1", "A#1 inserted 2",
-                                   "A#1 update 0", "B#2 inserted 0", "B#2 inserted 1",
-                                   "B#2 inserted 2", "B#2 update 0"));
+  EXPECT_THAT(m_calls,
+              ElementsAre("A#1 inserted 0", "A#1 inserted 1", "A#1 inserted 2", "A#1 update 0",
+                          "B#2 inserted 0", "B#2 inserted 1", "B#2 inserted 2", "B#2 update 0"));
 
   m_calls.clear();
   set->BuildIndicatorReports("B");
@@ -359,8 +360,7 @@ TEST_F(BarSetTest, ResetEmptiesAndRequestsAgain) {
   EXPECT_FALSE(set->m_has_history);
   EXPECT_FALSE(set->m_load_complete);
   EXPECT_THAT(m_calls, ElementsAre("A#1 clear", StrPrintf("request QQQ 1 15 %d %d %d 0",
-                                                          set->m_start, set->m_end,
-                                                          set->GetId())));
+                                                          set->m_start, set->m_end, set->GetId())));
   EXPECT_THAT(frame, ElementsAre("notify 3 0"));
 
   CRecordingOwner filter(&frame, false, true);

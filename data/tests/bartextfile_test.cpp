@@ -41,8 +41,8 @@ class BarTextFileTest : public ::testing::Test {
 std::string Lines(int32_t first, int step, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
-    AppendBarLine(&text, MakeBar(10.0f + i, 9.0f + i, 11.0f + i, 10.5f + i, 100 + i,
-                                 first + i * step));
+    AppendBarLine(&text,
+                  MakeBar(10.0f + i, 9.0f + i, 11.0f + i, 10.5f + i, 100 + i, first + i * step));
     text += "\r\n";
   }
   return text;
@@ -54,9 +54,9 @@ TEST_F(BarTextFileTest, IntervalIsInferredFromTheFirstTwoLines) {
     const char* name;
   };
   const Case cases[] = {
-      {300, "5 Minutes"}, {60, "1 Minutes"},     {3600, "60 Minutes"}, {86400, "Daily"},
-      {7 * 86400, "Weekly"}, {31 * 86400, "Monthly"},
-      {30, "1 Minutes"},   // under a minute apart: one minute, never zero
+      {300, "5 Minutes"},    {60, "1 Minutes"},       {3600, "60 Minutes"}, {86400, "Daily"},
+      {7 * 86400, "Weekly"}, {31 * 86400, "Monthly"}, {30, "1 Minutes"},  // under a minute apart:
+                                                                          // one minute, never zero
       {0, "1 Minutes"},
   };
   const int32_t first = Local(2001, 1, 2);
@@ -124,10 +124,14 @@ TEST_F(BarTextFileTest, CommaFileWithAHeaderOfWords) {
 
 TEST_F(BarTextFileTest, LineEndsSeparatorsAndAMissingLastLineEnd) {
   const char* const files[] = {
-      "20020315 0930 1 2 0.5 1.5 100\r\n20020315 0935 1 2 0.5 1.5 100\r\n20020315 0940 1 2 0.5 1.5 100",
-      "20020315\t0930\t1\t2\t0.5\t1.5\t100\n20020315\t0935\t1\t2\t0.5\t1.5\t100\n20020315\t0940\t1\t2\t0.5\t1.5\t100\n",
-      "20020315;0930;1;2;0.5;1.5;100\n20020315;0935;1;2;0.5;1.5;100\n20020315;0940;1;2;0.5;1.5;100\n",
-      "20020315%0930%1%2%0.5%1.5%100\n20020315%0935%1%2%0.5%1.5%100\n20020315%0940%1%2%0.5%1.5%100\n",
+      "20020315 0930 1 2 0.5 1.5 100\r\n20020315 0935 1 2 0.5 1.5 100\r\n20020315 0940 1 2 0.5 1.5 "
+      "100",
+      "20020315\t0930\t1\t2\t0.5\t1.5\t100\n20020315\t0935\t1\t2\t0.5\t1."
+      "5\t100\n20020315\t0940\t1\t2\t0.5\t1.5\t100\n",
+      "20020315;0930;1;2;0.5;1.5;100\n20020315;0935;1;2;0.5;1.5;100\n20020315;0940;1;2;0.5;1.5;"
+      "100\n",
+      "20020315%0930%1%2%0.5%1.5%100\n20020315%0935%1%2%0.5%1.5%100\n20020315%0940%1%2%0.5%1.5%"
+      "100\n",
   };
   for (const char* file : files) {
     const CBarFileLoad load = Load(file);
@@ -256,8 +260,7 @@ TEST_F(BarTextFileTest, DateRangeScan) {
   const CDateRangeFields before = fields;
   m_dir.Write("bad.txt", "20020315 0930 1 2 3 4 5\n20020399 0930 1 2 3 4 5\n");
   EXPECT_EQ(ScanBarFileDateRange(m_dir.File("bad.txt"), true, &fields), BarFileStatus::BadLine);
-  EXPECT_EQ(ScanBarFileDateRange(m_dir.File("none.txt"), true, &fields),
-            BarFileStatus::CannotOpen);
+  EXPECT_EQ(ScanBarFileDateRange(m_dir.File("none.txt"), true, &fields), BarFileStatus::CannotOpen);
   EXPECT_EQ(fields.firstDate, before.firstDate);
   EXPECT_EQ(fields.lastDate, before.lastDate);
   EXPECT_THAT(m_prompts.messages, ElementsAre(kReadingFailedText, kScanCannotOpenText));

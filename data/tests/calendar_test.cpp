@@ -25,11 +25,11 @@ TEST_F(CalendarTest, NoTradingDayWindowIncludesBothEnds) {
   };
   // Listed: Thursday 2002-07-04 and Monday 2002-07-08 (entries carry any time of their day).
   const Case cases[] = {
-      {570, 960, 2002, 7, 4, 9, 30, 0, true},    {570, 960, 2002, 7, 4, 16, 0, 0, true},
-      {570, 960, 2002, 7, 4, 9, 29, 59, false},  {570, 960, 2002, 7, 4, 16, 0, 1, false},
-      {570, 960, 2002, 7, 5, 10, 0, 0, false},   {0, 1439, 2002, 7, 4, 0, 0, 0, true},
-      {0, 1439, 2002, 7, 4, 23, 59, 0, true},    {0, 1439, 2002, 7, 4, 23, 59, 30, false},
-      {1080, 1020, 2002, 7, 8, 18, 0, 0, true},  {1080, 1020, 2002, 7, 9, 17, 0, 0, true},
+      {570, 960, 2002, 7, 4, 9, 30, 0, true},     {570, 960, 2002, 7, 4, 16, 0, 0, true},
+      {570, 960, 2002, 7, 4, 9, 29, 59, false},   {570, 960, 2002, 7, 4, 16, 0, 1, false},
+      {570, 960, 2002, 7, 5, 10, 0, 0, false},    {0, 1439, 2002, 7, 4, 0, 0, 0, true},
+      {0, 1439, 2002, 7, 4, 23, 59, 0, true},     {0, 1439, 2002, 7, 4, 23, 59, 30, false},
+      {1080, 1020, 2002, 7, 8, 18, 0, 0, true},   {1080, 1020, 2002, 7, 9, 17, 0, 0, true},
       {1080, 1020, 2002, 7, 8, 17, 59, 0, false}, {1080, 1020, 2002, 7, 9, 18, 0, 0, false},
   };
   NoTradingDays().SetEntries({Local(2002, 7, 4, 13, 7), Local(2002, 7, 8)});
@@ -37,8 +37,8 @@ TEST_F(CalendarTest, NoTradingDayWindowIncludesBothEnds) {
     EXPECT_EQ(NoTradingDays().IsNoTradingDay(Local(c.y, c.m, c.d, c.hour, c.minute, c.second),
                                              c.open, c.close),
               c.closed)
-        << c.open << "-" << c.close << " " << c.m << "/" << c.d << " " << c.hour << ":"
-        << c.minute << ":" << c.second;
+        << c.open << "-" << c.close << " " << c.m << "/" << c.d << " " << c.hour << ":" << c.minute
+        << ":" << c.second;
   }
   NoTradingDays().SetEntries({});
   EXPECT_FALSE(NoTradingDays().IsNoTradingDay(Local(2002, 7, 4, 12), 0, 1439));

@@ -20,7 +20,9 @@ CZoneScope::CZoneScope(const char* tz) {
   SetLocalTimeZone(tz);
 }
 
-CZoneScope::~CZoneScope() { SetLocalTimeZone(m_hadPrevious ? m_previous.c_str() : nullptr); }
+CZoneScope::~CZoneScope() {
+  SetLocalTimeZone(m_hadPrevious ? m_previous.c_str() : nullptr);
+}
 
 int32_t Local(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<int32_t>(*MakeLocalTime(year, month, day, hour, minute, second));
@@ -29,31 +31,50 @@ int32_t Local(int year, int month, int day, int hour, int minute, int second) {
 CRecordingIndicator::CRecordingIndicator(int id, std::string name, CCallLog* log)
     : m_id(id), m_name(std::move(name)), m_log(log) {}
 
-CRecordingIndicator::~CRecordingIndicator() { Record("destroyed"); }
+CRecordingIndicator::~CRecordingIndicator() {
+  Record("destroyed");
+}
 
 void CRecordingIndicator::Record(const std::string& what) {
   m_log->push_back(StrPrintf("%s#%d %s", m_name.c_str(), m_id, what.c_str()));
 }
 
-void CRecordingIndicator::OnBarInserted(int index) { Record(StrPrintf("inserted %d", index)); }
-void CRecordingIndicator::UpdateFrom(int index) { Record(StrPrintf("update %d", index)); }
-void CRecordingIndicator::Recompute() { Record("recompute"); }
-void CRecordingIndicator::ClearResults() { Record("clear"); }
-void CRecordingIndicator::OpenReport() { Record("open report"); }
-void CRecordingIndicator::CloseReport() { Record("close report"); }
-void CRecordingIndicator::BuildReport() { Record("build report"); }
+void CRecordingIndicator::OnBarInserted(int index) {
+  Record(StrPrintf("inserted %d", index));
+}
+void CRecordingIndicator::UpdateFrom(int index) {
+  Record(StrPrintf("update %d", index));
+}
+void CRecordingIndicator::Recompute() {
+  Record("recompute");
+}
+void CRecordingIndicator::ClearResults() {
+  Record("clear");
+}
+void CRecordingIndicator::OpenReport() {
+  Record("open report");
+}
+void CRecordingIndicator::CloseReport() {
+  Record("close report");
+}
+void CRecordingIndicator::BuildReport() {
+  Record("build report");
+}
 
 void CRecordingOwner::OnBarSetNotify(int what, int value) {
   m_log->push_back(StrPrintf("notify %d %d", what, value));
 }
 
-CRecordingHost::CRecordingHost(CCallLog* log) : m_log(log) { SetDataHost(this); }
+CRecordingHost::CRecordingHost(CCallLog* log) : m_log(log) {
+  SetDataHost(this);
+}
 
-CRecordingHost::~CRecordingHost() { SetDataHost(nullptr); }
+CRecordingHost::~CRecordingHost() {
+  SetDataHost(nullptr);
+}
 
 void CRecordingHost::RequestSymbol(const std::string& symbol, BarInterval interval, int minutes,
-                                   int32_t start, int32_t end, uint16_t barSetId,
-                                   uint32_t flags) {
+                                   int32_t start, int32_t end, uint16_t barSetId, uint32_t flags) {
   m_log->push_back(StrPrintf("request %s %d %d %d %d %d %u", symbol.c_str(),
                              static_cast<int>(interval), minutes, start, end, barSetId, flags));
 }
@@ -72,9 +93,13 @@ void CRecordingHost::PostBarSetReady(uint16_t barSetId) {
   m_log->push_back(StrPrintf("ready %d", barSetId));
 }
 
-CRecordingPrompts::CRecordingPrompts() { SetUserPrompts(this); }
+CRecordingPrompts::CRecordingPrompts() {
+  SetUserPrompts(this);
+}
 
-CRecordingPrompts::~CRecordingPrompts() { SetUserPrompts(nullptr); }
+CRecordingPrompts::~CRecordingPrompts() {
+  SetUserPrompts(nullptr);
+}
 
 CTempDir::CTempDir() {
   char pattern[] = "/tmp/veltrix-test-XXXXXX";
@@ -93,9 +118,13 @@ std::string CTempDir::Write(const std::string& name, const std::string& content)
   return path;
 }
 
-CLogCapture::CLogCapture() { ProgramLog().Open(m_dir.File("VX1.log")); }
+CLogCapture::CLogCapture() {
+  ProgramLog().Open(m_dir.File("VX1.log"));
+}
 
-CLogCapture::~CLogCapture() { ProgramLog().Close(); }
+CLogCapture::~CLogCapture() {
+  ProgramLog().Close();
+}
 
 std::string CLogCapture::Text() const {
   return ReadWholeFile(m_dir.File("VX1.log")).value_or("");
