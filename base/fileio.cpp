@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libgen.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/strprintf.h"
 
@@ -37,6 +40,11 @@ bool CAtomicFile::Open(const std::string& path) {
     m_tempPath.clear();
     return Fail("create");
   }
+  // A replaced file keeps its permissions: a file readable by its owner only stays so.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    ::fchmod(m_fd, existing.st_mode & 07777);
+  }
   m_buffer.reserve(kBufferSize);
   return true;
 }
@@ -47,27 +55,29 @@ bool CAtomicFile::Fail(const char* what) {
   return false;
 }
 
-bool CAtomicFile::Flush() {
+bool CAtomicFile::WriteAll(std::string_view bytes) {
   size_t done = 0;
-  while (done < m_buffer.size()) {
-    const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail("write");
     }
     done += static_cast<size_t>(n);
   }
-  m_buffer.clear();
   return true;
+}
+
+bool CAtomicFile::Flush() {
+  const bool ok = WriteAll(m_buffer);
+  m_buffer.clear();
+  return ok;
 }
 
 bool CAtomicFile::Write(std::string_view bytes) {
   if (m_fd < 0 || m_failed) return false;
   if (m_buffer.size() + bytes.size() > kBufferSize && !Flush()) return false;
-  if (bytes.size() >= kBufferSize) {
-    m_buffer.assign(bytes);
-    return Flush();
-  }
+  if (bytes.size() >= kBufferSize) return WriteAll(bytes);
   m_buffer.append(bytes);
   return true;
 }
@@ -84,6 +94,15 @@ bool CAtomicFile::Commit() {
   if (ok && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) ok = Fail("rename");
   if (!ok) {
     ::unlink(m_tempPath.c_str());
+  } else {
+    // The rename itself lasts only once the folder is on disk.
+    std::vector<char> folder(m_path.begin(), m_path.end());
+    folder.push_back('\0');
+    const int dir = ::open(::dirname(folder.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
   }
   m_tempPath.clear();
   m_buffer.clear();
@@ -104,15 +123,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a pipe does not wait for a writer before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // Only regular files: a pipe could block forever and a device never end.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
   std::string out;
-  if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+  out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

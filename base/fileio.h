@@ -8,7 +8,7 @@
 
 // Writes a file under a temporary name beside the target and renames it over the target on
 // Commit, so readers see either the old file or the complete new one, never a half-written
-// one. Without Commit (an error, or the object destroyed first) the temporary is removed and the
+// one. A replaced file keeps its permissions. Without Commit (an error, or the object destroyed first) the temporary is removed and the
 // target is left as it was.
 class CAtomicFile {
  public:
@@ -26,6 +26,7 @@ class CAtomicFile {
   const std::string& Error() const { return m_error; }
 
  private:
+  bool WriteAll(std::string_view bytes);
   bool Flush();
   bool Fail(const char* what);
 
@@ -40,5 +41,6 @@ class CAtomicFile {
 // Replaces `path` with `bytes` atomically; false (and the old file intact) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// The whole content of a regular file, or empty when it cannot be opened or read.
+// The whole content of a regular file, or empty when it cannot be opened or read or is not a
+// regular file.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -127,6 +127,8 @@ LocalFields LocalTimeFields(int64_t t) {
 
 std::optional<int64_t> MakeLocalTime(int year, int month, int day, int hour, int minute,
                                      int second) {
+  // Far outside any time the program keeps; also keeps year - 1900 from overflowing.
+  if (year < -1000000 || year > 1000000) return std::nullopt;
   DayCache& c = Cache();
   const bool inDay =
       hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;

@@ -41,7 +41,9 @@ int64_t LocalMidnight(int64_t t);
 // Seconds since local midnight by the clock: hour * 3600 + minute * 60 + second.
 int SecondsOfDay(int64_t t);
 
-// strftime of the local time of `t` in the C locale's month and day names.
+// The local time of `t` formatted with the strftime codes %Y %y %m %d %H %M %S %j %B %b %A %a
+// and %%, with English month and day names whatever the locale (other codes are copied as they
+// stand).
 std::string FormatLocalTime(int64_t t, const char* format);
 
 // True when `t` fits the program's signed 32-bit times.

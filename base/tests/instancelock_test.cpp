@@ -1,1 +1,127 @@
+// The single-instance lock: who may hold it, when it is let go, and what stays on disk.
+#include "base/instancelock.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A scratch folder under /tmp, removed with everything in it.
+class CScratchFolder {
+ public:
+  CScratchFolder() {
+    char pattern[] = "/tmp/veltrix-lock-test-XXXXXX";
+    if (const char* made = ::mkdtemp(pattern)) m_path = made;
+  }
+  ~CScratchFolder() {
+    std::error_code ec;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+  }
+  const std::string& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(m_folder.Path().empty()) << std::strerror(errno);
+    m_path = m_folder.File(kLockFileName);
+  }
+  CScratchFolder m_folder;
+  std::string m_path;
+};
+
+// Whether a fresh process could take the lock now.
+bool AnotherProcessCanAcquire(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    CInstanceLock lock;
+    ::_exit(lock.Acquire(path) ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    ADD_FAILURE() << "could not run the second process";
+    return false;
+  }
+  return WEXITSTATUS(status) == 0;
+}
+
+TEST_F(InstanceLockTest, OneHolderAtATime) {
+  CInstanceLock first;
+  ASSERT_TRUE(first.Acquire(m_path));
+  EXPECT_TRUE(first.IsHeld());
+  ASSERT_TRUE(std::filesystem::is_regular_file(m_path));
+  EXPECT_EQ(std::filesystem::file_size(m_path), 0u);
+
+  CInstanceLock second;
+  EXPECT_FALSE(second.Acquire(m_path));
+  EXPECT_FALSE(second.IsHeld());
+  EXPECT_TRUE(first.IsHeld());
+  EXPECT_FALSE(AnotherProcessCanAcquire(m_path));
+
+  first.Release();
+  EXPECT_FALSE(first.IsHeld());
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_path));
+  EXPECT_TRUE(AnotherProcessCanAcquire(m_path));
+  EXPECT_TRUE(second.Acquire(m_path));
+  EXPECT_TRUE(second.IsHeld());
+}
+
+TEST_F(InstanceLockTest, DestroyingTheHolderLetsGo) {
+  {
+    CInstanceLock first;
+    ASSERT_TRUE(first.Acquire(m_path));
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_path));
+  CInstanceLock second;
+  EXPECT_TRUE(second.Acquire(m_path));
+}
+
+TEST_F(InstanceLockTest, AcquiringAnotherPathLetsGoOfTheFirst) {
+  const std::string other = m_folder.File("Other.lock");
+  CInstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(m_path));
+  ASSERT_TRUE(lock.Acquire(other));
+  CInstanceLock onFirst;
+  EXPECT_TRUE(onFirst.Acquire(m_path));
+  CInstanceLock onOther;
+  EXPECT_FALSE(onOther.Acquire(other));
+}
+
+TEST_F(InstanceLockTest, LeftoverContentIsEmptiedByTheNewHolder) {
+  std::ofstream(m_path) << "left by an earlier run";
+  CInstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(m_path));
+  EXPECT_EQ(std::filesystem::file_size(m_path), 0u);
+}
+
+TEST_F(InstanceLockTest, FailsWhereTheFileCannotBeCreated) {
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"folder does not exist", m_folder.File("missing/") + kLockFileName},
+      {"path is a folder", m_folder.Path()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CInstanceLock lock;
+    EXPECT_FALSE(lock.Acquire(c.path));
+    EXPECT_FALSE(lock.IsHeld());
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_folder.File("missing")));
+}
+
+}  // namespace
