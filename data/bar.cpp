@@ -6,8 +6,8 @@ namespace {
 
 void SetDayMonth(CBar& bar) {
   const LocalFields f = LocalTimeFields(bar.time);
-  bar.day = f.day;
-  bar.month = f.month;
+  bar.day = static_cast<int8_t>(f.day);
+  bar.month = static_cast<int8_t>(f.month);
 }
 
 // Moves a key computed by whole days back onto local midnight when a daylight-saving change

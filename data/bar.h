@@ -10,14 +10,16 @@ struct CBar {
   float high = 0;
   float close = 0;
   int32_t volume = 0;
-  float bid = 0;     // last non-zero bid seen, 0 if none
-  float ask = 0;     // last non-zero ask seen, 0 if none
+  float bid = 0;  // last non-zero bid seen, 0 if none
+  float ask = 0;  // last non-zero ask seen, 0 if none
   int32_t time = 0;  // the bar's time stamp: slot start, day, week or month key
   int32_t firstTickTime = 0;
   int32_t lastTickTime = 0;
-  int32_t day = 0;    // local day of month of `time`, fixed when the bar is made
-  int32_t month = 0;  // local month (1-12) of `time`
   int32_t tickCount = 0;
+  // Local day of month (1-31) and month (1-12) of `time`, fixed when the bar is made; one byte
+  // each keeps a bar at 48 bytes, which matters at a million bars.
+  int8_t day = 0;
+  int8_t month = 0;
   bool realTime = false;  // made from live ticks or from the latest update bar
 };
 

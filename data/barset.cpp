@@ -392,7 +392,7 @@ void CBarSet::Reset() {
 
 void CBarSet::SetLoadComplete(bool complete) {
   m_load_complete = complete;
-  if (m_bars.capacity() > m_bars.size() + m_bars.size() / 4 + 64) m_bars.shrink_to_fit();
+  if (m_bars.capacity() > m_bars.size() + m_bars.size() / 8 + 64) m_bars.shrink_to_fit();
   if (m_interval == BarInterval::Minutes && m_interval_seconds == m_base_seconds) {
     m_base_bars.clear();
     m_base_bars.reserve(m_bars.size());

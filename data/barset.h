@@ -105,7 +105,8 @@ class CBarSet {
   // Empties the set and asks for its data again.
   void Reset();
   // Marks the history complete; a 5-minute set keeps its bars as the base for other minute
-  // intervals. Room reserved for bars that never came is given back.
+  // intervals. Room reserved for bars that never came, or left over from growing, is given
+  // back.
   void SetLoadComplete(bool complete);
 
   // --- indicators ---
