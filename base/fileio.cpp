@@ -1,10 +1,10 @@
 #include "base/fileio.h"
 
 #include <fcntl.h>
+#include <libgen.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <libgen.h>
 
 #include <atomic>
 #include <cerrno>
@@ -147,4 +147,41 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+CMappedFile::~CMappedFile() {
+  Close();
+}
+
+void CMappedFile::Close() {
+  if (m_map != nullptr) ::munmap(m_map, m_size);
+  m_map = nullptr;
+  m_size = 0;
+  m_content = std::string_view();
+}
+
+bool CMappedFile::Open(const std::string& path) {
+  Close();
+  // Non-blocking, so that opening a pipe does not wait for a writer before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size > 0) {
+    // Populated at once: one pass over the page cache instead of a fault per page.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) {
+      ::close(fd);
+      return false;
+    }
+    m_map = map;
+    m_size = size;
+    m_content = std::string_view(static_cast<const char*>(map), size);
+  }
+  ::close(fd);
+  return true;
 }

@@ -8,8 +8,8 @@
 
 // Writes a file under a temporary name beside the target and renames it over the target on
 // Commit, so readers see either the old file or the complete new one, never a half-written
-// one. A replaced file keeps its permissions. Without Commit (an error, or the object destroyed first) the temporary is removed and the
-// target is left as it was.
+// one. A replaced file keeps its permissions. Without Commit (an error, or the object destroyed
+// first) the temporary is removed and the target is left as it was.
 class CAtomicFile {
  public:
   CAtomicFile() = default;
@@ -40,6 +40,27 @@ class CAtomicFile {
 
 // Replaces `path` with `bytes` atomically; false (and the old file intact) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A regular file mapped read-only into memory: the cheapest way to read a large file once.
+class CMappedFile {
+ public:
+  CMappedFile() = default;
+  CMappedFile(const CMappedFile&) = delete;
+  CMappedFile& operator=(const CMappedFile&) = delete;
+  ~CMappedFile();
+
+  // False when the file cannot be opened or mapped, or is not a regular file.
+  bool Open(const std::string& path);
+  // The content; valid until the object is destroyed or opened again.
+  std::string_view Content() const { return m_content; }
+
+ private:
+  void Close();
+
+  void* m_map = nullptr;
+  size_t m_size = 0;
+  std::string_view m_content;
+};
 
 // The whole content of a regular file, or empty when it cannot be opened or read or is not a
 // regular file.

@@ -178,9 +178,10 @@ BarFileStatus ScanContent(std::string_view content, bool replace, CDateRangeFiel
 }  // namespace
 
 CBarFileLoad LoadBarTextFile(const CBarSetRequest& request, int sessionOpen, int sessionClose) {
-  const std::optional<std::string> file = ReadWholeFile(request.symbol);
-  const std::string_view content = file ? std::string_view(*file) : std::string_view();
-  return LoadWithProvisionalSet(file ? &content : nullptr, request, sessionOpen, sessionClose);
+  CMappedFile file;
+  const bool opened = file.Open(request.symbol);
+  const std::string_view content = file.Content();
+  return LoadWithProvisionalSet(opened ? &content : nullptr, request, sessionOpen, sessionClose);
 }
 
 CBarFileLoad LoadBarTextBytes(std::string_view bytes, const CBarSetRequest& request,
@@ -190,18 +191,19 @@ CBarFileLoad LoadBarTextBytes(std::string_view bytes, const CBarSetRequest& requ
 
 BarFileStatus ReloadBarTextFile(CBarSet& set) {
   LogPrintf("Getting from file: %s", set.GetSymbol().c_str());
-  const std::optional<std::string> file = ReadWholeFile(set.GetSymbol());
-  if (!file) {
+  CMappedFile file;
+  if (!file.Open(set.GetSymbol())) {
     LogPrintf("Getting from file: Wrong File %s", set.GetSymbol().c_str());
     UserPrompts().ShowMessage(kFileCannotBeOpenedText);
     return BarFileStatus::CannotOpen;
   }
   int counted = 0;
-  const BarFileStatus status = ForEachBarLine(*file, [&](int32_t t, const CBarLineFields& fields) {
-    if (t < set.m_start || t > set.m_end) return;
-    if (set.AcceptsBarTime(t)) set.AddBar(BarFromLine(t, fields));
-    ++counted;
-  });
+  const BarFileStatus status =
+      ForEachBarLine(file.Content(), [&](int32_t t, const CBarLineFields& fields) {
+        if (t < set.m_start || t > set.m_end) return;
+        if (set.AcceptsBarTime(t)) set.AddBar(BarFromLine(t, fields));
+        ++counted;
+      });
   if (status == BarFileStatus::BadLine) {
     UserPrompts().ShowMessage(kReadingFailedText);
     return status;
@@ -212,12 +214,12 @@ BarFileStatus ReloadBarTextFile(CBarSet& set) {
 
 BarFileStatus ScanBarFileDateRange(const std::string& path, bool replace,
                                    CDateRangeFields* fields) {
-  const std::optional<std::string> file = ReadWholeFile(path);
-  if (!file) {
+  CMappedFile file;
+  if (!file.Open(path)) {
     UserPrompts().ShowMessage(kScanCannotOpenText);
     return BarFileStatus::CannotOpen;
   }
-  return ScanContent(*file, replace, fields);
+  return ScanContent(file.Content(), replace, fields);
 }
 
 BarFileStatus ScanBarBytesDateRange(std::string_view bytes, bool replace,
