@@ -1,10 +1,9 @@
 // Speed and memory of the bar data model at a million bars: reading and writing bar text
 // files, appending the newest bar, and the heap each bar costs. Run by hand:
 //   build/bin/bench_bars [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,11 +58,10 @@ const std::string& MinuteBarFile() {
       const double high = std::max(open, close) + (random >> 8 & 15) / 16.0;
       const double low = std::min(open, close) - (random >> 12 & 15) / 16.0;
       const int volume = 1 + static_cast<int>(random >> 16 & 4095);
-      const int n = std::snprintf(line, sizeof line,
-                                  "%04d%02u%02u %02d%02d %9.3f %9.3f %9.3f %9.3f %9d\r\n",
-                                  static_cast<int>(date.year()), unsigned(date.month()),
-                                  unsigned(date.day()), minute / 60, minute % 60, open, high,
-                                  low, close, volume);
+      const int n =
+          std::snprintf(line, sizeof line, "%04d%02u%02u %02d%02d %9.3f %9.3f %9.3f %9.3f %9d\r\n",
+                        static_cast<int>(date.year()), unsigned(date.month()), unsigned(date.day()),
+                        minute / 60, minute % 60, open, high, low, close, volume);
       text.append(line, static_cast<size_t>(n));
       price = close;
     }
@@ -108,8 +106,8 @@ std::unique_ptr<CBarSet> MinutesSet(int minutes, int count) {
   auto set = std::make_unique<CBarSet>(request);
   for (int i = 0; i < count; ++i) {
     const float price = 4000.0f + static_cast<float>(i % 1000) * 0.25f;
-    set->AddBar(MakeBar(price, price - 1, price + 1, price + 0.5f, 100 + i % 50,
-                        first + i * minutes * 60));
+    set->AddBar(
+        MakeBar(price, price - 1, price + 1, price + 0.5f, 100 + i % 50, first + i * minutes * 60));
   }
   return set;
 }

@@ -3,10 +3,9 @@
 // its temporary behind.
 #include "base/fileio.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,34 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/tempdir.h"
+
 namespace {
-
-// A scratch folder under /tmp, removed with everything in it.
-class CScratchFolder {
- public:
-  CScratchFolder() {
-    char pattern[] = "/tmp/veltrix-fileio-test-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) m_path = made;
-  }
-  ~CScratchFolder() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 // Bytes of every value, line ends and NULs included, that no chunk boundary can hide.
 std::string Content(size_t size) {
@@ -73,7 +47,7 @@ class FileIoTest : public ::testing::Test {
     return names;
   }
 
-  CScratchFolder m_folder;
+  CTempDir m_folder;
 };
 
 using Names = std::vector<std::string>;
@@ -150,7 +124,8 @@ TEST_F(FileIoTest, WithoutCommitTheOldFileStays) {
     void (*finish)(CAtomicFile& file);  // what happens instead of a plain commit
   } cases[] = {
       {"abort", true, [](CAtomicFile& file) { file.Abort(); }},
-      {"abort, then commit", true, [](CAtomicFile& file) {
+      {"abort, then commit", true,
+       [](CAtomicFile& file) {
          file.Abort();
          EXPECT_FALSE(file.Commit());
        }},
@@ -241,11 +216,9 @@ TEST_F(FileIoTest, ReadWholeFile) {
     const char* name;
     std::optional<std::string> expected;
   } cases[] = {
-      {"missing.txt", std::nullopt},
-      {"folder", std::nullopt},
+      {"missing.txt", std::nullopt}, {"folder", std::nullopt},
       {"pipe", std::nullopt},  // would block with no writer
-      {"empty.txt", std::string()},
-      {"bytes.txt", bytes},
+      {"empty.txt", std::string()},  {"bytes.txt", bytes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

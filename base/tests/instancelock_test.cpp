@@ -1,11 +1,10 @@
 // The single-instance lock: who may hold it, when it is let go, and what stays on disk.
 #include "base/instancelock.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,25 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/tests/tempdir.h"
+
 namespace {
-
-// A scratch folder under /tmp, removed with everything in it.
-class CScratchFolder {
- public:
-  CScratchFolder() {
-    char pattern[] = "/tmp/veltrix-lock-test-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) m_path = made;
-  }
-  ~CScratchFolder() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 class InstanceLockTest : public ::testing::Test {
  protected:
@@ -39,7 +22,7 @@ class InstanceLockTest : public ::testing::Test {
     ASSERT_FALSE(m_folder.Path().empty()) << std::strerror(errno);
     m_path = m_folder.File(kLockFileName);
   }
-  CScratchFolder m_folder;
+  CTempDir m_folder;
   std::string m_path;
 };
 

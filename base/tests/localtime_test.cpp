@@ -121,26 +121,32 @@ std::string Disagreement(int64_t t) {
     long got;
     long want;
   } fields[] = {
-      {"year", f.year, tm.tm_year + 1900L}, {"month", f.month, tm.tm_mon + 1L},
-      {"day", f.day, tm.tm_mday},           {"hour", f.hour, tm.tm_hour},
-      {"minute", f.minute, tm.tm_min},      {"second", f.second, tm.tm_sec},
-      {"weekday", f.weekday, tm.tm_wday},   {"yearDay", f.yearDay, tm.tm_yday},
+      {"year", f.year, tm.tm_year + 1900L},
+      {"month", f.month, tm.tm_mon + 1L},
+      {"day", f.day, tm.tm_mday},
+      {"hour", f.hour, tm.tm_hour},
+      {"minute", f.minute, tm.tm_min},
+      {"second", f.second, tm.tm_sec},
+      {"weekday", f.weekday, tm.tm_wday},
+      {"yearDay", f.yearDay, tm.tm_yday},
       {"gmtOffset", f.gmtOffset, tm.tm_gmtoff},
   };
   for (const auto& field : fields) {
     if (field.got != field.want) {
-      return at + StrPrintf("LocalTimeFields %s %ld, library %ld", field.name, field.got,
-                            field.want);
+      return at +
+             StrPrintf("LocalTimeFields %s %ld, library %ld", field.name, field.got, field.want);
     }
   }
   const int sod = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-  if (SecondsOfDay(t) != sod) return at + StrPrintf("SecondsOfDay %d, want %d", SecondsOfDay(t), sod);
+  if (SecondsOfDay(t) != sod)
+    return at + StrPrintf("SecondsOfDay %d, want %d", SecondsOfDay(t), sod);
 
   const int year = tm.tm_year + 1900;
   const int month = tm.tm_mon + 1;
   const std::vector<int64_t> midnights = LibraryCandidates(year, month, tm.tm_mday, 0, 0, 0);
   if (!OneOf(LocalMidnight(t), midnights)) {
-    return at + StrPrintf("LocalMidnight %lld, library %lld", static_cast<long long>(LocalMidnight(t)),
+    return at + StrPrintf("LocalMidnight %lld, library %lld",
+                          static_cast<long long>(LocalMidnight(t)),
                           static_cast<long long>(midnights.front()));
   }
   // A time's own date and clock give the time back, unless the clock shows it twice.
@@ -219,8 +225,7 @@ TEST_P(LocalTimeSweep, AgreesWithCLibrary) {
   }
   for (int64_t day = c.from - 86400; day < c.to + 86400; day += 86400) {
     const std::tm tm = LibraryTm(day);
-    const int64_t midnight =
-        LibraryMake(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, 0, 0, -1);
+    const int64_t midnight = LibraryMake(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, 0, 0, -1);
     for (int64_t d = -1; d <= 1; ++d) times.push_back(midnight + d);
   }
   std::sort(times.begin(), times.end());
@@ -245,8 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Asia/Tokyo", "NoChanges", UtcDay(2024, 10, 31), UtcDay(2024, 11, 7), 0},
         // Clocks go back from 24:00 to 23:00 in April and skip from 24:00 to 01:00 in
         // September, so one day there has no midnight.
-        SweepCase{"America/Santiago", "MidnightFallBack", UtcDay(2024, 4, 4), UtcDay(2024, 4, 10), 1},
-        SweepCase{"America/Santiago", "MidnightSkipped", UtcDay(2024, 9, 5), UtcDay(2024, 9, 11), 1},
+        SweepCase{"America/Santiago", "MidnightFallBack", UtcDay(2024, 4, 4), UtcDay(2024, 4, 10),
+                  1},
+        SweepCase{"America/Santiago", "MidnightSkipped", UtcDay(2024, 9, 5), UtcDay(2024, 9, 11),
+                  1},
         // A half-hour change.
         SweepCase{"Australia/Lord_Howe", "HalfHour", UtcDay(2024, 4, 4), UtcDay(2024, 4, 10), 1},
         // The ends of the program's 32-bit times.
@@ -321,23 +328,23 @@ TEST_F(LocalTimeTest, MakeLocalTimeNormalisesLikeMktime) {
   const struct {
     int year, month, day, hour, minute, second;
   } cases[] = {
-      {2024, 1, 15, 12, 0, 0},   {2024, 13, 1, 0, 0, 0},   {2024, 0, 1, 0, 0, 0},
-      {2024, 2, 30, 12, 0, 0},   {2024, 3, 1, 12, 0, 0},   {2024, 3, 0, 12, 0, 0},
-      {2024, 1, 1, 24, 0, 0},    {2024, 1, 1, -1, 0, 0},   {2024, 1, 1, 0, -1, 0},
-      {2024, 1, 1, 0, 0, 60},    {2024, 1, 1, 0, 0, 3 * 86400},
-      {2024, 3, 9, 26, 30, 0},   {2024, 3, 10, 2, 30, 0},  {2024, 3, 10, 12, 0, 0},
-      {2024, 11, 2, 25, 30, 0},  {2024, 11, 3, 1, 30, 0},  {2024, 11, 3, 12, 0, 0},
-      {2024, 11, 4, 1, 30, 0},   {1901, 12, 14, 0, 0, 0},  {2038, 1, 18, 23, 59, 59},
+      {2024, 1, 15, 12, 0, 0}, {2024, 13, 1, 0, 0, 0},        {2024, 0, 1, 0, 0, 0},
+      {2024, 2, 30, 12, 0, 0}, {2024, 3, 1, 12, 0, 0},        {2024, 3, 0, 12, 0, 0},
+      {2024, 1, 1, 24, 0, 0},  {2024, 1, 1, -1, 0, 0},        {2024, 1, 1, 0, -1, 0},
+      {2024, 1, 1, 0, 0, 60},  {2024, 1, 1, 0, 0, 3 * 86400}, {2024, 3, 9, 26, 30, 0},
+      {2024, 3, 10, 2, 30, 0}, {2024, 3, 10, 12, 0, 0},       {2024, 11, 2, 25, 30, 0},
+      {2024, 11, 3, 1, 30, 0}, {2024, 11, 3, 12, 0, 0},       {2024, 11, 4, 1, 30, 0},
+      {1901, 12, 14, 0, 0, 0}, {2038, 1, 18, 23, 59, 59},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(StrPrintf("%d-%d-%d %d:%d:%d", c.year, c.month, c.day, c.hour, c.minute,
-                           c.second));
+    SCOPED_TRACE(
+        StrPrintf("%d-%d-%d %d:%d:%d", c.year, c.month, c.day, c.hour, c.minute, c.second));
     for (int round = 0; round < 2; ++round) {
       const std::optional<int64_t> made =
           MakeLocalTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
       ASSERT_TRUE(made);
-      EXPECT_TRUE(OneOf(*made, LibraryCandidates(c.year, c.month, c.day, c.hour, c.minute,
-                                                 c.second)))
+      EXPECT_TRUE(
+          OneOf(*made, LibraryCandidates(c.year, c.month, c.day, c.hour, c.minute, c.second)))
           << *made;
     }
   }

@@ -3,10 +3,9 @@
 #include "base/log.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,35 +18,9 @@
 #include <vector>
 
 #include "base/localtime.h"
+#include "base/tests/tempdir.h"
 
 namespace {
-
-// A scratch folder under /tmp, removed with everything in it.
-class CScratchFolder {
- public:
-  CScratchFolder() {
-    char pattern[] = "/tmp/veltrix-log-test-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) m_path = made;
-  }
-  ~CScratchFolder() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 // True when `line` is one log line of `text` stamped with a time in [before, after].
 bool IsStampedLine(const std::string& line, const std::string& text, std::time_t before,
@@ -61,7 +34,7 @@ bool IsStampedLine(const std::string& line, const std::string& text, std::time_t
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(m_folder.Path().empty()) << std::strerror(errno); }
-  CScratchFolder m_folder;
+  CTempDir m_folder;
 };
 
 // --- ChooseLogFileName ---
@@ -100,32 +73,40 @@ INSTANTIATE_TEST_SUITE_P(
         // The count, not the highest number, picks the next name: 3 is overwritten.
         ChooseCase{"GapInNumbers", {{"VX1.log", 1000, 0}, {"VX3.log", 2000, 0}}, 3, "VX3.log"},
         ChooseCase{"ThreeOldestSecond",
-                   {{"VX1.log", 3000, 0}, {"VX2.log", 1000, 0}, {"VX3.log", 2000, 0}}, 3,
+                   {{"VX1.log", 3000, 0}, {"VX2.log", 1000, 0}, {"VX3.log", 2000, 0}},
+                   3,
                    "VX2.log"},
         ChooseCase{"ThreeOldestLast",
-                   {{"VX1.log", 3000, 0}, {"VX2.log", 2000, 0}, {"VX3.log", 1000, 0}}, 3,
+                   {{"VX1.log", 3000, 0}, {"VX2.log", 2000, 0}, {"VX3.log", 1000, 0}},
+                   3,
                    "VX3.log"},
         ChooseCase{"EqualTimesFirstByName",
-                   {{"VX3.log", 1000, 0}, {"VX2.log", 1000, 0}, {"VX1.log", 1000, 0}}, 3,
+                   {{"VX3.log", 1000, 0}, {"VX2.log", 1000, 0}, {"VX1.log", 1000, 0}},
+                   3,
                    "VX1.log"},
         ChooseCase{"TieAmongOldest",
-                   {{"VX1.log", 3000, 0}, {"VX2.log", 1000, 0}, {"VX3.log", 1000, 0}}, 3,
+                   {{"VX1.log", 3000, 0}, {"VX2.log", 1000, 0}, {"VX3.log", 1000, 0}},
+                   3,
                    "VX2.log"},
         ChooseCase{"NanosecondsDecide",
-                   {{"VX1.log", 1000, 500}, {"VX2.log", 1000, 200}, {"VX3.log", 1000, 900}}, 3,
+                   {{"VX1.log", 1000, 500}, {"VX2.log", 1000, 200}, {"VX3.log", 1000, 900}},
+                   3,
                    "VX2.log"},
         ChooseCase{"SecondsBeforeNanoseconds",
                    {{"VX1.log", 1001, 0}, {"VX2.log", 1000, 999999999}, {"VX3.log", 1002, 0}},
-                   3, "VX2.log"},
+                   3,
+                   "VX2.log"},
         ChooseCase{"MoreThanMaximum",
                    {{"VX1.log", 4000, 0},
                     {"VX2.log", 3000, 0},
                     {"VX3.log", 2000, 0},
                     {"VX4.log", 1000, 0}},
-                   3, "VX4.log"},
+                   3,
+                   "VX4.log"},
         // Any name of the form VX*.log counts, whatever follows the prefix.
         ChooseCase{"AnyNameWithPrefixAndSuffix",
-                   {{"VX1.log", 3000, 0}, {"VXold.log", 1000, 0}, {"VX2.log", 2000, 0}}, 3,
+                   {{"VX1.log", 3000, 0}, {"VXold.log", 1000, 0}, {"VX2.log", 2000, 0}},
+                   3,
                    "VXold.log"},
         // Older files of other names must neither be counted nor chosen.
         ChooseCase{"OtherFilesIgnored",
@@ -135,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"AVX3.log", 1, 0},
                     {"VX2.log.bak", 1, 0},
                     {"VX2.lo", 1, 0}},
-                   3, "VX2.log"}),
+                   3,
+                   "VX2.log"}),
     [](const ::testing::TestParamInfo<ChooseCase>& info) { return info.param.what; });
 
 TEST_F(LogTest, ChooseLogFileNameInMissingFolderStartsAtOne) {
@@ -152,8 +134,7 @@ TEST_F(LogTest, OpenTruncatesAndEveryLineIsStampedAndFlushed) {
   EXPECT_TRUE(log.IsOpen());
   EXPECT_EQ(FileText(path), "");
 
-  const std::string texts[] = {"Loading DLLs", "", "100% done\twith a tab",
-                               std::string(2000, 'x')};
+  const std::string texts[] = {"Loading DLLs", "", "100% done\twith a tab", std::string(2000, 'x')};
   std::string expected;
   for (const std::string& text : texts) {
     const std::time_t before = std::time(nullptr);

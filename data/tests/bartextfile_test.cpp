@@ -54,9 +54,14 @@ TEST_F(BarTextFileTest, IntervalIsInferredFromTheFirstTwoLines) {
     const char* name;
   };
   const Case cases[] = {
-      {300, "5 Minutes"},    {60, "1 Minutes"},       {3600, "60 Minutes"}, {86400, "Daily"},
-      {7 * 86400, "Weekly"}, {31 * 86400, "Monthly"}, {30, "1 Minutes"},  // under a minute apart:
-                                                                          // one minute, never zero
+      {300, "5 Minutes"},
+      {60, "1 Minutes"},
+      {3600, "60 Minutes"},
+      {86400, "Daily"},
+      {7 * 86400, "Weekly"},
+      {31 * 86400, "Monthly"},
+      {30, "1 Minutes"},  // under a minute apart:
+                          // one minute, never zero
       {0, "1 Minutes"},
   };
   const int32_t first = Local(2001, 1, 2);

@@ -1,12 +1,6 @@
 #include "data/tests/testsupport.h"
 
-#include <unistd.h>
-
 #include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/fileio.h"
 #include "base/localtime.h"
@@ -99,23 +93,6 @@ CRecordingPrompts::CRecordingPrompts() {
 
 CRecordingPrompts::~CRecordingPrompts() {
   SetUserPrompts(nullptr);
-}
-
-CTempDir::CTempDir() {
-  char pattern[] = "/tmp/veltrix-test-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  m_path = made ? made : "/tmp";
-}
-
-CTempDir::~CTempDir() {
-  std::error_code ignored;
-  if (m_path != "/tmp") std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string CTempDir::Write(const std::string& name, const std::string& content) const {
-  const std::string path = File(name);
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
 }
 
 CLogCapture::CLogCapture() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/prompts.h"
+#include "base/tests/tempdir.h"
 #include "data/barset.h"
 #include "data/datahost.h"
 
@@ -93,19 +94,6 @@ class CRecordingPrompts final : public IUserPrompts {
     return 0;
   }
   std::vector<std::string> messages;
-};
-
-// A fresh folder under /tmp, removed with everything in it.
-class CTempDir {
- public:
-  CTempDir();
-  ~CTempDir();
-  const std::string& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::string m_path;
 };
 
 // Opens the program log in a scratch folder for the life of the scope.
