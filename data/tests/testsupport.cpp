@@ -1,6 +1,7 @@
 #include "data/tests/testsupport.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include "base/fileio.h"
 #include "base/localtime.h"
