@@ -62,7 +62,7 @@ BarInterval IntervalFromChartIndex(int index) {
 }
 
 CBarSet::CBarSet(const CBarSetRequest& request)
-    : m_interval_seconds(request.minutes * 60),
+    : m_interval_seconds(ClampTime(static_cast<int64_t>(request.minutes) * 60)),
       m_ticks_per_bar(request.ticksPerBar),
       m_start(ClampTime(LocalMidnight(request.start))),
       m_end(request.end),
