@@ -10,8 +10,8 @@ struct CBar {
   float high = 0;
   float close = 0;
   int32_t volume = 0;
-  float bid = 0;  // last non-zero bid seen, 0 if none
-  float ask = 0;  // last non-zero ask seen, 0 if none
+  float bid = 0;     // last non-zero bid seen, 0 if none
+  float ask = 0;     // last non-zero ask seen, 0 if none
   int32_t time = 0;  // the bar's time stamp: slot start, day, week or month key
   int32_t firstTickTime = 0;
   int32_t lastTickTime = 0;
