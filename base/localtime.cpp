@@ -155,14 +155,13 @@ std::optional<int64_t> MakeLocalTime(int year, int month, int day, int hour, int
   if (!midnight) return std::nullopt;
   // A day is regular when its midnight starts a cached regular day.
   LocalTimeFields(*midnight);
-  DayCache& after = Cache();
-  after.makeValid = true;
-  after.makeYear = year;
-  after.makeMonth = month;
-  after.makeDay = day;
-  after.makeMidnight = *midnight;
-  after.makeRegular = after.valid && after.start == *midnight;
-  if (after.makeRegular) return *midnight + hour * 3600 + minute * 60 + second;
+  c.makeValid = true;
+  c.makeYear = year;
+  c.makeMonth = month;
+  c.makeDay = day;
+  c.makeMidnight = *midnight;
+  c.makeRegular = c.valid && c.start == *midnight;
+  if (c.makeRegular) return *midnight + hour * 3600 + minute * 60 + second;
   return mk(hour, minute, second);
 }
 
