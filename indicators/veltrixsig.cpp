@@ -1,0 +1,7 @@
+// Stub: this kind is being built.
+#include "indicators/kinds.h"
+#include "indicators/placeholder.h"
+
+std::unique_ptr<CIndicator> MakeVeltrixSig(std::string n, CBarSet* s) {
+  return MakePlaceholder(n, s);
+}
