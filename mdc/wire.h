@@ -1,0 +1,154 @@
+// The wire protocol between libmdcapi, mdcd and mdcdm, and the byte helpers every part of it
+// uses. Everything on the wire is little-endian and written field by field.
+//
+// A frame is an 8-byte header (u32 body length, u16 frame type, u16 zero) and the body. A
+// string in a body is a u16 length and that many bytes (at most kMaxWireString). Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr size_t kFrameHeaderSize = 8;
+// No frame body is larger: the biggest answer packet is well below it.
+inline constexpr uint32_t kMaxFrameBody = 1u << 20;
+inline constexpr size_t kMaxWireString = 255;
+inline constexpr uint16_t kWireVersion = 1;
+
+enum WireFrame : uint16_t {
+  // client -> server
+  kFrameLogon = 1,       // u16 version, u16 kind, str user, str password, str client name
+  kFrameReqBars = 2,     // i32 tag, i32 start, i32 end, i32 minutes, str symbol
+  kFrameReqTicks = 3,    // i32 tag, i32 start, i32 end, str symbol
+  kFrameReqHist = 4,     // i32 tag, i32 start, i32 end, str symbol
+  kFrameDMAdd = 5,       // i32 flag, str symbol or format command
+  kFrameDMRemove = 6,    // str symbol
+  kFrameLiveAdd = 7,     // data manager -> mdcd: i32 snapshot interval ms, str symbol
+  kFrameLiveRemove = 8,  // data manager -> mdcd: str symbol
+  // server -> client
+  kFrameLogonOk = 64,       // str server description
+  kFrameLogonRefused = 65,  // str reason
+  kFrameMessage = 66,       // i32 type, i32 tag, str symbol, u32 length, payload
+  kFrameStatus = 67,        // i32 data manager mode
+  kFrameLiveQuote = 68,     // mdcd -> data manager: see CLiveQuote
+};
+
+// ---- little-endian values ----
+inline void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void PutI32(uint8_t* p, int32_t v) {
+  PutU32(p, uint32_t(v));
+}
+inline void PutU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void PutF32(uint8_t* p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  PutU32(p, bits);
+}
+inline void PutF64(uint8_t* p, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  PutU64(p, bits);
+}
+inline uint16_t GetU16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline int32_t GetI32(const uint8_t* p) {
+  return int32_t(GetU32(p));
+}
+inline uint64_t GetU64(const uint8_t* p) {
+  return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32);
+}
+inline float GetF32(const uint8_t* p) {
+  uint32_t bits = GetU32(p);
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
+inline double GetF64(const uint8_t* p) {
+  uint64_t bits = GetU64(p);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+// Builds a frame body (and the whole frame) field by field.
+class CWireWriter {
+ public:
+  explicit CWireWriter(uint16_t frameType);
+  void U8(uint8_t v) { m_bytes.push_back(v); }
+  void U16(uint16_t v);
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(uint32_t(v)); }
+  void F64(double v);
+  // Cut to kMaxWireString bytes.
+  void Str(std::string_view s);
+  void Bytes(const void* data, size_t size);
+  // The complete frame with its header; the writer is left empty.
+  std::vector<uint8_t> Finish();
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+// Reads a frame body; every read checks that the bytes are there. Once a read has failed all
+// further reads fail and Ok() is false.
+class CWireReader {
+ public:
+  CWireReader(const uint8_t* data, size_t size) : m_p(data), m_end(data + size) {}
+  bool U8(uint8_t* v);
+  bool U16(uint16_t* v);
+  bool U32(uint32_t* v);
+  bool I32(int32_t* v);
+  bool F64(double* v);
+  bool Str(std::string* s);
+  // A u32 length and that many bytes (pointing into the frame).
+  bool Blob(const uint8_t** data, uint32_t* size);
+  bool Ok() const { return m_ok; }
+  bool AtEnd() const { return m_ok && m_p == m_end; }
+
+ private:
+  bool Need(size_t n);
+  const uint8_t* m_p;
+  const uint8_t* m_end;
+  bool m_ok = true;
+};
+
+// ---- LRT payloads ----
+// An LRT payload: u16 field count, then per field u8 id, u8 kind, u16 size and the value.
+struct LrtField {
+  int32_t id = 0;
+  int32_t kind = 0;
+  size_t offset = 0;  // of the value within the payload
+  size_t size = 0;
+};
+// Checks every field against the payload's size and its kind's size. False when malformed.
+bool ParseLrtPayload(const std::vector<uint8_t>& bytes, std::vector<LrtField>* fields);
+
+class CLrtWriter {
+ public:
+  void Byte(int id, uint8_t v);
+  void Long(int id, int32_t v);
+  void Time(int id, int32_t v);
+  void Real(int id, double v);
+  void Text(int id, std::string_view v);  // cut to 255 bytes
+  std::vector<uint8_t> Finish() const;
+
+ private:
+  void Field(int id, int kind, const void* value, size_t size);
+  std::vector<uint8_t> m_fields;
+  uint16_t m_count = 0;
+};
