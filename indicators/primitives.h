@@ -50,6 +50,9 @@ extern const char* const kInstallationProblemText;
 // exports in their fixed order. On failure writes the log line, shows the installation problem
 // message through the prompt interface and returns false; the program must then end.
 // `libraryPath`, when not empty, is loaded instead (tests use libraries that lack an export).
+// Once a binding succeeded, a call without a path returns true at once; a call with a path checks
+// that library in full (log line and message on failure) but the first good table stays
+// published, and a failed attempt never touches it. A bound library is never unloaded.
 bool BindPrimitives(const std::string& libraryPath = std::string());
 
 // True once BindPrimitives has succeeded.
