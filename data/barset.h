@@ -101,6 +101,20 @@ class CBarSet {
   // calendar, trading-hours window.
   bool AcceptsBarTime(int32_t t) const;
 
+  // --- live ticks and quotes ---
+  // Folds one live trade into a minute or tick set and tells the indicators from the index it
+  // returns: the index to recompute from, negated when the first live minute bar after the
+  // history began (the history is then fetched again). Out-of-sequence ticks change nothing.
+  int AddRealTimeTick(int32_t tickTime, int32_t volume, float price, float bid, float ask);
+  // Folds one tick of a tick history answer into a tick set, at either end; the answer's end
+  // tells the indicators.
+  void AddHistoricTick(int32_t tickTime, int32_t volume, float price);
+  // Updates today's running bar of a daily, weekly or monthly set from a quote and, once the
+  // history is complete, copies it into the set. High, low or open near zero count as missing.
+  // Returns the index to recompute from, negated when a new day began after the history.
+  int AddTickToDaily(int32_t quoteTime, float high, float low, float open, float last,
+                     int32_t totalVolume, bool sessionOpen);
+
   // --- life cycle ---
   // Empties the set and asks for its data again.
   void Reset();

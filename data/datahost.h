@@ -42,12 +42,20 @@ class IBarSetOwner {
   virtual bool ReadsBarTextFile() const = 0;
   // The chart's bars are the equity bars of another chart's trade signal.
   virtual bool IsFilterChart() const = 0;
+  // A Filter Chart: the symbol of the source chart whose live prices it follows, and the
+  // conversion of one such price into the chart's own terms.
+  virtual std::string FilterSourceSymbol() const { return std::string(); }
+  virtual float ConvertFilterPrice(float price) { return price; }
 };
 
 // The autoscan window that asked for a set (it then owns it).
 class IBarSetScanOwner {
  public:
   virtual ~IBarSetScanOwner() = default;
+  // The scan keeps the live quotes of its symbols; otherwise one quote per symbol is enough.
+  virtual bool KeepsLive() const { return false; }
+  // The history of a set the scan asked for is complete.
+  virtual void OnBarSetComplete(uint16_t barSetId) {}
 };
 
 // An indicator as its bar set sees it. The set owns its attached indicators and drives them:
