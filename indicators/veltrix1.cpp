@@ -1,7 +1,113 @@
-// Stub: this kind is being built.
-#include "indicators/kinds.h"
-#include "indicators/placeholder.h"
+#include "indicators/veltrix1.h"
 
-std::unique_ptr<CIndicator> MakeVeltrix1(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+#include <cstring>
+
+#include "data/barset.h"
+#include "indicators/kinds.h"
+#include "indicators/primitives.h"
+#include "indicators/trendseries.h"
+
+std::unique_ptr<CIndicator> MakeVeltrix1(std::string name, CBarSet* barSet) {
+  return std::make_unique<CVeltrix1Indicator>(std::move(name), barSet);
+}
+
+void CVeltrix1Indicator::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) {
+    if (param.m_name == "RISK") m_risk = IntParam(param);
+    if (param.m_name == "VLXMODE") m_mode = IntParam(param);
+  }
+  // The saved running state belongs to the old parameters.
+  m_resume.Forget(0);
+}
+
+void CVeltrix1Indicator::UpdateFrom(int index) {
+  const int count = PassEnd();
+  if (count <= 0 || !PrimitivesBound()) return;
+  const CPrimitiveTable& p = Prims();
+  const CBar* bars = m_barSet->GetBars().data();
+  const int last = count - 1;
+
+  const int32_t t = m_risk;
+  const float baseWindow = PctKBaseWindow(t);
+  const float upper = p.KOVECM20(static_cast<float>(t), 12, 13, 1, 6);  // 67 + T
+  const float lower = p.KOVECM21(static_cast<float>(t), 15, 13, 2, 6);  // 33 - T
+  const bool pctKSetups = m_mode == 1 || m_mode == 3;
+  const bool flipSetups = m_mode == 2 || m_mode == 3;
+
+  const State initial{false, false, 0, 0};
+  const CVeltrix1Bar empty;
+  State s;
+  for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
+    CVeltrix1Bar& rec = m_bars[j];
+    const CVeltrix1Bar& prev = j > 0 ? m_bars[j - 1] : empty;
+    const CBar& bar = bars[j];
+
+    // Every field is this bar's own: only the alert flags survive a recomputation.
+    const bool buyAlerted = rec.m_buyAlerted;
+    const bool sellAlerted = rec.m_sellAlerted;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.m_buyAlerted = buyAlerted;
+    rec.m_sellAlerted = sellAlerted;
+
+    const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
+                                               j >= 13 ? m_bars[j - 10].m_move3 : 0.0f);
+    rec.m_move3 = range.move3;
+    rec.m_avgMove3 = range.avgMove3;
+    rec.m_avgRange = range.avgRange;
+    const float v = range.volatility;
+    rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
+    const float k = NextPctK(bars, j, rec.m_surgeCount, baseWindow);
+
+    if (OverboughtTest(k, t, bar)) {
+      rec.m_draw[0] = 1;
+      rec.m_value[0] = bar.high;
+      s.overbought = true;
+      s.oversold = false;
+    }
+    if (OversoldTest(k, t, bar)) {
+      rec.m_draw[1] = 1;
+      rec.m_value[1] = bar.low;
+      s.overbought = false;
+      s.oversold = true;
+    }
+    const float buyLevel = bar.low - 0.5f * v;
+    const float sellLevel = bar.high + 0.5f * v;
+    rec.m_overbought = s.overbought;
+    rec.m_oversold = s.oversold;
+
+    ++s.barsSinceBuy;
+    rec.m_buyArm = s.barsSinceSell < 7 && k > upper;
+    if (j > 13) {
+      const float prevClose = bars[j - 1].close;
+      const bool buy = (pctKSetups && ((k >= upper && k <= lower && bar.close >= prevClose) ||
+                                       (s.barsSinceSell < 7 && k > upper && !prev.m_buyArm))) ||
+                       (flipSetups && prev.m_oversold && s.overbought && bar.close >= prevClose);
+      if (buy) {
+        rec.m_draw[2] = 1;
+        rec.m_value[2] = buyLevel;
+        s.barsSinceBuy = 0;
+        if (j == last) {
+          RaiseSetupAlert(*this, bar, kBuySetupText, kAlertSoundUp, &rec.m_buyAlerted);
+        }
+      }
+    }
+
+    ++s.barsSinceSell;
+    rec.m_sellArm = s.barsSinceBuy < 7 && k < lower;
+    if (j > 13) {
+      const float prevClose = bars[j - 1].close;
+      const bool sell = (pctKSetups && ((s.barsSinceBuy < 7 && k < lower && !prev.m_sellArm) ||
+                                        (k < lower && k > upper && bar.close <= prevClose))) ||
+                        (flipSetups && prev.m_overbought && s.oversold && bar.close <= prevClose);
+      if (sell) {
+        rec.m_draw[3] = 1;
+        rec.m_value[3] = sellLevel;
+        s.barsSinceSell = 0;
+        if (j == last) {
+          RaiseSetupAlert(*this, bar, kSellSetupText, kAlertSoundDown, &rec.m_sellAlerted);
+        }
+      }
+    }
+    m_resume.AfterBar(j, count, s);
+  }
 }

@@ -1,7 +1,145 @@
-// Stub: this kind is being built.
-#include "indicators/kinds.h"
-#include "indicators/placeholder.h"
+#include "indicators/veltrix3.h"
 
-std::unique_ptr<CIndicator> MakeVeltrix3(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+#include <cstring>
+
+#include "data/barset.h"
+#include "indicators/kinds.h"
+#include "indicators/primitives.h"
+
+std::unique_ptr<CIndicator> MakeVeltrix3(std::string name, CBarSet* barSet) {
+  return std::make_unique<CVeltrix3Indicator>(std::move(name), barSet);
+}
+
+void CVeltrix3Indicator::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) {
+    if (param.m_name == "RISK") m_risk = IntParam(param);
+    if (param.m_name == "MONYRISK") m_moneyRisk = FloatParam(param);
+    if (param.m_name == "VLXMODE") m_mode = IntParam(param);
+  }
+  // The saved running state belongs to the old parameters.
+  m_resume.Forget(0);
+}
+
+void CVeltrix3Indicator::UpdateFrom(int index) {
+  const int count = PassEnd();
+  if (count <= 0 || !PrimitivesBound()) return;
+  const CPrimitiveTable& p = Prims();
+  const CBar* bars = m_barSet->GetBars().data();
+  const int last = count - 1;
+
+  const int32_t t = m_risk;
+  const double td = t;
+  const float m = m_moneyRisk;
+  const int32_t slowLength = SlowAvgLength(t, false);
+  const bool breakouts = m_mode == 1;
+
+  const State initial{0, {0, 1000000.0f, 0, 1000000.0f}, {0, 0}, {0, 10000000.0f}, false, false};
+  const CVeltrix3Bar empty;
+  State s;
+  for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
+    CVeltrix3Bar& rec = m_bars[j];
+    const CVeltrix3Bar& prev = j > 0 ? m_bars[j - 1] : empty;
+    const CBar& bar = bars[j];
+
+    // Every field is this bar's own: only the alert flags survive a recomputation.
+    const bool buyAlerted = rec.m_buyAlerted;
+    const bool sellAlerted = rec.m_sellAlerted;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.m_buyAlerted = buyAlerted;
+    rec.m_sellAlerted = sellAlerted;
+
+    const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
+                                               j >= 13 ? m_bars[j - 10].m_move3 : 0.0f);
+    rec.m_move3 = range.move3;
+    rec.m_avgMove3 = range.avgMove3;
+    rec.m_avgRange = range.avgRange;
+    const float v = range.volatility;
+    rec.m_volatility = v;
+    rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
+    const float k = NextPctK(bars, j, rec.m_surgeCount, 9.0f);
+    rec.m_pctK = k;
+    const bool overboughtBar = OverboughtTest(k, t, bar);
+    const bool oversoldBar = OversoldTest(k, t, bar);
+    if (overboughtBar) {
+      s.overbought = true;
+      s.oversold = false;
+    }
+    if (oversoldBar) {
+      s.overbought = false;
+      s.oversold = true;
+    }
+
+    const float fast = NextFastAvg(bars, j, prev.m_fastAvg);
+    const float slow = NextSlowAvg(bars, j, prev.m_slowAvg, slowLength);
+    rec.m_fastAvg = fast;
+    rec.m_slowAvg = slow;
+    float reflect = 0;
+    if (NextReflect(bars, j, t, &reflect)) {
+      rec.m_reflect = reflect;
+      s.reflect = reflect;
+    }
+    CStopCandidates& c = s.candidates;
+    if (j > 2) {
+      UpdatePivotCandidates(bars, j, s.reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
+                            m_bars[j - 3].m_reflect, v, t, &c);
+    }
+    if (j > 0) {
+      UpdateCrossCandidates(bars, j, v, k, prev.m_pctK, t, &c);
+      s.steps = StepStops(bar, 0.191f, v, prev.m_volatility, s.stops,
+                          CStopPair{prev.m_lowerStop, prev.m_upperStop});
+    }
+    CStopPair& stops = s.stops;
+    // Until T bars exist the money-risk step has nothing to measure against.
+    if (j >= t) stops = MoneyRiskStops(bar, 50, s.steps, t, v, m);
+    const float moneyRange = m * v;
+    if (moneyRange < bar.low - stops.lower) {
+      stops.lower = static_cast<float>(p.BSTOP(v, k, 1, td, bar.low, 0.1));
+    }
+    if (moneyRange < stops.upper - bar.high) {
+      stops.upper = static_cast<float>(p.SSTOP(v, k, 1, td, bar.high, 0.1));
+    }
+    if (fast <= slow && c.lower <= stops.lower) stops.lower = c.lower;
+    if (fast >= slow && c.upper >= stops.upper) stops.upper = c.upper;
+    if (c.crossLower > stops.lower) stops.lower = c.crossLower;
+    if (c.crossUpper < stops.upper) stops.upper = c.crossUpper;
+    // While %K stays extreme the stop on that side is held.
+    if (j > 0) {
+      if (k > 70 && prev.m_pctK > 70 && stops.lower <= prev.m_lowerStop) {
+        stops.lower = prev.m_lowerStop;
+      }
+      if (k < 30 && prev.m_pctK < 30 && stops.upper >= prev.m_upperStop) {
+        stops.upper = prev.m_upperStop;
+      }
+    }
+    rec.m_lowerStop = stops.lower;
+    rec.m_upperStop = stops.upper;
+
+    if (stops.lower > 0 && s.overbought && stops.lower <= bar.high) {
+      rec.m_draw[0] = 1;
+      rec.m_value[0] = stops.lower;
+    }
+    if (stops.upper > 0 && s.oversold && stops.upper >= bar.low) {
+      rec.m_draw[1] = 1;
+      rec.m_value[1] = stops.upper;
+    }
+
+    if (breakouts && j > 0) {
+      const float prevClose = bars[j - 1].close;
+      if (overboughtBar && prevClose < prev.m_upperStop && bar.close > stops.upper) {
+        rec.m_draw[2] = 1;
+        rec.m_value[2] = stops.upper;
+        if (j == last) {
+          RaiseSetupAlert(*this, bar, kBuySetupText, kAlertSoundUp, &rec.m_buyAlerted);
+        }
+      }
+      if (oversoldBar && prevClose > prev.m_lowerStop && bar.close < stops.lower) {
+        rec.m_draw[3] = 1;
+        rec.m_value[3] = stops.lower;
+        if (j == last) {
+          RaiseSetupAlert(*this, bar, kSellSetupText, kAlertSoundDown, &rec.m_sellAlerted);
+        }
+      }
+    }
+    m_resume.AfterBar(j, count, s);
+  }
 }
