@@ -5,14 +5,16 @@
 // goes through the bound primitives, so the primitives must be bound before any of these runs.
 //
 // Each function computes one bar from the bar prices and the values the caller kept of earlier
-// bars; none keeps state. Prices and series are single-precision, as the bars are. Any thread
-// that owns the bars it passes.
+// bars; none keeps state. The per-bar functions are defined inline in trendseries-inl.h and
+// take the bound primitive table. Prices and series are single-precision, as the bars are. Any
+// thread that owns the bars it passes.
 #pragma once
 
 #include <cstdint>
 
 struct CBar;
 struct CIndicatorParam;
+struct CPrimitiveTable;
 class CIndicator;
 
 // A parameter's value as an integer (float) member takes it: the value when the parameter is
@@ -40,11 +42,12 @@ int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSurgeCoun
 float PctKBaseWindow(int32_t risk);
 // The %K of bar j over its window: 4 bars after a surge, else `baseWindow` bars (a window
 // below 2 bars is bar j alone; never before bar 0).
-float NextPctK(const CBar* bars, int j, int32_t surgeCount, float baseWindow);
+float NextPctK(const CPrimitiveTable& p, const CBar* bars, int j, int32_t surgeCount,
+               float baseWindow);
 
 // K > 67 + T (overbought) and K < 33 - T (oversold) for a bar with high >= low.
-bool OverboughtTest(float pctK, int32_t risk, const CBar& bar);
-bool OversoldTest(float pctK, int32_t risk, const CBar& bar);
+bool OverboughtTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar);
+bool OversoldTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar);
 
 // The 9-bar average close.
 float NextFastAvg(const CBar* bars, int j, float prevFastAvg);
@@ -55,7 +58,7 @@ int32_t SlowAvgLength(int32_t risk, bool rounded);
 float NextSlowAvg(const CBar* bars, int j, float prevSlowAvg, int32_t length);
 
 // The reflection line of bar j, when the bar has one (j > 0 and j >= T >= 0).
-bool NextReflect(const CBar* bars, int j, int32_t risk, float* reflect);
+bool NextReflect(const CPrimitiveTable& p, const CBar* bars, int j, int32_t risk, float* reflect);
 
 // The stop candidates: pivot candidates LC/UC from the reflection line, %K cross candidates
 // LX/UX. Each keeps its level until a bar replaces it; each kind sets its own initial levels.
@@ -67,11 +70,12 @@ struct CStopCandidates {
 };
 // Pivots of the reflection line, for j > 2: `j0` is the running line, `j1`..`j3` the stored
 // lines of bars j-1 .. j-3.
-void UpdatePivotCandidates(const CBar* bars, int j, float j0, float j1, float j2, float j3,
-                           float volatility, int32_t risk, CStopCandidates* candidates);
+void UpdatePivotCandidates(const CPrimitiveTable& p, const CBar* bars, int j, float j0, float j1,
+                           float j2, float j3, float volatility, int32_t risk,
+                           CStopCandidates* candidates);
 // %K crossings of 70 and 30 (an opening gap of 1.618 units counts as a crossing), for j > 0.
-void UpdateCrossCandidates(const CBar* bars, int j, float volatility, float pctK, float prevPctK,
-                           int32_t risk, CStopCandidates* candidates);
+void UpdateCrossCandidates(const CPrimitiveTable& p, const CBar* bars, int j, float volatility,
+                           float pctK, float prevPctK, int32_t risk, CStopCandidates* candidates);
 
 // The lower and upper stops of a kind while it walks the bars.
 struct CStopPair {
@@ -80,12 +84,12 @@ struct CStopPair {
 };
 // The step stops: a stop moves to 2*(1 - f) units beyond the price when the price has left it
 // further than that. `stops` are the running stops, `prevStops` bar j-1's stored ones.
-CStopPair StepStops(const CBar& bar, float f, float volatility, float prevVolatility,
-                    const CStopPair& stops, const CStopPair& prevStops);
+CStopPair StepStops(const CPrimitiveTable& p, const CBar& bar, float f, float volatility,
+                    float prevVolatility, const CStopPair& stops, const CStopPair& prevStops);
 // The money-risk stops with the constant n: a stop moves to (70*M*V + 6*T) / (50 + n) beyond
 // the price when the price has left the step stop by more than M*V.
-CStopPair MoneyRiskStops(const CBar& bar, float n, const CStopPair& steps, int32_t risk,
-                         float volatility, float moneyRisk);
+CStopPair MoneyRiskStops(const CPrimitiveTable& p, const CBar& bar, float n, const CStopPair& steps,
+                         int32_t risk, float volatility, float moneyRisk);
 
 // The texts of the setup alerts.
 inline constexpr const char* kBuySetupText = "Buy Setup";

@@ -5,7 +5,7 @@
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
-#include "indicators/trendseries.h"
+#include "indicators/trendseries-inl.h"
 
 std::unique_ptr<CIndicator> MakeVeltrix1(std::string name, CBarSet* barSet) {
   return std::make_unique<CVeltrix1Indicator>(std::move(name), barSet);
@@ -56,15 +56,15 @@ void CVeltrix1Indicator::UpdateFrom(int index) {
     rec.m_avgRange = range.avgRange;
     const float v = range.volatility;
     rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
-    const float k = NextPctK(bars, j, rec.m_surgeCount, baseWindow);
+    const float k = NextPctK(p, bars, j, rec.m_surgeCount, baseWindow);
 
-    if (OverboughtTest(k, t, bar)) {
+    if (OverboughtTest(p, k, t, bar)) {
       rec.m_draw[0] = 1;
       rec.m_value[0] = bar.high;
       s.overbought = true;
       s.oversold = false;
     }
-    if (OversoldTest(k, t, bar)) {
+    if (OversoldTest(p, k, t, bar)) {
       rec.m_draw[1] = 1;
       rec.m_value[1] = bar.low;
       s.overbought = false;

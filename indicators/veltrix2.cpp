@@ -6,6 +6,7 @@
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
+#include "indicators/trendseries-inl.h"
 
 namespace {
 
@@ -60,11 +61,11 @@ void CVeltrix2Indicator::UpdateFrom(int index) {
     rec.m_slowAvg = slow;
     // A bar without a reflection line takes 0 as its line.
     float reflect = 0;
-    NextReflect(bars, j, t, &reflect);
+    NextReflect(p, bars, j, t, &reflect);
     rec.m_reflect = reflect;
     CStopCandidates& c = s.candidates;
     if (j > 2) {
-      UpdatePivotCandidates(bars, j, reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
+      UpdatePivotCandidates(p, bars, j, reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
                             m_bars[j - 3].m_reflect, v, t, &c);
     }
 
@@ -85,11 +86,11 @@ void CVeltrix2Indicator::UpdateFrom(int index) {
       if (p.KOVECON142(bar.open, prevClose, v, 25, 20, fast, slow, tf, bar.high, 16, 24) == 1) {
         c.upper = static_cast<float>(p.SSTOP(v, reflect, 0, td, bar.high, 1));
       }
-      s.steps = StepStops(bar, -0.2f, v, prev.m_volatility, s.stops,
+      s.steps = StepStops(p, bar, -0.2f, v, prev.m_volatility, s.stops,
                           CStopPair{prev.m_lowerStop, prev.m_upperStop});
     }
     CStopPair& stops = s.stops;
-    stops = MoneyRiskStops(bar, 58, s.steps, t, v, m);
+    stops = MoneyRiskStops(p, bar, 58, s.steps, t, v, m);
     const float moneyRange = m * v;
     if (moneyRange < bar.low - stops.lower) {
       stops.lower = static_cast<float>(p.BSTOP(v, reflect, 1.5, td, bar.low, 0.1));

@@ -5,6 +5,7 @@
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
+#include "indicators/trendseries-inl.h"
 
 std::unique_ptr<CIndicator> MakeVeltrix3(std::string name, CBarSet* barSet) {
   return std::make_unique<CVeltrix3Indicator>(std::move(name), barSet);
@@ -56,10 +57,10 @@ void CVeltrix3Indicator::UpdateFrom(int index) {
     const float v = range.volatility;
     rec.m_volatility = v;
     rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
-    const float k = NextPctK(bars, j, rec.m_surgeCount, 9.0f);
+    const float k = NextPctK(p, bars, j, rec.m_surgeCount, 9.0f);
     rec.m_pctK = k;
-    const bool overboughtBar = OverboughtTest(k, t, bar);
-    const bool oversoldBar = OversoldTest(k, t, bar);
+    const bool overboughtBar = OverboughtTest(p, k, t, bar);
+    const bool oversoldBar = OversoldTest(p, k, t, bar);
     if (overboughtBar) {
       s.overbought = true;
       s.oversold = false;
@@ -74,23 +75,23 @@ void CVeltrix3Indicator::UpdateFrom(int index) {
     rec.m_fastAvg = fast;
     rec.m_slowAvg = slow;
     float reflect = 0;
-    if (NextReflect(bars, j, t, &reflect)) {
+    if (NextReflect(p, bars, j, t, &reflect)) {
       rec.m_reflect = reflect;
       s.reflect = reflect;
     }
     CStopCandidates& c = s.candidates;
     if (j > 2) {
-      UpdatePivotCandidates(bars, j, s.reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
+      UpdatePivotCandidates(p, bars, j, s.reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
                             m_bars[j - 3].m_reflect, v, t, &c);
     }
     if (j > 0) {
-      UpdateCrossCandidates(bars, j, v, k, prev.m_pctK, t, &c);
-      s.steps = StepStops(bar, 0.191f, v, prev.m_volatility, s.stops,
+      UpdateCrossCandidates(p, bars, j, v, k, prev.m_pctK, t, &c);
+      s.steps = StepStops(p, bar, 0.191f, v, prev.m_volatility, s.stops,
                           CStopPair{prev.m_lowerStop, prev.m_upperStop});
     }
     CStopPair& stops = s.stops;
     // Until T bars exist the money-risk step has nothing to measure against.
-    if (j >= t) stops = MoneyRiskStops(bar, 50, s.steps, t, v, m);
+    if (j >= t) stops = MoneyRiskStops(p, bar, 50, s.steps, t, v, m);
     const float moneyRange = m * v;
     if (moneyRange < bar.low - stops.lower) {
       stops.lower = static_cast<float>(p.BSTOP(v, k, 1, td, bar.low, 0.1));

@@ -6,6 +6,7 @@
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
+#include "indicators/trendseries-inl.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
     const float v = range.volatility;
     rec.m_volatility = v;
     rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
-    const float k = NextPctK(bars, j, rec.m_surgeCount, baseWindow);
+    const float k = NextPctK(p, bars, j, rec.m_surgeCount, baseWindow);
     rec.m_pctK = k;
     const float fast = NextFastAvg(bars, j, prev.m_fastAvg);
     const float slow = NextSlowAvg(bars, j, prev.m_slowAvg, slowLength);
@@ -95,8 +96,8 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
     rec.m_slowAvg = slow;
 
     // The record's flags say whether the test passed on this bar; the states persist.
-    const bool overboughtBar = OverboughtTest(k, t, bar);
-    const bool oversoldBar = OversoldTest(k, t, bar);
+    const bool overboughtBar = OverboughtTest(p, k, t, bar);
+    const bool oversoldBar = OversoldTest(p, k, t, bar);
     if (overboughtBar) {
       s.overbought = true;
       s.oversold = false;
@@ -111,22 +112,22 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
     }
 
     float reflect = 0;
-    if (NextReflect(bars, j, t, &reflect)) {
+    if (NextReflect(p, bars, j, t, &reflect)) {
       rec.m_reflect = reflect;
       s.reflect = reflect;
     }
     CStopCandidates& c = s.candidates;
     if (j > 2) {
-      UpdatePivotCandidates(bars, j, s.reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
+      UpdatePivotCandidates(p, bars, j, s.reflect, m_bars[j - 1].m_reflect, m_bars[j - 2].m_reflect,
                             m_bars[j - 3].m_reflect, v, t, &c);
     }
     if (j > 0) {
-      UpdateCrossCandidates(bars, j, v, k, prev.m_pctK, t, &c);
-      s.steps = StepStops(bar, 0.191f, v, prev.m_volatility, s.stops,
+      UpdateCrossCandidates(p, bars, j, v, k, prev.m_pctK, t, &c);
+      s.steps = StepStops(p, bar, 0.191f, v, prev.m_volatility, s.stops,
                           CStopPair{prev.m_lowerStop, prev.m_upperStop});
     }
     CStopPair& stops = s.stops;
-    stops = MoneyRiskStops(bar, 50, s.steps, t, v, m);
+    stops = MoneyRiskStops(p, bar, 50, s.steps, t, v, m);
     if (fast >= slow && c.lower > stops.lower) stops.lower = c.lower;
     if (fast <= slow) {
       if (c.upper < stops.upper) stops.upper = c.upper;
