@@ -1,34 +1,470 @@
-// Stub: the classic kinds are being built.
-#include "indicators/kinds.h"
-#include "indicators/placeholder.h"
+#include "indicators/classic.h"
 
-std::unique_ptr<CIndicator> MakeMovingAverage(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/bar.h"
+#include "data/barset.h"
+#include "indicators/classicsupport.h"
+#include "indicators/kinds.h"
+
+using classic::ClearDrawn;
+using classic::From;
+using classic::PriceField;
+using classic::ReadFloat;
+using classic::ReadInt;
+using classic::RunningAverage;
+using classic::SetPlot;
+
+namespace {
+
+// The lowest low and highest high of the last `n` bars, in amortised constant time per bar:
+// each side keeps, oldest first, the bars that can still become the window's extreme (a bar
+// is dropped as soon as a newer one is at least as extreme, or when it leaves the window).
+class CWindowExtremes {
+ public:
+  // n >= 1; at most `maxBars` bars are ever pushed.
+  CWindowExtremes(const CBar* bars, int n, int maxBars) : m_bars(bars), m_n(n) {
+    const size_t need = static_cast<size_t>(std::min(n, maxBars)) + 1;
+    const size_t capacity = std::bit_ceil(need);
+    m_mask = capacity - 1;
+    m_lows.resize(capacity);
+    m_highs.resize(capacity);
+  }
+
+  // Bars are pushed in ascending order; the window then ends at bar i.
+  void Push(int i) {
+    const CBar& bar = m_bars[i];
+    while (m_lowTail != m_lowHead && m_lows[(m_lowTail - 1) & m_mask].value >= bar.low) {
+      --m_lowTail;
+    }
+    m_lows[m_lowTail++ & m_mask] = {i, bar.low};
+    while (m_lows[m_lowHead & m_mask].index <= i - m_n) ++m_lowHead;
+
+    while (m_highTail != m_highHead && m_highs[(m_highTail - 1) & m_mask].value <= bar.high) {
+      --m_highTail;
+    }
+    m_highs[m_highTail++ & m_mask] = {i, bar.high};
+    while (m_highs[m_highHead & m_mask].index <= i - m_n) ++m_highHead;
+  }
+  float Low() const { return m_lows[m_lowHead & m_mask].value; }
+  float High() const { return m_highs[m_highHead & m_mask].value; }
+
+ private:
+  struct Entry {
+    int index;
+    float value;
+  };
+  const CBar* m_bars;
+  int m_n;
+  size_t m_mask = 0;
+  std::vector<Entry> m_lows;
+  std::vector<Entry> m_highs;
+  size_t m_lowHead = 0;
+  size_t m_lowTail = 0;
+  size_t m_highHead = 0;
+  size_t m_highTail = 0;
+};
+
+// Bars start ... end - 1 with every plot undrawn: what a kind shows when its lengths leave
+// nothing to compute.
+template <class Bar>
+void DrawNothing(std::vector<Bar>& records, int start, int end) {
+  for (int i = start; i < end; ++i) {
+    for (int k = 0; k < 4; ++k) SetPlot(records[i], k, false, 0);
+  }
 }
-std::unique_ptr<CIndicator> MakeStochastic(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void CMovingAverage::ReadParameters() {
+  static const char* const kLengthKeys[4] = {"Length1", "Length2", "Length3", "Length4"};
+  static const char* const kTypeKeys[4] = {"Type1", "Type2", "Type3", "Type4"};
+  for (const CIndicatorParam& param : m_params) {
+    for (int k = 0; k < 4; ++k) {
+      ReadInt(param, kLengthKeys[k], &m_p.length[k]);
+      ReadInt(param, kTypeKeys[k], &m_p.type[k]);
+    }
+  }
 }
-std::unique_ptr<CIndicator> MakeVolume(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+void CMovingAverage::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const CBar* bars = m_barSet->GetBars().data();
+  for (int i = start; i < end; ++i) ClearDrawn(m_bars[i]);
+  for (int k = 0; k < 4; ++k) {
+    const int n = m_p.length[k];
+    if (n <= 0) {
+      for (int i = start; i < end; ++i) {
+        m_bars[i].m_average[k] = 0;
+        SetPlot(m_bars[i], k, false, 0);
+      }
+      continue;
+    }
+    float CBar::*price = PriceField(m_p.type[k]);
+    for (int i = start; i < end; ++i) {
+      CMovingAverageBar& r = m_bars[i];
+      const float previous = i > 0 ? m_bars[i - 1].m_average[k] : 0.0f;
+      const float dropped = i >= n ? bars[i - n].*price : 0.0f;
+      r.m_average[k] = RunningAverage(i, n, previous, bars[i].*price, dropped);
+      SetPlot(r, k, i >= n - 1, r.m_average[k]);
+    }
+  }
 }
-std::unique_ptr<CIndicator> MakeExponentialAverage(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+// ---------------------------------------------------------------------------------------------
+
+void CStochastic::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) {
+    ReadInt(param, "FastKL", &m_p.fastKL);
+    ReadInt(param, "FastDL", &m_p.fastDL);
+    ReadInt(param, "SlowKL", &m_p.slowKL);
+    ReadInt(param, "BuyZone", &m_p.buyZone);
+    ReadInt(param, "SellZone", &m_p.sellZone);
+  }
 }
-std::unique_ptr<CIndicator> MakeMacd(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+void CStochastic::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const int n = m_p.fastKL;
+  const int s = m_p.slowKL;
+  const int d = m_p.fastDL;
+  if (n <= 0 || s <= 0 || d <= 0) {
+    DrawNothing(m_bars, start, end);
+    return;
+  }
+  const CBar* bars = m_barSet->GetBars().data();
+  CWindowExtremes window(bars, n, end);
+  for (int j = std::max(start - n + 1, 0); j < start; ++j) window.Push(j);
+  const float buyZone = static_cast<float>(m_p.buyZone);
+  const float sellZone = static_cast<float>(m_p.sellZone);
+  const int64_t slowKFrom = int64_t{s} - 1;
+  const int64_t slowDFrom = int64_t{d} + s - 1;
+  for (int i = start; i < end; ++i) {
+    window.Push(i);
+    CStochasticBar& r = m_bars[i];
+    const CBar& bar = bars[i];
+    ClearDrawn(r);
+    if (i == 0) {
+      // Both ends at the first low, so that the first raw %K is 0.
+      r.m_low = bar.low;
+      r.m_high = bar.low;
+    } else if (i < n) {
+      r.m_low = std::min(bar.low, m_bars[i - 1].m_low);
+      r.m_high = std::max(bar.high, m_bars[i - 1].m_high);
+    } else {
+      r.m_low = window.Low();
+      r.m_high = window.High();
+    }
+    r.m_rawK = r.m_high == r.m_low ? 0.0f : 100.0f * (bar.close - r.m_low) / (r.m_high - r.m_low);
+    if (i == 0) {
+      r.m_k = 0;
+      r.m_d = 0;
+    } else {
+      r.m_k = RunningAverage(i, s, m_bars[i - 1].m_k, r.m_rawK, i >= s ? m_bars[i - s].m_rawK : 0);
+      r.m_d = RunningAverage(i, d, m_bars[i - 1].m_d, r.m_k, i >= d ? m_bars[i - d].m_k : 0);
+    }
+    SetPlot(r, 0, From(i, slowKFrom), r.m_k);
+    SetPlot(r, 1, From(i, slowDFrom), r.m_d);
+    SetPlot(r, 2, true, buyZone);
+    SetPlot(r, 3, true, sellZone);
+  }
 }
-std::unique_ptr<CIndicator> MakePercentR(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+// ---------------------------------------------------------------------------------------------
+
+void CVolumeIndicator::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const CBar* bars = m_barSet->GetBars().data();
+  for (int i = start; i < end; ++i) {
+    CIndicatorBar& r = m_bars[i];
+    SetPlot(r, 0, true, static_cast<float>(bars[i].volume));
+    for (int k = 1; k < 4; ++k) SetPlot(r, k, false, 0);
+  }
 }
-std::unique_ptr<CIndicator> MakeRsi(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+// ---------------------------------------------------------------------------------------------
+
+void CExponentialAverage::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) ReadInt(param, "Length", &m_p.length);
 }
-std::unique_ptr<CIndicator> MakeWeightedAverage(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+void CExponentialAverage::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const int n = m_p.length;
+  if (n <= 0) {
+    DrawNothing(m_bars, start, end);
+    return;
+  }
+  const float a = static_cast<float>(2.0 / (n + 1.0));
+  const CBar* bars = m_barSet->GetBars().data();
+  for (int i = start; i < end; ++i) {
+    CExponentialAverageBar& r = m_bars[i];
+    const float close = bars[i].close;
+    // The first n bars take the close itself; smoothing starts after them.
+    r.m_average = i < n ? close : (1.0f - a) * m_bars[i - 1].m_average + a * close;
+    ClearDrawn(r);
+    SetPlot(r, 0, i >= n - 1, r.m_average);
+    for (int k = 1; k < 4; ++k) SetPlot(r, k, false, 0);
+  }
 }
-std::unique_ptr<CIndicator> MakeBollingerBands(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+// ---------------------------------------------------------------------------------------------
+
+void CMacd::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) {
+    ReadInt(param, "FastXA", &m_p.fastXA);
+    ReadInt(param, "SlowXA", &m_p.slowXA);
+    ReadInt(param, "MACDMA", &m_p.macdMA);
+  }
 }
-std::unique_ptr<CIndicator> MakeSupportResistance(std::string n, CBarSet* s) {
-  return MakePlaceholder(n, s);
+
+void CMacd::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const int f = m_p.fastXA;
+  const int s = m_p.slowXA;
+  const int m = m_p.macdMA;
+  if (f <= 0 || s <= 0 || m <= 0) {
+    DrawNothing(m_bars, start, end);
+    return;
+  }
+  const float fastWeight = static_cast<float>(2.0 / (f + 1.0));
+  const float slowWeight = static_cast<float>(2.0 / (s + 1.0));
+  const float signalWeight = static_cast<float>(2.0 / (m + 1.0));
+  const int64_t macdFrom = int64_t{std::max(f, s)} - 1;
+  const int64_t signalFrom = int64_t{std::max(f, s)} + m - 1;
+  const CBar* bars = m_barSet->GetBars().data();
+  for (int i = start; i < end; ++i) {
+    CMacdBar& r = m_bars[i];
+    const float close = bars[i].close;
+    float macd;
+    if (i == 0) {
+      r.m_fast = close;
+      r.m_slow = close;
+      macd = 0;
+      r.m_signal = 0;
+    } else {
+      const CMacdBar& prev = m_bars[i - 1];
+      r.m_fast = (1.0f - fastWeight) * prev.m_fast + fastWeight * close;
+      r.m_slow = (1.0f - slowWeight) * prev.m_slow + slowWeight * close;
+      macd = r.m_fast - r.m_slow;
+      r.m_signal = (1.0f - signalWeight) * prev.m_signal + signalWeight * macd;
+    }
+    ClearDrawn(r);
+    SetPlot(r, 0, true, 0);
+    SetPlot(r, 1, From(i, macdFrom), macd);
+    SetPlot(r, 2, From(i, signalFrom), r.m_signal);
+    SetPlot(r, 3, false, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CPercentR::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) {
+    ReadInt(param, "Length", &m_p.length);
+    ReadInt(param, "BuyZone", &m_p.buyZone);
+    ReadInt(param, "SellZone", &m_p.sellZone);
+  }
+}
+
+void CPercentR::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const int n = m_p.length;
+  if (n <= 0) {
+    DrawNothing(m_bars, start, end);
+    return;
+  }
+  const CBar* bars = m_barSet->GetBars().data();
+  CWindowExtremes window(bars, n, end);
+  for (int j = std::max(start - n + 1, 0); j < start; ++j) window.Push(j);
+  const float buyZone = static_cast<float>(m_p.buyZone);
+  const float sellZone = static_cast<float>(m_p.sellZone);
+  for (int i = start; i < end; ++i) {
+    window.Push(i);
+    CPercentRBar& r = m_bars[i];
+    const CBar& bar = bars[i];
+    if (i == 0) {
+      r.m_low = bar.low;
+      r.m_high = bar.low;
+    } else if (i < n - 1) {
+      r.m_low = std::min(bar.low, m_bars[i - 1].m_low);
+      r.m_high = std::max(bar.high, m_bars[i - 1].m_high);
+    } else {
+      r.m_low = window.Low();
+      r.m_high = window.High();
+    }
+    // A window without range has no position in it: 0, as the stochastic's raw %K.
+    const float range = r.m_high - r.m_low;
+    const float percentR = range == 0 ? 0.0f : 100.0f - (r.m_high - bar.close) / range * 100.0f;
+    ClearDrawn(r);
+    SetPlot(r, 0, i >= n - 1, percentR);
+    SetPlot(r, 1, true, buyZone);
+    SetPlot(r, 2, true, sellZone);
+    SetPlot(r, 3, false, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CRsi::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) {
+    ReadInt(param, "Length", &m_p.length);
+    ReadInt(param, "BuyZone", &m_p.buyZone);
+    ReadInt(param, "SellZone", &m_p.sellZone);
+  }
+}
+
+void CRsi::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const int n = m_p.length;
+  if (n <= 0) {
+    DrawNothing(m_bars, start, end);
+    return;
+  }
+  const CBar* bars = m_barSet->GetBars().data();
+  const float buyZone = static_cast<float>(m_p.buyZone);
+  const float sellZone = static_cast<float>(m_p.sellZone);
+  // The running averages leave rounding behind when a move drops out of the window; once
+  // the window holds no gain (or no loss) at all that residue, of either sign, would be all
+  // the ratio is made of. The bars with a gain and with a loss in the window are counted, an
+  // average with nothing to average is 0, and an average is never below 0. The counts start
+  // as those of the window of the bar before the first one visited.
+  int gains = 0;
+  int losses = 0;
+  for (int j = std::max(start - n, 1); j < start; ++j) {
+    gains += m_bars[j].m_gain > 0;
+    losses += m_bars[j].m_loss > 0;
+  }
+  for (int i = start; i < end; ++i) {
+    CRsiBar& r = m_bars[i];
+    if (i == 0) {
+      r.m_gain = 0;
+      r.m_loss = 0;
+      r.m_averageGain = 0;
+      r.m_averageLoss = 0;
+    } else {
+      const float close = bars[i].close;
+      const float previousClose = bars[i - 1].close;
+      r.m_gain = close > previousClose ? close - previousClose : 0.0f;
+      r.m_loss = previousClose >= close ? previousClose - close : 0.0f;
+      gains += r.m_gain > 0;
+      losses += r.m_loss > 0;
+      const CRsiBar& prev = m_bars[i - 1];
+      const bool full = i >= n;
+      if (full && i - n >= 1) {
+        gains -= m_bars[i - n].m_gain > 0;
+        losses -= m_bars[i - n].m_loss > 0;
+      }
+      const float averageGain =
+          RunningAverage(i, n, prev.m_averageGain, r.m_gain, full ? m_bars[i - n].m_gain : 0);
+      const float averageLoss =
+          RunningAverage(i, n, prev.m_averageLoss, r.m_loss, full ? m_bars[i - n].m_loss : 0);
+      r.m_averageGain = gains > 0 ? std::max(averageGain, 0.0f) : 0.0f;
+      r.m_averageLoss = losses > 0 ? std::max(averageLoss, 0.0f) : 0.0f;
+    }
+    const float sum = r.m_averageGain + r.m_averageLoss;
+    const float rsi = sum == 0 ? 0.0f : std::min(100.0f * r.m_averageGain / sum, 100.0f);
+    ClearDrawn(r);
+    SetPlot(r, 0, i >= n - 1, rsi);
+    SetPlot(r, 1, true, buyZone);
+    SetPlot(r, 2, true, sellZone);
+    SetPlot(r, 3, false, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CWeightedAverage::ReadParameters() {
+  for (const CIndicatorParam& param : m_params) ReadInt(param, "Length", &m_p.length);
+}
+
+void CWeightedAverage::UpdateFrom(int index) {
+  const int start = std::max(index, 0);
+  const int end = PassEnd();
+  if (start >= end) return;
+  const int n = m_p.length;
+  if (n <= 0) {
+    DrawNothing(m_bars, start, end);
+    return;
+  }
+  const CBar* bars = m_barSet->GetBars().data();
+  const double weights = static_cast<double>(n) * (n + 1.0) / 2.0;
+  // The weighted sum (weights n ... 1 from the newest bar back) and the plain sum of the
+  // window slide in constant time per bar. Prices are floats, so both sums are exact in
+  // double for any realistic price range; they are still taken afresh every n bars, so that
+  // a freak price cannot leave rounding behind once it has left the window.
+  double weighted = 0;
+  double plain = 0;
+  bool anchored = false;
+  for (int i = start; i < end; ++i) {
+    CIndicatorBar& r = m_bars[i];
+    ClearDrawn(r);
+    for (int k = 1; k < 4; ++k) SetPlot(r, k, false, 0);
+    if (i < n - 1) {
+      SetPlot(r, 0, false, 0);
+      continue;
+    }
+    if (!anchored || (i - (n - 1)) % n == 0) {
+      weighted = 0;
+      plain = 0;
+      for (int k = 0; k < n; ++k) {
+        const double close = bars[i - k].close;
+        weighted += (n - k) * close;
+        plain += close;
+      }
+      anchored = true;
+    } else {
+      const double close = bars[i].close;
+      weighted += n * close - plain;
+      plain += close - bars[i - n].close;
+    }
+    SetPlot(r, 0, true, static_cast<float>(weighted / weights));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<CIndicator> MakeMovingAverage(std::string name, CBarSet* barSet) {
+  return std::make_unique<CMovingAverage>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakeStochastic(std::string name, CBarSet* barSet) {
+  return std::make_unique<CStochastic>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakeVolume(std::string name, CBarSet* barSet) {
+  return std::make_unique<CVolumeIndicator>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakeExponentialAverage(std::string name, CBarSet* barSet) {
+  return std::make_unique<CExponentialAverage>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakeMacd(std::string name, CBarSet* barSet) {
+  return std::make_unique<CMacd>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakePercentR(std::string name, CBarSet* barSet) {
+  return std::make_unique<CPercentR>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakeRsi(std::string name, CBarSet* barSet) {
+  return std::make_unique<CRsi>(std::move(name), barSet);
+}
+std::unique_ptr<CIndicator> MakeWeightedAverage(std::string name, CBarSet* barSet) {
+  return std::make_unique<CWeightedAverage>(std::move(name), barSet);
 }
