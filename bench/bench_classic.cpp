@@ -1,6 +1,7 @@
 // Speed of the classic indicator kinds over a million bars, each with its factory parameters:
-// attaching to the set (a record per bar, then the first full computation) and a full
-// recomputation of an attached indicator. Run by hand:
+// attaching to the set (a record per bar, then the first full computation), a full
+// recomputation of an attached indicator, and the reload that clears and refills the records. Run
+// by hand:
 //   build/bin/bench_classic [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -109,6 +110,27 @@ void BM_UpdateFromZero(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The reload after a history refresh: the set clears the results and feeds every bar again,
+// then the full computation; the records keep their memory, so this is the per-bar work of
+// attaching without the cost of fresh pages.
+void BM_Reload(benchmark::State& state) {
+  const int kindIndex = static_cast<int>(state.range(0));
+  CBarSet& set = DailySet();
+  state.SetLabel(KindLabel(kindIndex));
+  std::unique_ptr<CIndicator> made = MakeKind(kindIndex, set);
+  const int id = made->GetId();
+  set.AttachIndicator(std::move(made));
+  for (auto _ : state) {
+    set.ClearIndicatorResults();
+    set.RecomputeIndicators();
+  }
+  set.RemoveIndicator(id);
+  state.SetItemsProcessed(state.iterations() * set.GetCount());
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * set.GetCount(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The classic kinds 5 to 13 of the table, and support/resistance (-1).
 void ClassicKinds(benchmark::internal::Benchmark* b) {
   b->ArgName("kind");
@@ -119,5 +141,6 @@ void ClassicKinds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Attach)->Apply(ClassicKinds);
 BENCHMARK(BM_UpdateFromZero)->Apply(ClassicKinds);
+BENCHMARK(BM_Reload)->Apply(ClassicKinds);
 
 }  // namespace

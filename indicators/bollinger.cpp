@@ -1,7 +1,9 @@
 // Bollinger bands and the support/resistance levels derived from them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "data/bar.h"
 #include "data/barset.h"
@@ -21,41 +23,64 @@ namespace {
 // let rounding from long-gone bars into the deviation. Four partial sums keep the additions
 // independent of each other; every price is a float, so its double sum does not depend on
 // their order in any realistic price range.
-double WindowMean(const CBar* bars, int first, int n, float CBar::*price) {
+double WindowMean(const double* x, int n) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  const CBar* bar = bars + first;
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    s0 += bar[k].*price;
-    s1 += bar[k + 1].*price;
-    s2 += bar[k + 2].*price;
-    s3 += bar[k + 3].*price;
+    s0 += x[k];
+    s1 += x[k + 1];
+    s2 += x[k + 2];
+    s3 += x[k + 3];
   }
-  for (; k < n; ++k) s0 += bar[k].*price;
+  for (; k < n; ++k) s0 += x[k];
   return ((s0 + s1) + (s2 + s3)) / n;
 }
 
-// The population standard deviation of the prices of the window around `mean`.
-double WindowDeviation(const CBar* bars, int first, int n, float CBar::*price, double mean) {
+// The population standard deviation of the window's prices around `mean`.
+double WindowDeviation(const double* x, int n, double mean) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  const CBar* bar = bars + first;
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    const double d0 = bar[k].*price - mean;
-    const double d1 = bar[k + 1].*price - mean;
-    const double d2 = bar[k + 2].*price - mean;
-    const double d3 = bar[k + 3].*price - mean;
+    const double d0 = x[k] - mean;
+    const double d1 = x[k + 1] - mean;
+    const double d2 = x[k + 2] - mean;
+    const double d3 = x[k + 3] - mean;
     s0 += d0 * d0;
     s1 += d1 * d1;
     s2 += d2 * d2;
     s3 += d3 * d3;
   }
   for (; k < n; ++k) {
-    const double d = bar[k].*price - mean;
+    const double d = x[k] - mean;
     s0 += d * d;
   }
   return std::sqrt(((s0 + s1) + (s2 + s3)) / n);
 }
+
+// The prices of one type of the bars that the windows of a run of bars cover, side by side,
+// taken a chunk of bars at a time so that they stay in the cache.
+class CWindowPrices {
+ public:
+  static constexpr int kChunk = 4096;
+
+  CWindowPrices(const CBar* bars, int n, float CBar::*price)
+      : m_bars(bars), m_n(n), m_price(price) {}
+  // Takes the prices of the windows of bars first ... last - 1 (first >= n - 1).
+  void Take(int first, int last) {
+    m_from = first - m_n + 1;
+    m_prices.resize(static_cast<size_t>(last - m_from));
+    for (int j = m_from; j < last; ++j) m_prices[j - m_from] = m_bars[j].*m_price;
+  }
+  // The n prices of the window ending at bar i.
+  const double* Window(int i) const { return m_prices.data() + (i - m_n + 1 - m_from); }
+
+ private:
+  const CBar* m_bars;
+  int m_n;
+  float CBar::*m_price;
+  int m_from = 0;
+  std::vector<double> m_prices;
+};
 
 // Reads the band parameters shared by both kinds.
 void ReadBandParameter(const CIndicatorParam& param, CBollingerParams* p) {
@@ -89,29 +114,34 @@ void CBollingerBands::UpdateFrom(int index) {
   const int end = PassEnd();
   if (start >= end) return;
   const int n = std::max(m_p.length, 1);
-  float CBar::*price = PriceField(m_p.priceType);
   const CBar* bars = m_barSet->GetBars().data();
   const int newest = m_barSet->GetCount() - 1;
-  for (int i = start; i < end; ++i) {
+  // Bars before the first full window have no bands.
+  const int firstBands = static_cast<int>(std::min<int64_t>(std::max(start, n - 1), end));
+  for (int i = start; i < firstBands; ++i) {
     CBollingerBar& r = m_bars[i];
-    ClearDrawn(r);
-    const bool drawn = i >= n - 1;
-    if (drawn) {
-      const double mean = WindowMean(bars, i - n + 1, n, price);
-      const double deviation = WindowDeviation(bars, i - n + 1, n, price, mean);
+    ClearBands(r);
+    for (int k = 0; k < 4; ++k) SetPlot(r, k, false, 0);
+  }
+  CWindowPrices prices(bars, n, PriceField(m_p.priceType));
+  for (int chunk = firstBands; chunk < end; chunk += std::min(end - chunk, CWindowPrices::kChunk)) {
+    const int chunkEnd = chunk + std::min(end - chunk, CWindowPrices::kChunk);
+    prices.Take(chunk, chunkEnd);
+    for (int i = chunk; i < chunkEnd; ++i) {
+      CBollingerBar& r = m_bars[i];
+      const double* window = prices.Window(i);
+      const double mean = WindowMean(window, n);
       r.m_mean = static_cast<float>(mean);
-      r.m_deviation = static_cast<float>(deviation);
+      r.m_deviation = static_cast<float>(WindowDeviation(window, n, mean));
       r.m_lower = r.m_mean + m_p.numDevsDn * r.m_deviation;
       r.m_upper = r.m_mean + m_p.numDevsUp * r.m_deviation;
-    } else {
-      ClearBands(r);
+      SetPlot(r, 0, true, r.m_lower);
+      SetPlot(r, 1, true, r.m_upper);
+      SetPlot(r, 2, true, r.m_mean);
+      SetPlot(r, 3, false, 0);
     }
-    SetPlot(r, 0, drawn, r.m_lower);
-    SetPlot(r, 1, drawn, r.m_upper);
-    SetPlot(r, 2, drawn, r.m_mean);
-    SetPlot(r, 3, false, 0);
-    if (i == newest && m_alertEnabled) AlertNewestBar(i);
   }
+  if (newest < end && newest >= start && m_alertEnabled) AlertNewestBar(newest);
 }
 
 void CBollingerBands::AlertNewestBar(int i) {
@@ -151,55 +181,66 @@ void CSupportResistance::UpdateFrom(int index) {
   const int end = PassEnd();
   if (start >= end) return;
   const int n = std::max(m_p.length, 1);
-  float CBar::*price1 = PriceField(m_p.priceType1);
-  float CBar::*price2 = PriceField(m_p.priceType2);
   const CBar* bars = m_barSet->GetBars().data();
-  for (int i = start; i < end; ++i) {
-    CSupportResistanceBar& r = m_bars[i];
-    ClearDrawn(r);
-    if (i == 0) {
-      r.m_supportActive = false;
-      r.m_resistanceActive = false;
-      r.m_support = 0;
-      r.m_resistance = 0;
-    } else {
-      const CSupportResistanceBar& prev = m_bars[i - 1];
-      r.m_supportActive = prev.m_supportActive;
-      r.m_resistanceActive = prev.m_resistanceActive;
-      r.m_support = prev.m_support;
-      r.m_resistance = prev.m_resistance;
+  float CBar::*price1 = PriceField(m_p.priceType1);
+  // With one price for both bands the second deviation is the first.
+  const bool onePrice = PriceField(m_p.priceType2) == price1;
+  CWindowPrices prices1(bars, n, price1);
+  CWindowPrices prices2(bars, n, PriceField(m_p.priceType2));
+  for (int chunk = start; chunk < end; chunk += std::min(end - chunk, CWindowPrices::kChunk)) {
+    const int chunkEnd = chunk + std::min(end - chunk, CWindowPrices::kChunk);
+    const int firstBands = static_cast<int>(std::min<int64_t>(std::max(chunk, n - 1), chunkEnd));
+    if (firstBands < chunkEnd) {
+      prices1.Take(firstBands, chunkEnd);
+      if (!onePrice) prices2.Take(firstBands, chunkEnd);
     }
-    if (i >= n - 1) {
-      const double mean = WindowMean(bars, i - n + 1, n, price1);
-      const double deviation1 = WindowDeviation(bars, i - n + 1, n, price1, mean);
-      const double deviation2 = WindowDeviation(bars, i - n + 1, n, price2, mean);
-      r.m_mean = static_cast<float>(mean);
-      r.m_deviation = static_cast<float>(deviation1);
-      r.m_lower = r.m_mean + m_p.numDevsDn * r.m_deviation;
-      r.m_upper = r.m_mean + m_p.numDevsUp * static_cast<float>(deviation2);
-    } else {
-      ClearBands(r);
-    }
-    // A turn needs bands on the bar before as well as on this one.
-    if (i >= n) {
-      const CSupportResistanceBar& prev = m_bars[i - 1];
-      const float previousPrice = bars[i - 1].*price1;
-      const float currentPrice = bars[i].*price1;
-      if (previousPrice > prev.m_upper && currentPrice < r.m_upper) {
-        r.m_resistanceActive = true;
+    for (int i = chunk; i < chunkEnd; ++i) {
+      CSupportResistanceBar& r = m_bars[i];
+      if (i == 0) {
         r.m_supportActive = false;
-        r.m_resistance = bars[i].high;
-      }
-      if (previousPrice < prev.m_lower && currentPrice > r.m_lower) {
-        r.m_supportActive = true;
         r.m_resistanceActive = false;
-        r.m_support = bars[i].low;
+        r.m_support = 0;
+        r.m_resistance = 0;
+      } else {
+        const CSupportResistanceBar& prev = m_bars[i - 1];
+        r.m_supportActive = prev.m_supportActive;
+        r.m_resistanceActive = prev.m_resistanceActive;
+        r.m_support = prev.m_support;
+        r.m_resistance = prev.m_resistance;
       }
+      if (i >= firstBands) {
+        const double mean = WindowMean(prices1.Window(i), n);
+        r.m_mean = static_cast<float>(mean);
+        r.m_deviation = static_cast<float>(WindowDeviation(prices1.Window(i), n, mean));
+        const float deviation2 =
+            onePrice ? r.m_deviation
+                     : static_cast<float>(WindowDeviation(prices2.Window(i), n, mean));
+        r.m_lower = r.m_mean + m_p.numDevsDn * r.m_deviation;
+        r.m_upper = r.m_mean + m_p.numDevsUp * deviation2;
+      } else {
+        ClearBands(r);
+      }
+      // A turn needs bands on the bar before as well as on this one.
+      if (i >= n) {
+        const CSupportResistanceBar& prev = m_bars[i - 1];
+        const float previousPrice = bars[i - 1].*price1;
+        const float currentPrice = bars[i].*price1;
+        if (previousPrice > prev.m_upper && currentPrice < r.m_upper) {
+          r.m_resistanceActive = true;
+          r.m_supportActive = false;
+          r.m_resistance = bars[i].high;
+        }
+        if (previousPrice < prev.m_lower && currentPrice > r.m_lower) {
+          r.m_supportActive = true;
+          r.m_resistanceActive = false;
+          r.m_support = bars[i].low;
+        }
+      }
+      SetPlot(r, 0, r.m_supportActive, r.m_support);
+      SetPlot(r, 1, r.m_resistanceActive, r.m_resistance);
+      SetPlot(r, 2, false, 0);
+      SetPlot(r, 3, false, 0);
     }
-    SetPlot(r, 0, r.m_supportActive, r.m_support);
-    SetPlot(r, 1, r.m_resistanceActive, r.m_resistance);
-    SetPlot(r, 2, false, 0);
-    SetPlot(r, 3, false, 0);
   }
 }
 

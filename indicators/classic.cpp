@@ -1,7 +1,6 @@
 #include "indicators/classic.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,52 +20,76 @@ using classic::SetPlot;
 
 namespace {
 
-// The lowest low and highest high of the last `n` bars, in amortised constant time per bar:
-// each side keeps, oldest first, the bars that can still become the window's extreme (a bar
-// is dropped as soon as a newer one is at least as extreme, or when it leaves the window).
+// The lowest low and highest high of the window of n bars ending at bar i (of bars 0 ... i
+// while i < n), in amortised constant time per bar and without data-dependent branches.
+// Bars are grouped in blocks of n from bar 0. A window ending inside a block is the head of
+// that block up to bar i plus the tail of the block before it: its extremes are those of
+// the head (kept as the bars come) and of that tail (from the block's suffix extremes,
+// taken once when the next block begins).
 class CWindowExtremes {
  public:
-  // n >= 1; at most `maxBars` bars are ever pushed.
-  CWindowExtremes(const CBar* bars, int n, int maxBars) : m_bars(bars), m_n(n) {
-    const size_t need = static_cast<size_t>(std::min(n, maxBars)) + 1;
-    const size_t capacity = std::bit_ceil(need);
-    m_mask = capacity - 1;
-    m_lows.resize(capacity);
-    m_highs.resize(capacity);
+  // n >= 1; the bars are then advanced through one by one from `first` on.
+  CWindowExtremes(const CBar* bars, int n, int first) : m_bars(bars), m_n(n) {
+    const int block = first / n;
+    const int offset = first % n;
+    if (offset == 0) return;  // the first Advance starts a block itself
+    if (block > 0) TakeSuffixes(block - 1);
+    const int blockStart = first - offset;
+    m_headLow = bars[blockStart].low;
+    m_headHigh = bars[blockStart].high;
+    for (int j = blockStart + 1; j < first; ++j) AddToHead(bars[j]);
   }
 
-  // Bars are pushed in ascending order; the window then ends at bar i.
-  void Push(int i) {
-    const CBar& bar = m_bars[i];
-    while (m_lowTail != m_lowHead && m_lows[(m_lowTail - 1) & m_mask].value >= bar.low) {
-      --m_lowTail;
+  // Moves the window on to end at bar i, the bar after the previous one.
+  void Advance(int i) {
+    const int block = i / m_n;
+    const int offset = i % m_n;
+    if (offset == 0) {
+      if (block > 0) TakeSuffixes(block - 1);
+      m_headLow = m_bars[i].low;
+      m_headHigh = m_bars[i].high;
+    } else {
+      AddToHead(m_bars[i]);
     }
-    m_lows[m_lowTail++ & m_mask] = {i, bar.low};
-    while (m_lows[m_lowHead & m_mask].index <= i - m_n) ++m_lowHead;
-
-    while (m_highTail != m_highHead && m_highs[(m_highTail - 1) & m_mask].value <= bar.high) {
-      --m_highTail;
+    if (block == 0 || offset == m_n - 1) {
+      m_low = m_headLow;
+      m_high = m_headHigh;
+    } else {
+      m_low = std::min(m_headLow, m_tailLows[offset + 1]);
+      m_high = std::max(m_headHigh, m_tailHighs[offset + 1]);
     }
-    m_highs[m_highTail++ & m_mask] = {i, bar.high};
-    while (m_highs[m_highHead & m_mask].index <= i - m_n) ++m_highHead;
   }
-  float Low() const { return m_lows[m_lowHead & m_mask].value; }
-  float High() const { return m_highs[m_highHead & m_mask].value; }
+  float Low() const { return m_low; }
+  float High() const { return m_high; }
 
  private:
-  struct Entry {
-    int index;
-    float value;
-  };
+  void AddToHead(const CBar& bar) {
+    m_headLow = std::min(m_headLow, bar.low);
+    m_headHigh = std::max(m_headHigh, bar.high);
+  }
+  // The extremes of every tail of block `block`: entry k covers its bars k ... n - 1.
+  void TakeSuffixes(int block) {
+    m_tailLows.resize(static_cast<size_t>(m_n));
+    m_tailHighs.resize(static_cast<size_t>(m_n));
+    const CBar* bars = m_bars + static_cast<size_t>(block) * static_cast<size_t>(m_n);
+    float low = bars[m_n - 1].low;
+    float high = bars[m_n - 1].high;
+    for (int k = m_n - 1; k >= 0; --k) {
+      low = std::min(low, bars[k].low);
+      high = std::max(high, bars[k].high);
+      m_tailLows[k] = low;
+      m_tailHighs[k] = high;
+    }
+  }
+
   const CBar* m_bars;
   int m_n;
-  size_t m_mask = 0;
-  std::vector<Entry> m_lows;
-  std::vector<Entry> m_highs;
-  size_t m_lowHead = 0;
-  size_t m_lowTail = 0;
-  size_t m_highHead = 0;
-  size_t m_highTail = 0;
+  float m_headLow = 0;
+  float m_headHigh = 0;
+  float m_low = 0;
+  float m_high = 0;
+  std::vector<float> m_tailLows;
+  std::vector<float> m_tailHighs;
 };
 
 // Bars start ... end - 1 with every plot undrawn: what a kind shows when its lengths leave
@@ -143,14 +166,13 @@ void CStochastic::UpdateFrom(int index) {
     return;
   }
   const CBar* bars = m_barSet->GetBars().data();
-  CWindowExtremes window(bars, n, end);
-  for (int j = std::max(start - n + 1, 0); j < start; ++j) window.Push(j);
+  CWindowExtremes window(bars, n, start);
   const float buyZone = static_cast<float>(m_p.buyZone);
   const float sellZone = static_cast<float>(m_p.sellZone);
   const int64_t slowKFrom = int64_t{s} - 1;
   const int64_t slowDFrom = int64_t{d} + s - 1;
   for (int i = start; i < end; ++i) {
-    window.Push(i);
+    window.Advance(i);
     CStochasticBar& r = m_bars[i];
     const CBar& bar = bars[i];
     ClearDrawn(r);
@@ -293,12 +315,11 @@ void CPercentR::UpdateFrom(int index) {
     return;
   }
   const CBar* bars = m_barSet->GetBars().data();
-  CWindowExtremes window(bars, n, end);
-  for (int j = std::max(start - n + 1, 0); j < start; ++j) window.Push(j);
+  CWindowExtremes window(bars, n, start);
   const float buyZone = static_cast<float>(m_p.buyZone);
   const float sellZone = static_cast<float>(m_p.sellZone);
   for (int i = start; i < end; ++i) {
-    window.Push(i);
+    window.Advance(i);
     CPercentRBar& r = m_bars[i];
     const CBar& bar = bars[i];
     if (i == 0) {

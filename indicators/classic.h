@@ -11,9 +11,23 @@
 #include <cstdint>
 #include <string>
 
+#include "data/barset.h"
 #include "indicators/indicator.h"
 
-class CBarSet;
+// The common base of the classic kinds. When a set feeds its bars to an indicator that has no
+// records yet (attaching, or refilling after the set was cleared), room for all of them is
+// made at once, instead of the records growing and moving step by step.
+template <class Bar>
+class CClassicIndicator : public CIndicatorOf<Bar> {
+ public:
+  using CIndicatorOf<Bar>::CIndicatorOf;
+  void OnBarInserted(int index) override {
+    if (this->m_bars.empty() && this->m_barSet != nullptr) {
+      this->m_bars.reserve(static_cast<size_t>(this->m_barSet->GetCount()));
+    }
+    CIndicatorOf<Bar>::OnBarInserted(index);
+  }
+};
 
 // --- Moving Average: up to four simple averages (MA1 ... MA4) ---
 
@@ -24,9 +38,9 @@ struct CMovingAverageParams {
 struct CMovingAverageBar : CIndicatorBar {
   float m_average[4] = {0, 0, 0, 0};
 };
-class CMovingAverage final : public CIndicatorOf<CMovingAverageBar> {
+class CMovingAverage final : public CClassicIndicator<CMovingAverageBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CMovingAverageParams& Params() const { return m_p; }
@@ -51,9 +65,9 @@ struct CStochasticBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
 };
-class CStochastic final : public CIndicatorOf<CStochasticBar> {
+class CStochastic final : public CClassicIndicator<CStochasticBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CStochasticParams& Params() const { return m_p; }
@@ -64,9 +78,9 @@ class CStochastic final : public CIndicatorOf<CStochasticBar> {
 
 // --- Volume: the bar's volume ---
 
-class CVolumeIndicator final : public CIndicatorOf<CIndicatorBar> {
+class CVolumeIndicator final : public CClassicIndicator<CIndicatorBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void UpdateFrom(int index) override;
 };
 
@@ -78,9 +92,9 @@ struct CExponentialAverageParams {
 struct CExponentialAverageBar : CIndicatorBar {
   float m_average = 0;
 };
-class CExponentialAverage final : public CIndicatorOf<CExponentialAverageBar> {
+class CExponentialAverage final : public CClassicIndicator<CExponentialAverageBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CExponentialAverageParams& Params() const { return m_p; }
@@ -101,9 +115,9 @@ struct CMacdBar : CIndicatorBar {
   float m_slow = 0;
   float m_signal = 0;
 };
-class CMacd final : public CIndicatorOf<CMacdBar> {
+class CMacd final : public CClassicIndicator<CMacdBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CMacdParams& Params() const { return m_p; }
@@ -123,9 +137,9 @@ struct CPercentRBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
 };
-class CPercentR final : public CIndicatorOf<CPercentRBar> {
+class CPercentR final : public CClassicIndicator<CPercentRBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CPercentRParams& Params() const { return m_p; }
@@ -147,9 +161,9 @@ struct CRsiBar : CIndicatorBar {
   float m_averageGain = 0;
   float m_averageLoss = 0;
 };
-class CRsi final : public CIndicatorOf<CRsiBar> {
+class CRsi final : public CClassicIndicator<CRsiBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CRsiParams& Params() const { return m_p; }
@@ -163,9 +177,9 @@ class CRsi final : public CIndicatorOf<CRsiBar> {
 struct CWeightedAverageParams {
   int32_t length = 10;
 };
-class CWeightedAverage final : public CIndicatorOf<CIndicatorBar> {
+class CWeightedAverage final : public CClassicIndicator<CIndicatorBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CWeightedAverageParams& Params() const { return m_p; }
@@ -195,9 +209,9 @@ struct CBollingerBar : CIndicatorBar {
   bool m_alertedUpper = false;
   bool m_alertedLower = false;
 };
-class CBollingerBands final : public CIndicatorOf<CBollingerBar> {
+class CBollingerBands final : public CClassicIndicator<CBollingerBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   // Also raises the crossing alerts of the set's newest bar, each at most once per bar.
   void UpdateFrom(int index) override;
@@ -227,9 +241,9 @@ struct CSupportResistanceBar : CBollingerBar {
   float m_support = 0;
   float m_resistance = 0;
 };
-class CSupportResistance final : public CIndicatorOf<CSupportResistanceBar> {
+class CSupportResistance final : public CClassicIndicator<CSupportResistanceBar> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CClassicIndicator::CClassicIndicator;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CSupportResistanceParams& Params() const { return m_p; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -381,6 +382,36 @@ TEST(MacdTest, DefaultsDrawMacdFromBar25AndItsAverageFromBar34) {
   }
 }
 
+TEST(StochasticTest, WindowExtremesMatchAScanOfTheWindow) {
+  // Passes that start at bar 0 and inside later blocks of the window length.
+  const std::vector<Hlc> bars = WanderingBars(300);
+  std::unique_ptr<CBarSet> set = SetOf(bars);
+  for (int n : {1, 2, 3, 5, 8, 14, 40}) {
+    auto* stochastic = AttachAs<CStochastic>(*set, "Stochastic", {Int("FastKL", n)});
+    auto* percentR = AttachAs<CPercentR>(*set, "PercentR", {Int("Length", n)});
+    for (int from : {0, 1, n, n + 1, 2 * n - 1, 157}) {
+      stochastic->UpdateFrom(from);
+      percentR->UpdateFrom(from);
+      for (int i = n; i < 300; ++i) {
+        float low = bars[i].low;
+        float high = bars[i].high;
+        for (int k = i - n + 1; k <= i; ++k) {
+          low = std::min(low, bars[k].low);
+          high = std::max(high, bars[k].high);
+        }
+        ASSERT_EQ(stochastic->Record(i).m_low, low)
+            << "length " << n << " from " << from << " bar " << i;
+        ASSERT_EQ(stochastic->Record(i).m_high, high)
+            << "length " << n << " from " << from << " bar " << i;
+        ASSERT_EQ(percentR->Record(i).m_low, low)
+            << "length " << n << " from " << from << " bar " << i;
+        ASSERT_EQ(percentR->Record(i).m_high, high)
+            << "length " << n << " from " << from << " bar " << i;
+      }
+    }
+  }
+}
+
 TEST(PercentRTest, PlacesTheCloseInTheWindow) {
   std::unique_ptr<CBarSet> set =
       SetOf({{12, 8, 9}, {11, 9, 10}, {12, 9, 11}, {12, 10, 10}, {13, 11, 13}, {13, 12, 12}});
@@ -454,7 +485,9 @@ TEST(RsiTest, FlatStretchesAfterMovesGiveZeroAndTheRangeHolds) {
       ASSERT_GE(value, 0.0f) << "length " << n << " bar " << i;
       ASSERT_LE(value, 100.0f) << "length " << n << " bar " << i;
       const bool flatWindow = (i / 25) % 2 == 1 && i % 25 >= n;
-      if (flatWindow) ASSERT_EQ(value, 0.0f) << "length " << n << " bar " << i;
+      if (flatWindow) {
+        ASSERT_EQ(value, 0.0f) << "length " << n << " bar " << i;
+      }
     }
   }
 }
