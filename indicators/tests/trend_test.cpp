@@ -315,6 +315,54 @@ TEST_F(TrendTest, Veltrix1SetupsByModeNeverBeforeBar14) {
   }
 }
 
+// With T = -20 the levels are U = 47 and D = 53, so the "both levels" rules can fire on their
+// own and start the %K rules, whose counters must tie every other setup to one of the other
+// side: a sell to a buy on bars s - 6 .. s, a buy to a sell on bars b - 7 .. b - 1.
+TEST_F(TrendTest, Veltrix1KRulesFollowTheOtherSideWithinSevenBars) {
+  int tied = 0;
+  for (uint32_t seed : {51u, 52u, 53u}) {
+    std::unique_ptr<CBarSet> set = MakeDailySet(RandomBars(seed, 600));
+    auto* v1 = Attach<CVeltrix1Indicator>(*set, "Veltrix1", {Int("RISK", -20), Int("VLXMODE", 1)});
+    ASSERT_NE(v1, nullptr);
+    std::vector<int> buys;
+    std::vector<int> sells;
+    for (int j = 0; j < 600; ++j) {
+      if (v1->Record(j).m_draw[2]) buys.push_back(j);
+      if (v1->Record(j).m_draw[3]) sells.push_back(j);
+    }
+    const auto within = [](const std::vector<int>& bars, int from, int to) {
+      for (int b : bars) {
+        if (b >= from && b <= to) return true;
+      }
+      return false;
+    };
+    for (int j = 14; j < 600; ++j) {
+      const CVeltrix1Bar& r = v1->Record(j);
+      // %K over the bar alone (a window of 2*T + 3 < 2 bars), or 4 bars after a surge.
+      const int window = r.m_surgeCount > -1 ? 4 : 1;
+      double highest = 0;
+      double lowest = 1e30;
+      for (int i = std::max(0, j - window + 1); i <= j; ++i) {
+        highest = std::max<double>(highest, set->GetBar(i).high);
+        lowest = std::min<double>(lowest, set->GetBar(i).low);
+      }
+      const CBar& bar = set->GetBar(j);
+      const double k = highest == lowest ? 0 : 100 * (bar.close - lowest) / (highest - lowest);
+      if (std::fabs(k - 47) < 1e-3 || std::fabs(k - 53) < 1e-3) continue;
+      const float prevClose = set->GetBar(j - 1).close;
+      if (r.m_draw[2] && !(k >= 47 && k <= 53 && bar.close >= prevClose)) {
+        EXPECT_TRUE(within(sells, j - 7, j - 1)) << seed << " buy " << j;
+        ++tied;
+      }
+      if (r.m_draw[3] && !(k > 47 && k < 53 && bar.close <= prevClose)) {
+        EXPECT_TRUE(within(buys, j - 6, j)) << seed << " sell " << j;
+        ++tied;
+      }
+    }
+  }
+  EXPECT_GT(tied, 0);
+}
+
 TEST_F(TrendTest, Veltrix1AlertsOncePerBarAndSetup) {
   CAlertRecorder recorder;
   SetPendingAlertSound(kAlertSoundNone);
@@ -516,10 +564,23 @@ TEST_F(TrendTest, Veltrix3OnlyModeOneMarksBreakouts) {
     auto* one = Attach<CVeltrix3Indicator>(*set, "Veltrix3", {Int("VLXMODE", 1)});
     auto* other = Attach<CVeltrix3Indicator>(*set, "Veltrix3", {Int("VLXMODE", 3)});
     ASSERT_TRUE(one && other);
+    bool seenState = false;
     for (int j = 0; j < 500; ++j) {
       const CVeltrix3Bar& a = one->Record(j);
       const CVeltrix3Bar& b = other->Record(j);
       breakouts += a.m_draw[2] + a.m_draw[3];
+      // No state before the first overbought (K > 70) or oversold (K < 30) bar: no stop drawn.
+      if (a.m_pctK > 70 || a.m_pctK < 30) seenState = true;
+      if (!seenState) {
+        EXPECT_EQ(a.m_draw[0] + a.m_draw[1], 0) << j;
+      }
+      // While %K stays extreme the stop on that side does not give ground.
+      if (j > 0 && a.m_pctK > 70 && one->Record(j - 1).m_pctK > 70) {
+        EXPECT_GE(a.m_lowerStop, one->Record(j - 1).m_lowerStop) << j;
+      }
+      if (j > 0 && a.m_pctK < 30 && one->Record(j - 1).m_pctK < 30) {
+        EXPECT_LE(a.m_upperStop, one->Record(j - 1).m_upperStop) << j;
+      }
       EXPECT_EQ(b.m_draw[2] + b.m_draw[3], 0) << j;
       // The stops do not depend on the mode.
       EXPECT_EQ(a.m_lowerStop, b.m_lowerStop) << j;
