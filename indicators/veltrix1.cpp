@@ -34,9 +34,9 @@ void CVeltrix1Indicator::UpdateFrom(int index) {
   const bool pctKSetups = m_mode == 1 || m_mode == 3;
   const bool flipSetups = m_mode == 2 || m_mode == 3;
 
-  const State initial{false, false, 0, 0};
+  const CVeltrix1State initial{false, false, 0, 0};
   const CVeltrix1Bar empty;
-  State s;
+  CVeltrix1State s;
   for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
     CVeltrix1Bar& rec = m_bars[j];
     const CVeltrix1Bar& prev = j > 0 ? m_bars[j - 1] : empty;

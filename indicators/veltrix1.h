@@ -7,6 +7,7 @@
 #include <string>
 
 #include "indicators/indicator.h"
+#include "indicators/trendkind.h"
 
 // Plots: 1 BarUp (the high of an overbought bar), 2 BarDN (the low of an oversold bar),
 // 3 STCBuy (buy setup level), 4 STCSell (sell setup level).
@@ -23,9 +24,17 @@ struct CVeltrix1Bar : CIndicatorBar {
   bool m_sellAlerted = false;
 };
 
-class CVeltrix1Indicator final : public CIndicatorOf<CVeltrix1Bar> {
+// The running values after a bar.
+struct CVeltrix1State {
+  bool overbought;
+  bool oversold;
+  int32_t barsSinceBuy;   // c1
+  int32_t barsSinceSell;  // c2
+};
+
+class CVeltrix1Indicator final : public CTrendIndicatorOf<CVeltrix1Bar, CVeltrix1State> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CTrendIndicatorOf::CTrendIndicatorOf;
 
   // Keys RISK and VLXMODE (integers).
   void ReadParameters() override;
@@ -35,18 +44,7 @@ class CVeltrix1Indicator final : public CIndicatorOf<CVeltrix1Bar> {
   int32_t Risk() const { return m_risk; }
   int32_t Mode() const { return m_mode; }
 
-  // The running values after a bar.
-  struct State {
-    bool overbought;
-    bool oversold;
-    int32_t barsSinceBuy;   // c1
-    int32_t barsSinceSell;  // c2
-  };
-
  private:
-  void OnRecordsMoved(int index) override { m_resume.Forget(index); }
-
   int32_t m_risk = 3;
   int32_t m_mode = 2;
-  CResumePoint<State> m_resume;
 };

@@ -39,9 +39,10 @@ void CVeltrix2Indicator::UpdateFrom(int index) {
   const float m = m_moneyRisk;
   const int32_t slowLength = SlowAvgLength(t, false);
 
-  const State initial{{0, kNoUpperStop, 0, kNoUpperStop}, {0, kNoUpperStop}, {0, kNoUpperStop}};
+  const CVeltrix2State initial{
+      {0, kNoUpperStop, 0, kNoUpperStop}, {0, kNoUpperStop}, {0, kNoUpperStop}};
   const CVeltrix2Bar empty;
-  State s;
+  CVeltrix2State s;
   for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
     CVeltrix2Bar& rec = m_bars[j];
     const CVeltrix2Bar& prev = j > 0 ? m_bars[j - 1] : empty;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "indicators/indicator.h"
+#include "indicators/trendkind.h"
 #include "indicators/trendseries.h"
 
 // Plots: 1 BuyStop2 (lower stop), 2 SellStop2 (upper stop).
@@ -23,9 +24,16 @@ struct CVeltrix2Bar : CIndicatorBar {
   float m_volatility = 0;
 };
 
-class CVeltrix2Indicator final : public CIndicatorOf<CVeltrix2Bar> {
+// The running values after a bar; LX and UX are not used by this kind.
+struct CVeltrix2State {
+  CStopCandidates candidates;
+  CStopPair steps;
+  CStopPair stops;
+};
+
+class CVeltrix2Indicator final : public CTrendIndicatorOf<CVeltrix2Bar, CVeltrix2State> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CTrendIndicatorOf::CTrendIndicatorOf;
 
   // Keys RISK (integer) and MONYRISK (float).
   void ReadParameters() override;
@@ -35,17 +43,7 @@ class CVeltrix2Indicator final : public CIndicatorOf<CVeltrix2Bar> {
   int32_t Risk() const { return m_risk; }
   float MoneyRisk() const { return m_moneyRisk; }
 
-  // The running values after a bar; LX and UX are not used by this kind.
-  struct State {
-    CStopCandidates candidates;
-    CStopPair steps;
-    CStopPair stops;
-  };
-
  private:
-  void OnRecordsMoved(int index) override { m_resume.Forget(index); }
-
   int32_t m_risk = 3;
   float m_moneyRisk = 2.0f;
-  CResumePoint<State> m_resume;
 };

@@ -34,9 +34,10 @@ void CVeltrix3Indicator::UpdateFrom(int index) {
   const int32_t slowLength = SlowAvgLength(t, false);
   const bool breakouts = m_mode == 1;
 
-  const State initial{0, {0, 1000000.0f, 0, 1000000.0f}, {0, 0}, {0, 10000000.0f}, false, false};
+  const CVeltrix3State initial{
+      0, {0, 1000000.0f, 0, 1000000.0f}, {0, 0}, {0, 10000000.0f}, false, false};
   const CVeltrix3Bar empty;
-  State s;
+  CVeltrix3State s;
   for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
     CVeltrix3Bar& rec = m_bars[j];
     const CVeltrix3Bar& prev = j > 0 ? m_bars[j - 1] : empty;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "indicators/indicator.h"
+#include "indicators/trendkind.h"
 #include "indicators/trendseries.h"
 
 // Plots: 1 BuyStop3 (lower stop), 2 SellStop3 (upper stop), 3 BOBuy (breakout above the upper
@@ -28,9 +29,19 @@ struct CVeltrix3Bar : CIndicatorBar {
   bool m_sellAlerted = false;
 };
 
-class CVeltrix3Indicator final : public CIndicatorOf<CVeltrix3Bar> {
+// The running values after a bar.
+struct CVeltrix3State {
+  float reflect;  // the last computed reflection line
+  CStopCandidates candidates;
+  CStopPair steps;
+  CStopPair stops;
+  bool overbought;
+  bool oversold;
+};
+
+class CVeltrix3Indicator final : public CTrendIndicatorOf<CVeltrix3Bar, CVeltrix3State> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CTrendIndicatorOf::CTrendIndicatorOf;
 
   // Keys RISK (integer), MONYRISK (float) and VLXMODE (integer).
   void ReadParameters() override;
@@ -41,21 +52,8 @@ class CVeltrix3Indicator final : public CIndicatorOf<CVeltrix3Bar> {
   float MoneyRisk() const { return m_moneyRisk; }
   int32_t Mode() const { return m_mode; }
 
-  // The running values after a bar.
-  struct State {
-    float reflect;  // the last computed reflection line
-    CStopCandidates candidates;
-    CStopPair steps;
-    CStopPair stops;
-    bool overbought;
-    bool oversold;
-  };
-
  private:
-  void OnRecordsMoved(int index) override { m_resume.Forget(index); }
-
   int32_t m_risk = 3;
   float m_moneyRisk = 1.5f;
   int32_t m_mode = 1;
-  CResumePoint<State> m_resume;
 };

@@ -60,14 +60,14 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
   const bool positionFlips = PositionFlips(m_mode);
   const bool stateFlips = StateFlips(m_mode);
 
-  State initial{};
+  CVeltrixSigState initial{};
   initial.candidates = {0, kNoUpperStop, 0, kNoUpperStop};
   initial.steps = {0, 0};
   initial.stops = {0, kNoUpperStop};
   initial.bands = {0, kNoUpperStop};
   initial.bandWidth = 1.0f;
   const CVeltrixSigBar empty;
-  State s;
+  CVeltrixSigState s;
   for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
     CVeltrixSigBar& rec = m_bars[j];
     const CVeltrixSigBar& prev = j > 0 ? m_bars[j - 1] : empty;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "indicators/indicator.h"
+#include "indicators/trendkind.h"
 #include "indicators/trendseries.h"
 
 // Plots: 1 BuyStop (buy setup level, below the bar), 2 SellStop (sell setup level, above it).
@@ -40,9 +41,23 @@ struct CVeltrixSigBar : CIndicatorBar {
   bool m_sellAlerted = false;
 };
 
-class CVeltrixSigIndicator final : public CIndicatorOf<CVeltrixSigBar> {
+// The running values after a bar.
+struct CVeltrixSigState {
+  float reflect;  // the last computed reflection line
+  CStopCandidates candidates;
+  CStopPair steps;
+  CStopPair stops;
+  CStopPair bands;  // BS and SS
+  float bandWidth;  // W, in percent of the stop
+  bool overbought;
+  bool oversold;
+  bool isLong;
+  bool isShort;
+};
+
+class CVeltrixSigIndicator final : public CTrendIndicatorOf<CVeltrixSigBar, CVeltrixSigState> {
  public:
-  using CIndicatorOf::CIndicatorOf;
+  using CTrendIndicatorOf::CTrendIndicatorOf;
 
   // Keys RISK (integer), MONYRISK (float), OFFSET (float) and VLXMODE (integer).
   void ReadParameters() override;
@@ -54,26 +69,9 @@ class CVeltrixSigIndicator final : public CIndicatorOf<CVeltrixSigBar> {
   float Offset() const { return m_offset; }
   int32_t Mode() const { return m_mode; }
 
-  // The running values after a bar.
-  struct State {
-    float reflect;  // the last computed reflection line
-    CStopCandidates candidates;
-    CStopPair steps;
-    CStopPair stops;
-    CStopPair bands;  // BS and SS
-    float bandWidth;  // W, in percent of the stop
-    bool overbought;
-    bool oversold;
-    bool isLong;
-    bool isShort;
-  };
-
  private:
-  void OnRecordsMoved(int index) override { m_resume.Forget(index); }
-
   int32_t m_risk = 3;
   float m_moneyRisk = 1.5f;
   float m_offset = 1.0f;
   int32_t m_mode = 7;
-  CResumePoint<State> m_resume;
 };
