@@ -196,3 +196,30 @@ std::vector<uint8_t> CLrtWriter::Finish() const {
   out.insert(out.end(), m_fields.begin(), m_fields.end());
   return out;
 }
+
+std::vector<uint8_t> WriteLiveQuote(const CLiveQuote& q) {
+  CWireWriter w(kFrameLiveQuote);
+  w.Str(q.symbol);
+  w.I32(q.time);
+  w.U8(uint8_t((q.trade ? 1 : 0) | (q.sessionOpen ? 2 : 0)));
+  for (double v : {q.last, q.bid, q.ask, q.open, q.high, q.low, q.prev}) w.F64(v);
+  w.I32(q.tradeVolume);
+  w.I32(q.totalVolume);
+  w.I32(q.trades);
+  return w.Finish();
+}
+
+bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q) {
+  CWireReader r(body, size);
+  uint8_t flags = 0;
+  r.Str(&q->symbol);
+  r.I32(&q->time);
+  r.U8(&flags);
+  for (double* v : {&q->last, &q->bid, &q->ask, &q->open, &q->high, &q->low, &q->prev}) r.F64(v);
+  r.I32(&q->tradeVolume);
+  r.I32(&q->totalVolume);
+  r.I32(&q->trades);
+  q->trade = flags & 1;
+  q->sessionOpen = flags & 2;
+  return r.AtEnd();
+}

@@ -152,3 +152,18 @@ class CLrtWriter {
   std::vector<uint8_t> m_fields;
   uint16_t m_count = 0;
 };
+
+// ---- live quotes from mdcd to a data manager ----
+struct CLiveQuote {
+  std::string symbol;
+  int32_t time = 0;          // of the last trade
+  bool trade = false;        // a new trade (else a snapshot of the day so far)
+  bool sessionOpen = false;  // the session is running
+  double last = 0, bid = 0, ask = 0, open = 0, high = 0, low = 0, prev = 0;
+  int32_t tradeVolume = 0;
+  int32_t totalVolume = 0;
+  int32_t trades = 0;  // trades of the day so far
+};
+std::vector<uint8_t> WriteLiveQuote(const CLiveQuote& q);
+// False when the body is not a complete live quote.
+bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q);

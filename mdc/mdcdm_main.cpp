@@ -1,0 +1,89 @@
+// The command line of mdcdm.
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "mdc/mdcapi.h"
+#include "mdc/mdcdm.h"
+#include "mdc/net.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mdcdm [--server HOST:PORT] [--listen HOST:PORT] [--quote-ms MS] [--retry-ms MS]\n"
+    "\n"
+    "The local data manager: streams quote records for the symbols programs add to it.\n"
+    "  --server HOST:PORT  the mdcd to take quotes from (default 127.0.0.1:27500)\n"
+    "  --listen HOST:PORT  where programs connect (default 127.0.0.1:27501)\n"
+    "  --quote-ms MS       a quote snapshot per symbol this often (default 2000)\n"
+    "  --retry-ms MS       how long to wait before trying mdcd again (default 1000)\n";
+
+CDataManager* g_manager = nullptr;
+
+void OnSignal(int) {
+  if (g_manager) g_manager->Stop();
+}
+
+bool ParseInt(const char* text, long min, long max, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CMdcdmOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    long n = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if ((arg == "--server" || arg == "--listen") && hasValue) {
+      const int defaultPort =
+          arg == "--server" ? MDCAPI_DEFAULT_SERVER_PORT : MDCAPI_DEFAULT_DM_PORT;
+      const auto hp = ParseHostPort(argv[++i], defaultPort);
+      if (!hp) {
+        std::fprintf(stderr, "mdcdm: bad %s value %s\n", arg.c_str(), argv[i]);
+        return 2;
+      }
+      if (arg == "--server") {
+        options.serverHost = hp->host;
+        options.serverPort = hp->port;
+      } else {
+        options.listenHost = hp->host;
+        options.port = hp->port;
+      }
+    } else if (arg == "--quote-ms" && hasValue && ParseInt(argv[i + 1], 10, 600000, &n)) {
+      options.quoteMs = int(n);
+      ++i;
+    } else if (arg == "--retry-ms" && hasValue && ParseInt(argv[i + 1], 10, 600000, &n)) {
+      options.retryMs = int(n);
+      ++i;
+    } else {
+      std::fprintf(stderr, "mdcdm: unknown or incomplete argument %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  CDataManager manager(options);
+  std::string error;
+  if (!manager.Start(&error)) {
+    std::fprintf(stderr, "mdcdm: %s\n", error.c_str());
+    return 1;
+  }
+  g_manager = &manager;
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  signal(SIGPIPE, SIG_IGN);
+  manager.Run();
+  g_manager = nullptr;
+  return 0;
+}

@@ -1,0 +1,190 @@
+#include "mdc/market.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
+#include "base/localtime.h"
+#include "base/tests/tempdir.h"
+#include "data/tests/testsupport.h"
+
+namespace {
+
+class MarketTest : public ::testing::Test {
+ protected:
+  CZoneScope m_zone{"America/New_York"};
+};
+
+struct Aggregate {
+  double open = 0, high = -1e9, low = 1e9, close = 0;
+  int64_t volume = 0;
+  size_t count = 0;
+};
+
+template <typename Bars>
+Aggregate Fold(const Bars& bars) {
+  Aggregate a;
+  for (const auto& b : bars) {
+    if (a.count++ == 0) a.open = b.open;
+    a.high = std::max(a.high, double(b.high));
+    a.low = std::min(a.low, double(b.low));
+    a.close = b.close;
+    a.volume += b.volume;
+  }
+  return a;
+}
+
+void ExpectDailyMatches(const CHistRecord& day, const Aggregate& a) {
+  EXPECT_FLOAT_EQ(day.open, float(a.open));
+  EXPECT_FLOAT_EQ(day.high, float(a.high));
+  EXPECT_FLOAT_EQ(day.low, float(a.low));
+  EXPECT_FLOAT_EQ(day.close, float(a.close));
+  EXPECT_EQ(day.volume, a.volume);
+}
+
+}  // namespace
+
+// Ticks, minute bars of any size and the daily bar of a model day tell the same day.
+TEST_F(MarketTest, ModelDayAgreesAcrossTicksMinuteBarsAndDailyBar) {
+  CMarketData market("");
+  const int32_t now = Local(2024, 6, 1);
+  const int32_t dayStart = Local(2024, 3, 6);  // a Wednesday
+  const int32_t dayEnd = Local(2024, 3, 6, 23, 59, 59);
+  const std::vector<CHistRecord> daily = market.DailyBars("ibm", dayStart, dayEnd, now);
+  ASSERT_EQ(daily.size(), 1u);
+  EXPECT_EQ(daily[0].time, dayStart);
+
+  const std::vector<CTickRecord> ticks = market.Ticks("IBM", dayStart, dayEnd, now);
+  std::vector<CTickRecord> trades;
+  std::copy_if(ticks.begin(), ticks.end(), std::back_inserter(trades),
+               [](const CTickRecord& t) { return t.flags & kTickFlagTrade; });
+  ASSERT_GT(trades.size(), 500u);
+  EXPECT_LT(trades.size(), ticks.size());  // bid/ask records in between
+  struct PriceBar {
+    double open, high, low, close;
+    int32_t volume;
+  };
+  std::vector<PriceBar> asBars;
+  for (const CTickRecord& t : trades)
+    asBars.push_back({t.price, t.price, t.price, t.price, t.volume});
+  ExpectDailyMatches(daily[0], Fold(asBars));
+  EXPECT_GE(trades.front().time, Local(2024, 3, 6, 9, 30));
+  EXPECT_LT(trades.back().time, Local(2024, 3, 6, 16, 0));
+
+  for (int minutes : {1, 5, 7, 30, 60, 390}) {
+    SCOPED_TRACE(minutes);
+    const std::vector<CBarRecord> bars = market.MinuteBars("IBM", dayStart, dayEnd, minutes, now);
+    ASSERT_FALSE(bars.empty());
+    ExpectDailyMatches(daily[0], Fold(bars));
+    for (size_t i = 0; i < bars.size(); ++i) {
+      const LocalFields f = LocalTimeFields(bars[i].time);
+      EXPECT_EQ((f.hour * 60 + f.minute) % minutes, 0) << "slots count from midnight";
+      if (i > 0) {
+        EXPECT_GT(bars[i].time, bars[i - 1].time);
+      }
+    }
+  }
+}
+
+TEST_F(MarketTest, ModelIsDeterministicPerSymbolAndDay) {
+  CMarketData a(""), b("");
+  const int32_t now = Local(2024, 6, 1);
+  const auto x = a.DailyBars("AAPL", Local(2024, 1, 1), Local(2024, 2, 1), now);
+  const auto y = b.DailyBars("aapl", Local(2024, 1, 1), Local(2024, 2, 1), now);
+  const auto z = b.DailyBars("MSFT", Local(2024, 1, 1), Local(2024, 2, 1), now);
+  ASSERT_EQ(x.size(), y.size());
+  ASSERT_FALSE(x.empty());
+  for (size_t i = 0; i < x.size(); ++i) {
+    EXPECT_EQ(x[i].time, y[i].time);
+    EXPECT_EQ(x[i].close, y[i].close);
+    EXPECT_EQ(x[i].volume, y[i].volume);
+  }
+  ASSERT_EQ(z.size(), x.size());
+  EXPECT_NE(z[0].close, x[0].close);
+  // Weekdays only, and each day opens near the previous close.
+  for (size_t i = 0; i < x.size(); ++i) {
+    const int wd = LocalTimeFields(x[i].time).weekday;
+    EXPECT_TRUE(wd >= 1 && wd <= 5);
+    if (i > 0) {
+      EXPECT_NEAR(x[i].open / x[i - 1].close, 1.0, 0.1);
+    }
+  }
+}
+
+TEST_F(MarketTest, NothingAfterNowAndTodayGrows) {
+  CMarketData market("");
+  const int32_t day = Local(2024, 3, 6);
+  const int32_t noon = Local(2024, 3, 6, 12, 0);
+  const auto morning = market.DailyBars("IBM", day, Local(2024, 3, 7), noon);
+  const auto evening = market.DailyBars("IBM", day, Local(2024, 3, 7), Local(2024, 3, 6, 17, 0));
+  ASSERT_EQ(morning.size(), 1u);  // Thursday is still to come
+  ASSERT_EQ(evening.size(), 1u);
+  EXPECT_LT(morning[0].volume, evening[0].volume);
+  EXPECT_EQ(morning[0].open, evening[0].open);
+  const auto ticks = market.Ticks("IBM", day, Local(2024, 3, 7), noon);
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_LE(ticks.back().time, noon);
+  const auto bars = market.MinuteBars("IBM", day, Local(2024, 3, 7), 5, noon);
+  ASSERT_FALSE(bars.empty());
+  EXPECT_LE(bars.back().time, noon);
+  EXPECT_TRUE(market.DailyBars("IBM", Local(2024, 3, 9), Local(2024, 3, 10, 23), noon).empty());
+}
+
+// Days on file: the trades pass through the file's bars, so every answer agrees with them.
+TEST_F(MarketTest, FileDaysAgreeWithTheirBars) {
+  CTempDir dir;
+  dir.Write("ACME.txt",
+            "Date     Time     Open      High      Low       Close      Volume\n"
+            "20240304 0000    10.000    11.000     9.500    10.500     10000\n"
+            "20240305 0000    10.500    12.000    10.250    11.750     20000\n");
+  dir.Write("ACME.5min.txt",
+            "20240305 0930    10.500    10.800    10.400    10.700      1000\n"
+            "20240305 0935    10.700    11.000    10.600    10.650      1500\n"
+            "20240305 0940    10.650    10.700    10.250    10.300       700\n");
+  CMarketData market(dir.Path());
+  const int32_t now = Local(2024, 6, 1);
+  const auto daily = market.DailyBars("ACME", Local(2024, 3, 4), Local(2024, 3, 5, 23), now);
+  ASSERT_EQ(daily.size(), 2u);
+  // Monday from the daily file.
+  EXPECT_FLOAT_EQ(daily[0].open, 10.0f);
+  EXPECT_FLOAT_EQ(daily[0].high, 11.0f);
+  EXPECT_FLOAT_EQ(daily[0].low, 9.5f);
+  EXPECT_FLOAT_EQ(daily[0].close, 10.5f);
+  EXPECT_EQ(daily[0].volume, 10000);
+  // Tuesday from the finer minute file.
+  const auto five = market.MinuteBars("ACME", Local(2024, 3, 5), Local(2024, 3, 5, 23), 5, now);
+  ASSERT_EQ(five.size(), 3u);
+  EXPECT_EQ(five[1].time, Local(2024, 3, 5, 9, 35));
+  EXPECT_DOUBLE_EQ(five[1].open, double(10.7f));
+  EXPECT_DOUBLE_EQ(five[1].high, double(11.0f));
+  EXPECT_DOUBLE_EQ(five[1].low, double(10.6f));
+  EXPECT_DOUBLE_EQ(five[1].close, double(10.65f));
+  EXPECT_EQ(five[1].volume, 1500);
+  ExpectDailyMatches(daily[1], Fold(five));
+  const auto fifteen = market.MinuteBars("ACME", Local(2024, 3, 5), Local(2024, 3, 5, 23), 15, now);
+  ASSERT_EQ(fifteen.size(), 1u);
+  ExpectDailyMatches(daily[1], Fold(fifteen));
+  // Monday's minute bars come from trades through the daily bar.
+  const auto monday = market.MinuteBars("ACME", Local(2024, 3, 4), Local(2024, 3, 4, 23), 30, now);
+  ExpectDailyMatches(daily[0], Fold(monday));
+  // A day on neither file comes from the model.
+  EXPECT_EQ(market.DailyBars("ACME", Local(2024, 3, 6), Local(2024, 3, 6, 23), now).size(), 1u);
+}
+
+TEST_F(MarketTest, OnlyPlainSymbolsNameFiles) {
+  struct Case {
+    const char* symbol;
+    bool safe;
+  };
+  for (const Case& c : {Case{"IBM", true}, Case{"BRK.B", true}, Case{"ES-H4", true},
+                        Case{"../etc/passwd", false}, Case{"A/B", false}, Case{".hidden", false},
+                        Case{"A..B", false}, Case{"", false}, Case{"A B", false}}) {
+    EXPECT_EQ(CMarketData::FileSafe(c.symbol), c.safe) << c.symbol;
+  }
+  // An unsafe symbol still gets model data and reads no file.
+  CMarketData market("/");
+  EXPECT_FALSE(
+      market.DailyBars("../etc/passwd", Local(2024, 3, 4), Local(2024, 3, 8), INT32_MAX).empty());
+}
