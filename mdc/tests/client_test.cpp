@@ -329,7 +329,7 @@ TEST_F(DataManagerTest, GoodMessageThenQuotesThatWalkTheModelsTrades) {
   // Removed symbols fall silent.
   EXPECT_EQ(MdcRemoveDMSymbol(dm.Handle(), "IBM"), MDCAPI_SUCCESS);
   EXPECT_EQ(MdcRemoveDMSymbol(dm.Handle(), "BMW.DE"), MDCAPI_SUCCESS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  dm.WaitFor(-1, 100);  // takes in what was under way before the removal
   const size_t before = dm.Received().size();
   dm.WaitFor(-1, 200);
   EXPECT_EQ(dm.Received().size(), before);
