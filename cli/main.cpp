@@ -6,6 +6,7 @@
 #include "base/prompts.h"
 #include "cli/barscommand.h"
 #include "cli/cliargs.h"
+#include "cli/indicatorcommand.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ void PrintUsage() {
   std::fprintf(stderr,
                "usage: veltrix-cli COMMAND ...\n"
                "  bars FILE [--from YYYYMMDD] [--to YYYYMMDD] [--session HHMM-HHMM]\n"
-               "            [--minutes N] [--export OUT]\n");
+               "            [--minutes N] [--export OUT]\n"
+               "  indicator FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD]\n"
+               "            [--to YYYYMMDD] [--session HHMM-HHMM]\n");
 }
 
 }  // namespace
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
   int status = kExitUsage;
   if (command == "bars") {
     status = RunBarsCommand(std::move(args));
+  } else if (command == "indicator") {
+    status = RunIndicatorCommand(std::move(args));
   } else {
     std::fprintf(stderr, "veltrix-cli: unknown command %s\n", command.c_str());
     PrintUsage();

@@ -204,10 +204,51 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      false},
 };
 
+// The kind without a settings record keeps its parameters here: the band parameters and the
+// price types of its two bands.
+const CParamDefault kSupportResistanceParams[] = {
+    {"PriceType", I, 0}, {"Length", I, 20},    {"NumDevsUp", F, 1.5}, {"NumDevsDn", F, -1.5},
+    {"Displace", I, 0},  {"PriceType1", I, 0}, {"PriceType2", I, 0},
+};
+
 }  // namespace
 
 const CIndicatorKind& IndicatorKind(int index) {
   return kKinds[index];
+}
+
+CIndicatorParam ParamFromDefault(const CParamDefault& def) {
+  CIndicatorParam param;
+  param.m_kind = def.kind;
+  param.m_name = def.key;
+  switch (def.kind) {
+    case INDPARAM_BOOL:
+      param.m_bool = def.value != 0;
+      break;
+    case INDPARAM_FLOAT:
+      param.m_float = static_cast<float>(def.value);
+      break;
+    case INDPARAM_INT:
+      param.m_int = static_cast<int32_t>(def.value);
+      break;
+    default:
+      break;
+  }
+  return param;
+}
+
+std::vector<CIndicatorParam> FactoryParameters(const std::string& kindName) {
+  std::vector<CIndicatorParam> params;
+  const int index = FindIndicatorKind(kindName);
+  if (index >= 0) {
+    const CIndicatorKind& kind = kKinds[index];
+    for (int i = 0; i < kind.paramCount; ++i) params.push_back(ParamFromDefault(kind.params[i]));
+  } else if (kindName == kSupportResistanceName) {
+    for (const CParamDefault& def : kSupportResistanceParams) {
+      params.push_back(ParamFromDefault(def));
+    }
+  }
+  return params;
 }
 
 int FindIndicatorKind(const std::string& name) {

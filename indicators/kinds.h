@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "indicators/indicator.h"
 
@@ -50,6 +51,11 @@ inline constexpr const char* kSupportResistanceName = "Support/Resistance";
 inline constexpr const char* kUnhandledIndicatorText = "Internal error:\nUnhandled indicator ";
 
 const CIndicatorKind& IndicatorKind(int index);
+// A factory parameter as a typed parameter.
+CIndicatorParam ParamFromDefault(const CParamDefault& def);
+// The factory parameters of a kind name (a table name or "Support/Resistance"), in order;
+// empty for an unknown name.
+std::vector<CIndicatorParam> FactoryParameters(const std::string& kindName);
 // The table index of a kind name (exact, case-sensitive), or -1.
 int FindIndicatorKind(const std::string& name);
 

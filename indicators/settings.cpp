@@ -11,26 +11,6 @@
 
 namespace {
 
-CIndicatorParam ParamFromDefault(const CParamDefault& def) {
-  CIndicatorParam param;
-  param.m_kind = def.kind;
-  param.m_name = def.key;
-  switch (def.kind) {
-    case INDPARAM_BOOL:
-      param.m_bool = def.value != 0;
-      break;
-    case INDPARAM_FLOAT:
-      param.m_float = static_cast<float>(def.value);
-      break;
-    case INDPARAM_INT:
-      param.m_int = static_cast<int32_t>(def.value);
-      break;
-    default:
-      break;
-  }
-  return param;
-}
-
 // The pieces of a multi-line value text: "\n" and "\r" both end a line, empty lines are skipped.
 std::vector<std::string> SplitValueLines(const std::string& text) {
   std::vector<std::string> lines;

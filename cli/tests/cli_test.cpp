@@ -131,3 +131,72 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five daily bars closing at 1 to 5.
+const char* const kFiveDays =
+    "20240304 0000 1 1.5 0.5 1 100\n"
+    "20240305 0000 2 2.5 1.5 2 200\n"
+    "20240306 0000 3 3.5 2.5 3 300\n"
+    "20240307 0000 4 4.5 3.5 4 400\n"
+    "20240308 0000 5 5.5 4.5 5 500\n";
+
+TEST_F(CliTest, IndicatorPrintsPlotsWhereTheyAreDrawn) {
+  const std::string path = m_dir.Write("five.txt", kFiveDays);
+  const CRun run = Run("indicator " + path + " --kind 'Moving Average' --param Length1=3");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "date,time,open,high,low,close,volume,MA1,MA2,MA3,MA4\n"
+            "20240304,000000,1,1.5,0.5,1,100,,,,\n"
+            "20240305,000000,2,2.5,1.5,2,200,,,,\n"
+            "20240306,000000,3,3.5,2.5,3,300,2,,,\n"
+            "20240307,000000,4,4.5,3.5,4,400,3,,,\n"
+            "20240308,000000,5,5.5,4.5,5,500,4,,,\n");
+
+  const CRun volume = Run("indicator " + path + " --kind Volume --from 20240307");
+  EXPECT_EQ(volume.out,
+            "date,time,open,high,low,close,volume,Volume\n"
+            "20240307,000000,4,4.5,3.5,4,400,400\n"
+            "20240308,000000,5,5.5,4.5,5,500,500\n");
+}
+
+TEST_F(CliTest, IndicatorColumnsFollowTheKind) {
+  const std::string path = m_dir.Write("five.txt", kFiveDays);
+  const struct {
+    const char* kind;
+    const char* header;
+  } cases[] = {
+      {"Veltrix1", "date,time,open,high,low,close,volume,BarUp,BarDN,STCBuy,STCSell\n"},
+      {"Veltrix2", "date,time,open,high,low,close,volume,BuyStop2,SellStop2\n"},
+      {"MACD", "date,time,open,high,low,close,volume,Zero Ref,MACD,MACDAvg\n"},
+      {"Bollinger Bands", "date,time,open,high,low,close,volume,LowerBand,UpperBand,MidLine\n"},
+      {"Support/Resistance", "date,time,open,high,low,close,volume,Support,Resistance\n"},
+  };
+  for (const auto& c : cases) {
+    const CRun run = Run("indicator " + path + " --kind '" + c.kind + "'");
+    EXPECT_EQ(run.status, 0) << c.kind << ": " << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), c.header);
+    EXPECT_EQ(CountLines(run.out), 6) << c.kind;
+  }
+}
+
+TEST_F(CliTest, IndicatorRefusesUnknownKindsAndKeys) {
+  const std::string path = m_dir.Write("five.txt", kFiveDays);
+  const CRun kind = Run("indicator " + path + " --kind 'moving average'");
+  EXPECT_EQ(kind.status, 2);
+  EXPECT_EQ(kind.out, "");
+  EXPECT_EQ(kind.err, "Internal error:\nUnhandled indicator moving average\n");
+
+  const CRun key = Run("indicator " + path + " --kind RSI --param length=5");
+  EXPECT_EQ(key.status, 2);
+  EXPECT_EQ(key.out, "");
+  EXPECT_THAT(key.err, ::testing::HasSubstr("length"));
+
+  EXPECT_EQ(Run("indicator " + path).status, 2) << "--kind is required";
+  EXPECT_EQ(Run("indicator " + path + " --kind RSI --param Length").status, 2);
+  EXPECT_EQ(Run("indicator " + path + " --kind RSI --bogus 1").status, 2);
+}
+
+}  // namespace
