@@ -207,7 +207,7 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
 // The kind without a settings record keeps its parameters here: the band parameters and the
 // price types of its two bands.
 const CParamDefault kSupportResistanceParams[] = {
-    {"PriceType", I, 0}, {"Length", I, 20},    {"NumDevsUp", F, 1.5}, {"NumDevsDn", F, -1.5},
+    {"PriceType", I, 3}, {"Length", I, 20},    {"NumDevsUp", F, 1.5}, {"NumDevsDn", F, -1.5},
     {"Displace", I, 0},  {"PriceType1", I, 0}, {"PriceType2", I, 0},
 };
 
