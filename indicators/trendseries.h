@@ -32,33 +32,34 @@ struct CRangeSeries {
 };
 // `prevAvgMove3`/`prevAvgRange` are bar j-1's averages (unused at j = 0), `move3TenBack` is
 // bar j-10's move (used from j = 13 on).
-CRangeSeries NextRangeSeries(const CBar* bars, int j, float prevAvgMove3, float prevAvgRange,
-                             float move3TenBack);
+inline CRangeSeries NextRangeSeries(const CBar* bars, int j, float prevAvgMove3, float prevAvgRange,
+                                    float move3TenBack);
 
 // Bars since the last large three-bar move (remembered for six bars), or -1.
-int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSurgeCount);
+inline int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSurgeCount);
 
 // The %K base window 2*T + 3 of Veltrix1 and Veltrixsig, worked out by the primitives.
 float PctKBaseWindow(int32_t risk);
 // The %K of bar j over its window: 4 bars after a surge, else `baseWindow` bars (a window
 // below 2 bars is bar j alone; never before bar 0).
-float NextPctK(const CPrimitiveTable& p, const CBar* bars, int j, int32_t surgeCount,
-               float baseWindow);
+inline float NextPctK(const CPrimitiveTable& p, const CBar* bars, int j, int32_t surgeCount,
+                      float baseWindow);
 
 // K > 67 + T (overbought) and K < 33 - T (oversold) for a bar with high >= low.
-bool OverboughtTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar);
-bool OversoldTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar);
+inline bool OverboughtTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar);
+inline bool OversoldTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar);
 
 // The 9-bar average close.
-float NextFastAvg(const CBar* bars, int j, float prevFastAvg);
+inline float NextFastAvg(const CBar* bars, int j, float prevFastAvg);
 // The length N = 3*T + 18 of the slow average, worked out by the primitives; `rounded` adds
 // 0.5 before the conversion. Never below one bar.
 int32_t SlowAvgLength(int32_t risk, bool rounded);
 // The N-bar average close.
-float NextSlowAvg(const CBar* bars, int j, float prevSlowAvg, int32_t length);
+inline float NextSlowAvg(const CBar* bars, int j, float prevSlowAvg, int32_t length);
 
 // The reflection line of bar j, when the bar has one (j > 0 and j >= T >= 0).
-bool NextReflect(const CPrimitiveTable& p, const CBar* bars, int j, int32_t risk, float* reflect);
+inline bool NextReflect(const CPrimitiveTable& p, const CBar* bars, int j, int32_t risk,
+                        float* reflect);
 
 // The stop candidates: pivot candidates LC/UC from the reflection line, %K cross candidates
 // LX/UX. Each keeps its level until a bar replaces it; each kind sets its own initial levels.
@@ -70,12 +71,13 @@ struct CStopCandidates {
 };
 // Pivots of the reflection line, for j > 2: `j0` is the running line, `j1`..`j3` the stored
 // lines of bars j-1 .. j-3.
-void UpdatePivotCandidates(const CPrimitiveTable& p, const CBar* bars, int j, float j0, float j1,
-                           float j2, float j3, float volatility, int32_t risk,
-                           CStopCandidates* candidates);
+inline void UpdatePivotCandidates(const CPrimitiveTable& p, const CBar* bars, int j, float j0,
+                                  float j1, float j2, float j3, float volatility, int32_t risk,
+                                  CStopCandidates* candidates);
 // %K crossings of 70 and 30 (an opening gap of 1.618 units counts as a crossing), for j > 0.
-void UpdateCrossCandidates(const CPrimitiveTable& p, const CBar* bars, int j, float volatility,
-                           float pctK, float prevPctK, int32_t risk, CStopCandidates* candidates);
+inline void UpdateCrossCandidates(const CPrimitiveTable& p, const CBar* bars, int j,
+                                  float volatility, float pctK, float prevPctK, int32_t risk,
+                                  CStopCandidates* candidates);
 
 // The lower and upper stops of a kind while it walks the bars.
 struct CStopPair {
@@ -84,12 +86,14 @@ struct CStopPair {
 };
 // The step stops: a stop moves to 2*(1 - f) units beyond the price when the price has left it
 // further than that. `stops` are the running stops, `prevStops` bar j-1's stored ones.
-CStopPair StepStops(const CPrimitiveTable& p, const CBar& bar, float f, float volatility,
-                    float prevVolatility, const CStopPair& stops, const CStopPair& prevStops);
+inline CStopPair StepStops(const CPrimitiveTable& p, const CBar& bar, float f, float volatility,
+                           float prevVolatility, const CStopPair& stops,
+                           const CStopPair& prevStops);
 // The money-risk stops with the constant n: a stop moves to (70*M*V + 6*T) / (50 + n) beyond
 // the price when the price has left the step stop by more than M*V.
-CStopPair MoneyRiskStops(const CPrimitiveTable& p, const CBar& bar, float n, const CStopPair& steps,
-                         int32_t risk, float volatility, float moneyRisk);
+inline CStopPair MoneyRiskStops(const CPrimitiveTable& p, const CBar& bar, float n,
+                                const CStopPair& steps, int32_t risk, float volatility,
+                                float moneyRisk);
 
 // The texts of the setup alerts.
 inline constexpr const char* kBuySetupText = "Buy Setup";
