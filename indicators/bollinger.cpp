@@ -11,7 +11,6 @@
 #include "indicators/classicsupport.h"
 #include "indicators/kinds.h"
 
-using classic::ClearDrawn;
 using classic::PriceField;
 using classic::ReadFloat;
 using classic::ReadInt;
@@ -123,6 +122,8 @@ void CBollingerBands::UpdateFrom(int index) {
     ClearBands(r);
     for (int k = 0; k < 4; ++k) SetPlot(r, k, false, 0);
   }
+  const float up = m_p.numDevsUp;
+  const float down = m_p.numDevsDn;
   CWindowPrices prices(bars, n, PriceField(m_p.priceType));
   for (int chunk = firstBands; chunk < end; chunk += std::min(end - chunk, CWindowPrices::kChunk)) {
     const int chunkEnd = chunk + std::min(end - chunk, CWindowPrices::kChunk);
@@ -133,8 +134,8 @@ void CBollingerBands::UpdateFrom(int index) {
       const double mean = WindowMean(window, n);
       r.m_mean = static_cast<float>(mean);
       r.m_deviation = static_cast<float>(WindowDeviation(window, n, mean));
-      r.m_lower = r.m_mean + m_p.numDevsDn * r.m_deviation;
-      r.m_upper = r.m_mean + m_p.numDevsUp * r.m_deviation;
+      r.m_lower = r.m_mean + down * r.m_deviation;
+      r.m_upper = r.m_mean + up * r.m_deviation;
       SetPlot(r, 0, true, r.m_lower);
       SetPlot(r, 1, true, r.m_upper);
       SetPlot(r, 2, true, r.m_mean);
@@ -181,61 +182,60 @@ void CSupportResistance::UpdateFrom(int index) {
   const int end = PassEnd();
   if (start >= end) return;
   const int n = std::max(m_p.length, 1);
+  const float up = m_p.numDevsUp;
+  const float down = m_p.numDevsDn;
   const CBar* bars = m_barSet->GetBars().data();
   float CBar::*price1 = PriceField(m_p.priceType1);
   // With one price for both bands the second deviation is the first.
   const bool onePrice = PriceField(m_p.priceType2) == price1;
   CWindowPrices prices1(bars, n, price1);
   CWindowPrices prices2(bars, n, PriceField(m_p.priceType2));
+  // The levels and their flags carry over from the bar before (none before bar 0).
+  CSupportResistanceBar carried;
+  if (start > 0) carried = m_bars[start - 1];
   for (int chunk = start; chunk < end; chunk += std::min(end - chunk, CWindowPrices::kChunk)) {
     const int chunkEnd = chunk + std::min(end - chunk, CWindowPrices::kChunk);
+    // The bands of the chunk first: the turns of each bar then find them ready.
     const int firstBands = static_cast<int>(std::min<int64_t>(std::max(chunk, n - 1), chunkEnd));
+    for (int i = chunk; i < firstBands; ++i) ClearBands(m_bars[i]);
     if (firstBands < chunkEnd) {
       prices1.Take(firstBands, chunkEnd);
       if (!onePrice) prices2.Take(firstBands, chunkEnd);
     }
+    for (int i = firstBands; i < chunkEnd; ++i) {
+      CSupportResistanceBar& r = m_bars[i];
+      const double mean = WindowMean(prices1.Window(i), n);
+      r.m_mean = static_cast<float>(mean);
+      r.m_deviation = static_cast<float>(WindowDeviation(prices1.Window(i), n, mean));
+      const float deviation2 =
+          onePrice ? r.m_deviation
+                   : static_cast<float>(WindowDeviation(prices2.Window(i), n, mean));
+      r.m_lower = r.m_mean + down * r.m_deviation;
+      r.m_upper = r.m_mean + up * deviation2;
+    }
     for (int i = chunk; i < chunkEnd; ++i) {
       CSupportResistanceBar& r = m_bars[i];
-      if (i == 0) {
-        r.m_supportActive = false;
-        r.m_resistanceActive = false;
-        r.m_support = 0;
-        r.m_resistance = 0;
-      } else {
-        const CSupportResistanceBar& prev = m_bars[i - 1];
-        r.m_supportActive = prev.m_supportActive;
-        r.m_resistanceActive = prev.m_resistanceActive;
-        r.m_support = prev.m_support;
-        r.m_resistance = prev.m_resistance;
-      }
-      if (i >= firstBands) {
-        const double mean = WindowMean(prices1.Window(i), n);
-        r.m_mean = static_cast<float>(mean);
-        r.m_deviation = static_cast<float>(WindowDeviation(prices1.Window(i), n, mean));
-        const float deviation2 =
-            onePrice ? r.m_deviation
-                     : static_cast<float>(WindowDeviation(prices2.Window(i), n, mean));
-        r.m_lower = r.m_mean + m_p.numDevsDn * r.m_deviation;
-        r.m_upper = r.m_mean + m_p.numDevsUp * deviation2;
-      } else {
-        ClearBands(r);
-      }
       // A turn needs bands on the bar before as well as on this one.
       if (i >= n) {
-        const CSupportResistanceBar& prev = m_bars[i - 1];
         const float previousPrice = bars[i - 1].*price1;
         const float currentPrice = bars[i].*price1;
-        if (previousPrice > prev.m_upper && currentPrice < r.m_upper) {
-          r.m_resistanceActive = true;
-          r.m_supportActive = false;
-          r.m_resistance = bars[i].high;
+        if (previousPrice > carried.m_upper && currentPrice < r.m_upper) {
+          carried.m_resistanceActive = true;
+          carried.m_supportActive = false;
+          carried.m_resistance = bars[i].high;
         }
-        if (previousPrice < prev.m_lower && currentPrice > r.m_lower) {
-          r.m_supportActive = true;
-          r.m_resistanceActive = false;
-          r.m_support = bars[i].low;
+        if (previousPrice < carried.m_lower && currentPrice > r.m_lower) {
+          carried.m_supportActive = true;
+          carried.m_resistanceActive = false;
+          carried.m_support = bars[i].low;
         }
       }
+      r.m_supportActive = carried.m_supportActive;
+      r.m_resistanceActive = carried.m_resistanceActive;
+      r.m_support = carried.m_support;
+      r.m_resistance = carried.m_resistance;
+      carried.m_upper = r.m_upper;
+      carried.m_lower = r.m_lower;
       SetPlot(r, 0, r.m_supportActive, r.m_support);
       SetPlot(r, 1, r.m_resistanceActive, r.m_resistance);
       SetPlot(r, 2, false, 0);

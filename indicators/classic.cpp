@@ -29,12 +29,16 @@ namespace {
 class CWindowExtremes {
  public:
   // n >= 1; the bars are then advanced through one by one from `first` on.
-  CWindowExtremes(const CBar* bars, int n, int first) : m_bars(bars), m_n(n) {
-    const int block = first / n;
-    const int offset = first % n;
-    if (offset == 0) return;  // the first Advance starts a block itself
-    if (block > 0) TakeSuffixes(block - 1);
-    const int blockStart = first - offset;
+  CWindowExtremes(const CBar* bars, int n, int first)
+      : m_bars(bars), m_n(n), m_block(first / n), m_offset(first % n - 1) {
+    if (m_offset < 0) {
+      // The first Advance starts a block itself.
+      m_offset = n - 1;
+      --m_block;
+      return;
+    }
+    if (m_block > 0) TakeSuffixes(m_block - 1);
+    const int blockStart = first - (m_offset + 1);
     m_headLow = bars[blockStart].low;
     m_headHigh = bars[blockStart].high;
     for (int j = blockStart + 1; j < first; ++j) AddToHead(bars[j]);
@@ -42,16 +46,17 @@ class CWindowExtremes {
 
   // Moves the window on to end at bar i, the bar after the previous one.
   void Advance(int i) {
-    const int block = i / m_n;
-    const int offset = i % m_n;
-    if (offset == 0) {
-      if (block > 0) TakeSuffixes(block - 1);
+    if (++m_offset == m_n) {
+      m_offset = 0;
+      ++m_block;
+      if (m_block > 0) TakeSuffixes(m_block - 1);
       m_headLow = m_bars[i].low;
       m_headHigh = m_bars[i].high;
     } else {
       AddToHead(m_bars[i]);
     }
-    if (block == 0 || offset == m_n - 1) {
+    const int offset = m_offset;
+    if (m_block == 0 || offset == m_n - 1) {
       m_low = m_headLow;
       m_high = m_headHigh;
     } else {
@@ -84,6 +89,8 @@ class CWindowExtremes {
 
   const CBar* m_bars;
   int m_n;
+  int m_block;   // the block of the bar the window ends at
+  int m_offset;  // that bar's place in its block
   float m_headLow = 0;
   float m_headHigh = 0;
   float m_low = 0;
@@ -121,22 +128,21 @@ void CMovingAverage::UpdateFrom(int index) {
   const int end = PassEnd();
   if (start >= end) return;
   const CBar* bars = m_barSet->GetBars().data();
-  for (int i = start; i < end; ++i) ClearDrawn(m_bars[i]);
-  for (int k = 0; k < 4; ++k) {
-    const int n = m_p.length[k];
-    if (n <= 0) {
-      for (int i = start; i < end; ++i) {
-        m_bars[i].m_average[k] = 0;
-        SetPlot(m_bars[i], k, false, 0);
+  float CBar::*prices[4];
+  for (int k = 0; k < 4; ++k) prices[k] = PriceField(m_p.type[k]);
+  for (int i = start; i < end; ++i) {
+    CMovingAverageBar& r = m_bars[i];
+    ClearDrawn(r);
+    for (int k = 0; k < 4; ++k) {
+      const int n = m_p.length[k];
+      if (n <= 0) {
+        r.m_average[k] = 0;
+        SetPlot(r, k, false, 0);
+        continue;
       }
-      continue;
-    }
-    float CBar::*price = PriceField(m_p.type[k]);
-    for (int i = start; i < end; ++i) {
-      CMovingAverageBar& r = m_bars[i];
       const float previous = i > 0 ? m_bars[i - 1].m_average[k] : 0.0f;
-      const float dropped = i >= n ? bars[i - n].*price : 0.0f;
-      r.m_average[k] = RunningAverage(i, n, previous, bars[i].*price, dropped);
+      const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
+      r.m_average[k] = RunningAverage(i, n, previous, bars[i].*prices[k], dropped);
       SetPlot(r, k, i >= n - 1, r.m_average[k]);
     }
   }

@@ -10,22 +10,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/barset.h"
 #include "indicators/indicator.h"
 
 // The common base of the classic kinds. When a set feeds its bars to an indicator that has no
 // records yet (attaching, or refilling after the set was cleared), room for all of them is
-// made at once, instead of the records growing and moving step by step.
+// made at once, instead of the records growing and moving step by step; a bar appended as
+// the newest (the usual case) takes its new record in place.
 template <class Bar>
 class CClassicIndicator : public CIndicatorOf<Bar> {
  public:
   using CIndicatorOf<Bar>::CIndicatorOf;
   void OnBarInserted(int index) override {
-    if (this->m_bars.empty() && this->m_barSet != nullptr) {
-      this->m_bars.reserve(static_cast<size_t>(this->m_barSet->GetCount()));
+    std::vector<Bar>& records = this->m_bars;
+    if (records.empty() && this->m_barSet != nullptr) {
+      records.reserve(static_cast<size_t>(this->m_barSet->GetCount()));
     }
-    CIndicatorOf<Bar>::OnBarInserted(index);
+    if (static_cast<size_t>(index) != records.size()) {
+      CIndicatorOf<Bar>::OnBarInserted(index);
+      return;
+    }
+    records.emplace_back();
+    this->OnRecordsMoved(index);
   }
 };
 
