@@ -4,6 +4,7 @@
 // by hand:
 //   build/bin/bench_classic [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <climits>
@@ -68,25 +69,39 @@ std::unique_ptr<CIndicator> MakeKind(int kindIndex, CBarSet& set) {
   return indicator;
 }
 
+long MinorFaults() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 std::string KindLabel(int kindIndex) {
   return kindIndex < 0 ? kSupportResistanceName : IndicatorKind(kindIndex).name;
 }
 
 // Attaching: one record per bar, then the computation of every bar.
+// Records of 32 MiB and more come as fresh pages from the system at every attach (the
+// allocator returns them when the indicator goes); faults_per_bar shows how many page faults
+// the attach took, which on a virtual machine can cost more than the computation.
 void BM_Attach(benchmark::State& state) {
   const int kindIndex = static_cast<int>(state.range(0));
   CBarSet& set = DailySet();
   state.SetLabel(KindLabel(kindIndex));
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<CIndicator> indicator = MakeKind(kindIndex, set);
     const int id = indicator->GetId();
+    const long before = MinorFaults();
     state.ResumeTiming();
     set.AttachIndicator(std::move(indicator));
     state.PauseTiming();
+    faults += MinorFaults() - before;
     set.RemoveIndicator(id);
     state.ResumeTiming();
   }
+  state.counters["faults_per_bar"] =
+      static_cast<double>(faults) / (static_cast<double>(state.iterations()) * set.GetCount());
   state.SetItemsProcessed(state.iterations() * set.GetCount());
   state.counters["ns_per_bar"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * set.GetCount(),
