@@ -188,3 +188,17 @@ TEST_F(MarketTest, OnlyPlainSymbolsNameFiles) {
   EXPECT_FALSE(
       market.DailyBars("../etc/passwd", Local(2024, 3, 4), Local(2024, 3, 8), INT32_MAX).empty());
 }
+
+// The data folder shipped with the program loads, and its days agree with themselves.
+TEST_F(MarketTest, ShippedSamplesLoad) {
+  CMarketData market(MDC_SAMPLES);
+  const int32_t now = Local(2025, 1, 1);
+  const auto zeph = market.DailyBars("zeph", Local(2023, 10, 2), Local(2023, 12, 29, 23), now);
+  EXPECT_EQ(zeph.size(), 65u);
+  const auto acme = market.DailyBars("ACME", Local(2024, 1, 2), Local(2024, 3, 28, 23), now);
+  ASSERT_EQ(acme.size(), 63u);
+  EXPECT_EQ(acme.front().volume, 407000);  // the file's first line
+  const auto minute = market.MinuteBars("ACME", Local(2024, 3, 26), Local(2024, 3, 26, 23), 5, now);
+  ASSERT_EQ(minute.size(), 78u);
+  ExpectDailyMatches(acme[acme.size() - 3], Fold(minute));
+}
