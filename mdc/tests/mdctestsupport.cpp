@@ -52,9 +52,9 @@ CTestClient::~CTestClient() {
 }
 
 int CTestClient::Open(const std::string& host, int32_t kind, const std::string& user,
-                      const std::string& password) {
+                      const std::string& password, int32_t options) {
   return MdcOpenConnection(host.c_str(), user.c_str(), password.c_str(), kind, &m_handle, 0,
-                           &CTestClient::Notify, this, MDCAPI_OPEN_DIRECT);
+                           &CTestClient::Notify, this, options);
 }
 
 void CTestClient::Close() {

@@ -71,7 +71,7 @@ class CTestClient {
   CTestClient& operator=(const CTestClient&) = delete;
 
   int Open(const std::string& host, int32_t kind, const std::string& user = kTestUser,
-           const std::string& password = kTestPassword);
+           const std::string& password = kTestPassword, int32_t options = MDCAPI_OPEN_DIRECT);
   void Close();
   MdcHandle Handle() const { return m_handle; }
   // Waits until a message of `type` has arrived and returns the first one not taken yet
