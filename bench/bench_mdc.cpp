@@ -197,10 +197,23 @@ void BM_ModelMinuteBars(benchmark::State& state) {
   state.counters["bars"] = double(bars);
 }
 
+// A daily chart of everything there is: history from 1970 to the range's end.
+void BM_ModelDailyHistory(benchmark::State& state) {
+  UseNewYorkTime();
+  CMarketData market("");
+  size_t days = 0;
+  for (auto _ : state) {
+    days = market.DailyBars("BENCH", 0, RangeEnd(), RangeEnd()).size();
+    benchmark::DoNotOptimize(days);
+  }
+  state.counters["days"] = double(days);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Request100k5MinBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Request100k5MinBarsAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ModelMinuteBars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDailyHistory)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -317,23 +317,39 @@ std::vector<CTrade> CMarketData::DayTrades(const std::string& rawSymbol, int32_t
 
 std::vector<CHistRecord> CMarketData::DailyBars(const std::string& symbol, int32_t start,
                                                 int32_t end, int32_t now) {
+  constexpr size_t kCachedSymbols = 64;
+  const std::string key = Normalise(symbol);
+  if (m_dailyCache.size() >= kCachedSymbols && !m_dailyCache.count(key)) m_dailyCache.clear();
+  std::unordered_map<int32_t, CHistRecord>& cache = m_dailyCache[key];
   std::vector<CHistRecord> out;
   for (int32_t midnight : Days(start, std::min(end, now))) {
-    const std::vector<CTrade> trades = DayTrades(symbol, midnight, now);
-    if (trades.empty()) continue;
+    // A day is over once the next one has begun, with an hour to spare for clock changes.
+    const bool over = int64_t(midnight) + 90000 <= int64_t(now);
+    if (over) {
+      auto hit = cache.find(midnight);
+      if (hit != cache.end()) {
+        if (hit->second.volume >= 0) out.push_back(hit->second);
+        continue;
+      }
+    }
+    const std::vector<CTrade> trades = DayTrades(key, midnight, now);
     CHistRecord r;
     r.time = midnight;
-    r.open = trades.front().price;
-    r.close = trades.back().price;
-    r.high = r.low = r.open;
-    int64_t volume = 0;
-    for (const CTrade& t : trades) {
-      r.high = std::max(r.high, t.price);
-      r.low = std::min(r.low, t.price);
-      volume += t.volume;
+    r.volume = -1;
+    if (!trades.empty()) {
+      r.open = trades.front().price;
+      r.close = trades.back().price;
+      r.high = r.low = r.open;
+      int64_t volume = 0;
+      for (const CTrade& t : trades) {
+        r.high = std::max(r.high, t.price);
+        r.low = std::min(r.low, t.price);
+        volume += t.volume;
+      }
+      r.volume = int32_t(std::min<int64_t>(volume, INT32_MAX));
     }
-    r.volume = int32_t(std::min<int64_t>(volume, INT32_MAX));
-    out.push_back(r);
+    if (over) cache[midnight] = r;
+    if (r.volume >= 0) out.push_back(r);
   }
   return out;
 }

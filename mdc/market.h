@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -74,4 +75,7 @@ class CMarketData {
 
   std::string m_folder;
   std::map<std::string, SymbolFiles> m_files;
+  // Daily bars of days that are over, by symbol and local midnight (a volume of -1 marks a day
+  // without trades), so long daily histories are made once. Holds a bounded number of symbols.
+  std::map<std::string, std::unordered_map<int32_t, CHistRecord>> m_dailyCache;
 };

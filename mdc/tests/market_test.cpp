@@ -101,6 +101,14 @@ TEST_F(MarketTest, ModelIsDeterministicPerSymbolAndDay) {
     EXPECT_EQ(x[i].close, y[i].close);
     EXPECT_EQ(x[i].volume, y[i].volume);
   }
+  // Asked again (now from the cache of finished days) the answer is the same.
+  const auto again = a.DailyBars("AAPL", Local(2024, 1, 1), Local(2024, 2, 1), now);
+  ASSERT_EQ(again.size(), x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    EXPECT_EQ(again[i].time, x[i].time);
+    EXPECT_EQ(again[i].high, x[i].high);
+    EXPECT_EQ(again[i].volume, x[i].volume);
+  }
   ASSERT_EQ(z.size(), x.size());
   EXPECT_NE(z[0].close, x[0].close);
   // Weekdays only, and each day opens near the previous close.
