@@ -7,6 +7,7 @@
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
 #include "mdc/market.h"
+#include "mdc/net.h"
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
 #include "mdc/tests/mdctestsupport.h"
@@ -98,11 +99,21 @@ TEST_F(ClientTest, NoServerIsReportedAfterADelayNotAtOnce) {
 
 TEST_F(ClientTest, RequestsCheckHandleKindAndState) {
   CServerThread server(ServerOptions());
+  // Before the confirmation nothing can be asked: a server that never answers the log-on.
+  std::string error;
+  const int silent = ListenTcp("127.0.0.1", 0, &error);
+  CTestClient waiting;
+  ASSERT_EQ(waiting.Open("127.0.0.1:" + std::to_string(LocalPort(silent)), MDCAPI_CONN_TIC), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    return waiting.Status(MDCAPI_STATUS_RECEPTION_STATE) == MDCAPI_RECEPTION_LOGGING_ON;
+  }));
+  EXPECT_EQ(MdcRequestBarData(waiting.Handle(), "IBM", 0, 1, 5, 0, 1), MDCAPI_ERR_NOT_CONNECTED);
+  waiting.Close();
+  CloseSocket(silent);
+
   CTestClient tick, hist;
   ASSERT_EQ(tick.Open(server.Address(), MDCAPI_CONN_TIC), 0);
   ASSERT_EQ(hist.Open(server.Address(), MDCAPI_CONN_HIST), 0);
-  // Before the confirmation nothing can be asked.
-  EXPECT_EQ(MdcRequestBarData(tick.Handle(), "IBM", 0, 1, 5, 0, 1), MDCAPI_ERR_NOT_CONNECTED);
   ASSERT_TRUE(tick.WaitFor(MDCAPI_NOTIFY_CONNECTED));
   ASSERT_TRUE(hist.WaitFor(MDCAPI_NOTIFY_CONNECTED));
   struct Case {
