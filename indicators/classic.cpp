@@ -101,8 +101,8 @@ class CWindowExtremes {
 
 // Bars start ... end - 1 with every plot undrawn: what a kind shows when its lengths leave
 // nothing to compute.
-template <class Bar>
-void DrawNothing(std::vector<Bar>& records, int start, int end) {
+template <class Records>
+void DrawNothing(Records& records, int start, int end) {
   for (int i = start; i < end; ++i) {
     for (int k = 0; k < 4; ++k) SetPlot(records[i], k, false, 0);
   }

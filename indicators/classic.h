@@ -15,26 +15,11 @@
 #include "data/barset.h"
 #include "indicators/indicator.h"
 
-// The common base of the classic kinds. When a set feeds its bars to an indicator that has no
-// records yet (attaching, or refilling after the set was cleared), room for all of them is
-// made at once, instead of the records growing and moving step by step; a bar appended as
-// the newest (the usual case) takes its new record in place.
+// The common base of the classic kinds.
 template <class Bar>
 class CClassicIndicator : public CIndicatorOf<Bar> {
  public:
   using CIndicatorOf<Bar>::CIndicatorOf;
-  void OnBarInserted(int index) override {
-    std::vector<Bar>& records = this->m_bars;
-    if (records.empty() && this->m_barSet != nullptr) {
-      records.reserve(static_cast<size_t>(this->m_barSet->GetCount()));
-    }
-    if (static_cast<size_t>(index) != records.size()) {
-      CIndicatorOf<Bar>::OnBarInserted(index);
-      return;
-    }
-    records.emplace_back();
-    this->OnRecordsMoved(index);
-  }
 };
 
 // --- Moving Average: up to four simple averages (MA1 ... MA4) ---

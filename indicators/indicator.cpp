@@ -122,6 +122,8 @@ CIndicatorParam* CIndicator::FindParameter(const std::string& key) {
   return nullptr;
 }
 
+int CIndicator::BarSetCount() const { return m_barSet ? m_barSet->GetCount() : 0; }
+
 int CIndicator::PassEnd() const {
   if (!m_barSet) return 0;
   return std::min(m_barSet->GetCount(), GetResultCount());

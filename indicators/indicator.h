@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/largealloc.h"
 #include "data/datahost.h"
 #include "indicators/blocks.h"
 
@@ -135,6 +136,7 @@ class CIndicator : public IBarSetIndicator {
  protected:
   // The number of bars a pass may visit: the bar set's bars that have a result record.
   int PassEnd() const;
+  int BarSetCount() const;
 
   std::vector<CIndicatorParam> m_params;
   std::string m_name;
@@ -149,12 +151,19 @@ template <class Bar>
 class CIndicatorOf : public CIndicator {
  public:
   using CIndicator::CIndicator;
+  using Records = std::vector<Bar, CLargeAllocator<Bar>>;
 
-  // A new record with all fields zero at `index`; later records move up by one.
+  // A new record with all fields zero at `index`; later records move up by one. When a set
+  // feeds its bars to an indicator without records (attaching, or refilling after the set was
+  // cleared), room for all of them is made at once.
   void OnBarInserted(int index) override {
     if (index < 0) return;
-    if (static_cast<size_t>(index) >= m_bars.size()) {
-      m_bars.resize(static_cast<size_t>(index) + 1);
+    const size_t at = static_cast<size_t>(index);
+    if (m_bars.empty() && m_barSet) m_bars.reserve(static_cast<size_t>(BarSetCount()));
+    if (at == m_bars.size()) {
+      m_bars.emplace_back();
+    } else if (at > m_bars.size()) {
+      m_bars.resize(at + 1);
     } else {
       m_bars.insert(m_bars.begin() + index, Bar{});
     }
@@ -169,14 +178,14 @@ class CIndicatorOf : public CIndicator {
   }
   int GetResultCount() const override { return static_cast<int>(m_bars.size()); }
   const Bar& Record(int index) const { return m_bars[index]; }
-  const std::vector<Bar>& Records() const { return m_bars; }
+  const Records& AllRecords() const { return m_bars; }
 
  protected:
   // Called when records from `index` on were inserted or removed; kinds that keep a resume
   // point forget it when it is no longer valid.
   virtual void OnRecordsMoved(int index) {}
 
-  std::vector<Bar> m_bars;
+  Records m_bars;
 };
 
 // The running state a proprietary kind saves after the second-to-last bar of a pass, so that
