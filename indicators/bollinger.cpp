@@ -12,8 +12,6 @@
 #include "indicators/kinds.h"
 
 using classic::PriceField;
-using classic::ReadFloat;
-using classic::ReadInt;
 using classic::SetPlot;
 
 namespace {
@@ -83,11 +81,11 @@ class CWindowPrices {
 
 // Reads the band parameters shared by both kinds.
 void ReadBandParameter(const CIndicatorParam& param, CBollingerParams* p) {
-  ReadInt(param, "PriceType", &p->priceType);
-  ReadInt(param, "Length", &p->length);
-  ReadFloat(param, "NumDevsUp", &p->numDevsUp);
-  ReadFloat(param, "NumDevsDn", &p->numDevsDn);
-  ReadInt(param, "Displace", &p->displace);
+  ReadParam(param, "PriceType", &p->priceType);
+  ReadParam(param, "Length", &p->length);
+  ReadParam(param, "NumDevsUp", &p->numDevsUp);
+  ReadParam(param, "NumDevsDn", &p->numDevsDn);
+  ReadParam(param, "Displace", &p->displace);
 }
 
 // Bands before the first full window are not computed; they hold 0.
@@ -171,8 +169,8 @@ void CBollingerBands::AlertNewestBar(int i) {
 void CSupportResistance::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
     ReadBandParameter(param, &m_p);
-    ReadInt(param, "PriceType1", &m_p.priceType1);
-    ReadInt(param, "PriceType2", &m_p.priceType2);
+    ReadParam(param, "PriceType1", &m_p.priceType1);
+    ReadParam(param, "PriceType2", &m_p.priceType2);
   }
   if (m_p.length <= 0) m_p.length = 1;
 }

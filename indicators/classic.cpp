@@ -13,8 +13,6 @@
 using classic::ClearDrawn;
 using classic::From;
 using classic::PriceField;
-using classic::ReadFloat;
-using classic::ReadInt;
 using classic::RunningAverage;
 using classic::SetPlot;
 
@@ -117,8 +115,8 @@ void CMovingAverage::ReadParameters() {
   static const char* const kTypeKeys[4] = {"Type1", "Type2", "Type3", "Type4"};
   for (const CIndicatorParam& param : m_params) {
     for (int k = 0; k < 4; ++k) {
-      ReadInt(param, kLengthKeys[k], &m_p.length[k]);
-      ReadInt(param, kTypeKeys[k], &m_p.type[k]);
+      ReadParam(param, kLengthKeys[k], &m_p.length[k]);
+      ReadParam(param, kTypeKeys[k], &m_p.type[k]);
     }
   }
 }
@@ -152,11 +150,11 @@ void CMovingAverage::UpdateFrom(int index) {
 
 void CStochastic::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    ReadInt(param, "FastKL", &m_p.fastKL);
-    ReadInt(param, "FastDL", &m_p.fastDL);
-    ReadInt(param, "SlowKL", &m_p.slowKL);
-    ReadInt(param, "BuyZone", &m_p.buyZone);
-    ReadInt(param, "SellZone", &m_p.sellZone);
+    ReadParam(param, "FastKL", &m_p.fastKL);
+    ReadParam(param, "FastDL", &m_p.fastDL);
+    ReadParam(param, "SlowKL", &m_p.slowKL);
+    ReadParam(param, "BuyZone", &m_p.buyZone);
+    ReadParam(param, "SellZone", &m_p.sellZone);
   }
 }
 
@@ -225,7 +223,7 @@ void CVolumeIndicator::UpdateFrom(int index) {
 // ---------------------------------------------------------------------------------------------
 
 void CExponentialAverage::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) ReadInt(param, "Length", &m_p.length);
+  for (const CIndicatorParam& param : m_params) ReadParam(param, "Length", &m_p.length);
 }
 
 void CExponentialAverage::UpdateFrom(int index) {
@@ -254,9 +252,9 @@ void CExponentialAverage::UpdateFrom(int index) {
 
 void CMacd::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    ReadInt(param, "FastXA", &m_p.fastXA);
-    ReadInt(param, "SlowXA", &m_p.slowXA);
-    ReadInt(param, "MACDMA", &m_p.macdMA);
+    ReadParam(param, "FastXA", &m_p.fastXA);
+    ReadParam(param, "SlowXA", &m_p.slowXA);
+    ReadParam(param, "MACDMA", &m_p.macdMA);
   }
 }
 
@@ -305,9 +303,9 @@ void CMacd::UpdateFrom(int index) {
 
 void CPercentR::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    ReadInt(param, "Length", &m_p.length);
-    ReadInt(param, "BuyZone", &m_p.buyZone);
-    ReadInt(param, "SellZone", &m_p.sellZone);
+    ReadParam(param, "Length", &m_p.length);
+    ReadParam(param, "BuyZone", &m_p.buyZone);
+    ReadParam(param, "SellZone", &m_p.sellZone);
   }
 }
 
@@ -353,9 +351,9 @@ void CPercentR::UpdateFrom(int index) {
 
 void CRsi::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    ReadInt(param, "Length", &m_p.length);
-    ReadInt(param, "BuyZone", &m_p.buyZone);
-    ReadInt(param, "SellZone", &m_p.sellZone);
+    ReadParam(param, "Length", &m_p.length);
+    ReadParam(param, "BuyZone", &m_p.buyZone);
+    ReadParam(param, "SellZone", &m_p.sellZone);
   }
 }
 
@@ -422,7 +420,7 @@ void CRsi::UpdateFrom(int index) {
 // ---------------------------------------------------------------------------------------------
 
 void CWeightedAverage::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) ReadInt(param, "Length", &m_p.length);
+  for (const CIndicatorParam& param : m_params) ReadParam(param, "Length", &m_p.length);
 }
 
 void CWeightedAverage::UpdateFrom(int index) {

@@ -1,6 +1,6 @@
-// Small helpers shared by the classic indicator kinds: typed parameter reading, the simple
-// running average, drawing a plot and the price of a bar by price type. Inline because they
-// sit in loops over every bar. Any thread.
+// Small helpers shared by the classic indicator kinds: the simple running average, drawing a plot
+// and the price of a bar by price type. Inline because they sit in loops over every bar. Any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,8 @@
 
 namespace classic {
 
-// A member takes a parameter's value only when the key matches exactly; a value of another
-// kind gives 0.
-inline void ReadInt(const CIndicatorParam& param, const char* key, int32_t* member) {
-  if (param.m_name == key) *member = param.m_kind == INDPARAM_INT ? param.m_int : 0;
-}
-inline void ReadFloat(const CIndicatorParam& param, const char* key, float* member) {
-  if (param.m_name == key) *member = param.m_kind == INDPARAM_FLOAT ? param.m_float : 0.0f;
-}
-
-// The price field of a price type: 1 open, 2 high, 3 low, anything else close (as
-// PriceOfType, but chosen once per pass instead of once per bar).
+// The price field of a price type: 1 open, 2 high, 3 low, anything else close (chosen once
+// per pass instead of once per bar).
 inline float CBar::*PriceField(int type) {
   switch (type) {
     case 1:

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "base/strprintf.h"
-#include "data/bar.h"
 #include "data/barset.h"
 
 namespace {
@@ -122,7 +121,9 @@ CIndicatorParam* CIndicator::FindParameter(const std::string& key) {
   return nullptr;
 }
 
-int CIndicator::BarSetCount() const { return m_barSet ? m_barSet->GetCount() : 0; }
+int CIndicator::BarSetCount() const {
+  return m_barSet ? m_barSet->GetCount() : 0;
+}
 
 int CIndicator::PassEnd() const {
   if (!m_barSet) return 0;
@@ -145,17 +146,4 @@ void CIndicator::RaiseAlert(int32_t time, float price, const std::string& text) 
   alert.workspaceName = m_barSet->GetWorkspaceName();
   alert.workspaceNumber = m_barSet->m_workspace_index;
   AlertSink().AddAlert(alert);
-}
-
-float PriceOfType(const CBar& bar, int type) {
-  switch (type) {
-    case 1:
-      return bar.open;
-    case 2:
-      return bar.high;
-    case 3:
-      return bar.low;
-    default:
-      return bar.close;
-  }
 }

@@ -217,5 +217,14 @@ struct CResumePoint {
   }
 };
 
-// The price of a bar by price type: 1 open, 2 high, 3 low, anything else close.
-float PriceOfType(const struct CBar& bar, int type);
+// How every kind reads its parameters: a member takes a parameter's value only when the key
+// matches exactly (case-sensitive); a value of another kind gives 0 (false).
+inline void ReadParam(const CIndicatorParam& param, const char* key, int32_t* member) {
+  if (param.m_name == key) *member = param.m_kind == INDPARAM_INT ? param.m_int : 0;
+}
+inline void ReadParam(const CIndicatorParam& param, const char* key, float* member) {
+  if (param.m_name == key) *member = param.m_kind == INDPARAM_FLOAT ? param.m_float : 0.0f;
+}
+inline void ReadParam(const CIndicatorParam& param, const char* key, bool* member) {
+  if (param.m_name == key) *member = param.m_kind == INDPARAM_BOOL && param.m_bool;
+}

@@ -5,14 +5,6 @@
 #include "indicators/primitives.h"
 #include "indicators/trendseries-inl.h"
 
-int32_t IntParam(const CIndicatorParam& param) {
-  return param.m_kind == INDPARAM_INT ? param.m_int : 0;
-}
-
-float FloatParam(const CIndicatorParam& param) {
-  return param.m_kind == INDPARAM_FLOAT ? param.m_float : 0.0f;
-}
-
 float PctKBaseWindow(int32_t risk) {
   return Prims().KOVECM22(10, static_cast<float>(risk), 9, 11, 12, 4);
 }

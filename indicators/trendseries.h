@@ -13,14 +13,8 @@
 #include <cstdint>
 
 struct CBar;
-struct CIndicatorParam;
 struct CPrimitiveTable;
 class CIndicator;
-
-// A parameter's value as an integer (float) member takes it: the value when the parameter is
-// of that kind, else 0.
-int32_t IntParam(const CIndicatorParam& param);
-float FloatParam(const CIndicatorParam& param);
 
 // The range part of one bar: the three-bar close move, its average over up to 10 bars, the
 // average range over up to 10 bars and the volatility unit.

@@ -13,8 +13,8 @@ std::unique_ptr<CIndicator> MakeVeltrix1(std::string name, CBarSet* barSet) {
 
 void CVeltrix1Indicator::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    if (param.m_name == "RISK") m_risk = IntParam(param);
-    if (param.m_name == "VLXMODE") m_mode = IntParam(param);
+    ReadParam(param, "RISK", &m_risk);
+    ReadParam(param, "VLXMODE", &m_mode);
   }
   // The saved running state belongs to the old parameters.
   m_resume.Forget(0);

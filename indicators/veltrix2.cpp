@@ -21,8 +21,8 @@ std::unique_ptr<CIndicator> MakeVeltrix2(std::string name, CBarSet* barSet) {
 
 void CVeltrix2Indicator::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    if (param.m_name == "RISK") m_risk = IntParam(param);
-    if (param.m_name == "MONYRISK") m_moneyRisk = FloatParam(param);
+    ReadParam(param, "RISK", &m_risk);
+    ReadParam(param, "MONYRISK", &m_moneyRisk);
   }
   // The saved running state belongs to the old parameters.
   m_resume.Forget(0);

@@ -13,9 +13,9 @@ std::unique_ptr<CIndicator> MakeVeltrix3(std::string name, CBarSet* barSet) {
 
 void CVeltrix3Indicator::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    if (param.m_name == "RISK") m_risk = IntParam(param);
-    if (param.m_name == "MONYRISK") m_moneyRisk = FloatParam(param);
-    if (param.m_name == "VLXMODE") m_mode = IntParam(param);
+    ReadParam(param, "RISK", &m_risk);
+    ReadParam(param, "MONYRISK", &m_moneyRisk);
+    ReadParam(param, "VLXMODE", &m_mode);
   }
   // The saved running state belongs to the old parameters.
   m_resume.Forget(0);

@@ -34,10 +34,10 @@ std::unique_ptr<CIndicator> MakeVeltrixSig(std::string name, CBarSet* barSet) {
 
 void CVeltrixSigIndicator::ReadParameters() {
   for (const CIndicatorParam& param : m_params) {
-    if (param.m_name == "RISK") m_risk = IntParam(param);
-    if (param.m_name == "MONYRISK") m_moneyRisk = FloatParam(param);
-    if (param.m_name == "OFFSET") m_offset = FloatParam(param);
-    if (param.m_name == "VLXMODE") m_mode = IntParam(param);
+    ReadParam(param, "RISK", &m_risk);
+    ReadParam(param, "MONYRISK", &m_moneyRisk);
+    ReadParam(param, "OFFSET", &m_offset);
+    ReadParam(param, "VLXMODE", &m_mode);
   }
   // The saved running state belongs to the old parameters.
   m_resume.Forget(0);
