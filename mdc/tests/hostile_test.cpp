@@ -260,3 +260,54 @@ TEST_F(HostileTest, ServerSurvivesBadClients) {
   ASSERT_EQ(client.Open(server.Address(), MDCAPI_CONN_HIST), 0);
   EXPECT_TRUE(client.WaitFor(MDCAPI_NOTIFY_CONNECTED));
 }
+
+// The data manager shuts out clients that send what does not fit, and serves the others.
+TEST_F(HostileTest, DataManagerSurvivesBadClients) {
+  CTempDir dir;
+  CMdcdOptions options;
+  options.port = 0;
+  options.accountsFile = MakeAccountsFile(dir.Path());
+  CServerThread server(options);
+  CMdcdmOptions dmOptions;
+  dmOptions.serverPort = server.Port();
+  dmOptions.port = 0;
+  CManagerThread manager(dmOptions);
+
+  auto exchange = [&](const std::vector<uint8_t>& bytes) {
+    std::string error;
+    const int fd = ConnectTcp("127.0.0.1", manager.Port(), &error);
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, 2000);
+    [[maybe_unused]] ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    // True when the data manager closes the connection.
+    uint8_t buffer[4096];
+    for (int i = 0; i < 100; ++i) {
+      if (!WaitReadable(fd, 50)) continue;
+      const ssize_t r = recv(fd, buffer, sizeof buffer, 0);
+      if (r <= 0) {
+        close(fd);
+        return true;
+      }
+    }
+    close(fd);
+    return false;
+  };
+  CWireWriter logon(kFrameLogon);
+  logon.U16(kWireVersion);
+  logon.U16(MDCAPI_CONN_DM);
+  logon.Str(kTestUser);
+  logon.Str(kTestPassword);
+  logon.Str("raw");
+  const std::vector<uint8_t> logonFrame = logon.Finish();
+  std::vector<uint8_t> oversized(8, 0);
+  PutU32(oversized.data(), 0x7fffffffu);
+  EXPECT_TRUE(exchange(oversized));
+  EXPECT_TRUE(ServerLogged("larger than allowed"));
+  EXPECT_TRUE(exchange(Frame(kFrameDMAdd, {1, 0, 0, 0})));
+  EXPECT_TRUE(ServerLogged("no valid log-on frame"));
+  EXPECT_TRUE(exchange(Join({logonFrame, Frame(kFrameDMAdd, {1, 0, 0, 0, 9})})));
+
+  CTestClient dm;
+  ASSERT_EQ(dm.Open(manager.Address(), MDCAPI_CONN_DM), 0);
+  ASSERT_TRUE(dm.WaitFor(MDCAPI_DM_MESSAGE));
+}
