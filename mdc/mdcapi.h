@@ -91,8 +91,12 @@ using MdcNotifyFn = void (*)(void* context);
 // (the password is kept in memory only and never logged). Returns MDCAPI_SUCCESS with the new
 // handle when the attempt has started; the outcome arrives as a message: type 0 when the
 // server has accepted the log-on, type 1 when the connection failed, was refused or was lost
-// later (a refused log-on carries the text "Login refused" as its payload). `reserved` must be
-// 0. `notify` may be null (then the caller polls).
+// later (a refused log-on carries the text "Login refused" as its payload). A connection that
+// never got as far as a log-on reports its failure no sooner than a second after it was opened,
+// so a caller that reopens at once does not spin. A data manager connection that cannot be
+// made at all is reported as type 0 with the reception state MDCAPI_RECEPTION_LOST: the library
+// is ready, the data manager program is not running. `reserved` must be 0. `notify` may be null
+// (then the caller polls).
 extern "C" int MdcOpenConnection(const char* host, const char* user, const char* password,
                                  int32_t kind, MdcHandle* handle, int32_t reserved,
                                  MdcNotifyFn notify, void* context, int32_t options);
