@@ -1,0 +1,29 @@
+#include "feed/feedlog.h"
+
+#include <cstdarg>
+
+#include "base/strprintf.h"
+
+void CFeedLog::Printf(const char* format, ...) {
+  if (m_closed) return;
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrVPrintf(format, args);
+  va_end(args);
+  Write(text);
+}
+
+void CFeedLog::Write(const std::string& text) {
+  if (m_closed) return;
+  if (!m_opened) {
+    m_opened = true;
+    m_path = m_folder + "/" + ChooseLogFileName(kFeedLogPrefix, kFeedLogFiles, m_folder);
+    m_file.Open(m_path);
+  }
+  m_file.Write(text);
+}
+
+void CFeedLog::Close() {
+  m_closed = true;
+  m_file.Close();
+}

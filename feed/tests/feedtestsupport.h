@@ -1,0 +1,75 @@
+// Helpers for the feed tests: waiting on the event loop, answer payloads in the vendor's
+// layouts, a recording main window, and the market-data servers as real processes.
+#pragma once
+
+#include <QProcess>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feed/feedtypes.h"
+#include "feed/feedview.h"
+
+// Processes events until `done` holds or `timeoutMs` passed; returns `done()`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+// Processes events for `ms`.
+void PumpFor(int ms);
+
+struct CTestBar {
+  int32_t time;
+  double open, high, low, close;
+  int32_t volume;
+};
+struct CTestTick {
+  int32_t time;
+  int32_t flags;  // bit 0: a trade
+  double price;
+  int32_t volume;
+};
+
+CFeedRecord HistoryRecord(const std::string& symbol, uint16_t tag, bool last,
+                          const std::vector<CTestBar>& bars);
+CFeedRecord BarRecord(const std::string& symbol, uint16_t tag, bool last,
+                      const std::vector<CTestBar>& bars);
+CFeedRecord TickRecord(const std::string& symbol, uint16_t tag, bool last,
+                       const std::vector<CTestTick>& ticks);
+
+// The main window's side, recorded.
+class CRecordingView final : public IFeedView {
+ public:
+  void SetServerStatus(int server, int state) override;
+  void ShowStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  std::vector<std::string> statusTexts;
+  std::vector<std::pair<int, int>> serverStates;
+  int State(int server) const;
+};
+
+// A free TCP port on 127.0.0.1 (free when asked; the caller binds it soon after).
+int FreePort();
+
+// The folder of the test program, where mdcd and mdcdm are built too.
+std::string ProgramFolder();
+
+// One server process, started with its arguments and killed on destruction.
+class CServerProcess {
+ public:
+  CServerProcess(std::string program, std::vector<std::string> arguments);
+  ~CServerProcess();
+  // Starts and waits until it accepts connections on `port`.
+  bool Start(int port);
+  void Kill();
+  bool Running() const;
+
+ private:
+  std::string m_program;
+  std::vector<std::string> m_arguments;
+  std::unique_ptr<QProcess> m_process;
+};
+
+// Writes an mdcd accounts file holding `user` with `password`; false when mdcd refused.
+bool WriteAccounts(const std::string& path, const std::string& user, const std::string& password);
+
+// Waits until `port` on 127.0.0.1 accepts a connection.
+bool PortOpen(int port, int timeoutMs);
