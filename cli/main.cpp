@@ -6,6 +6,7 @@
 #include "base/prompts.h"
 #include "cli/barscommand.h"
 #include "cli/cliargs.h"
+#include "cli/feedcommand.h"
 #include "cli/indicatorcommand.h"
 
 namespace {
@@ -17,6 +18,12 @@ void PrintUsage() {
                "            [--minutes N] [--export OUT]\n"
                "  indicator FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD]\n"
                "            [--to YYYYMMDD] [--session HHMM-HHMM]\n");
+  if (HasFeedCommand()) {
+    std::fprintf(stderr,
+                 "  feed SYMBOL [--interval daily|weekly|monthly|Nmin|Nticks] [--days N]\n"
+                 "              [--server HOST:PORT] [--user U] [--password-file F]\n"
+                 "              [--live SECONDS]\n");
+  }
 }
 
 }  // namespace
@@ -35,6 +42,8 @@ int main(int argc, char** argv) {
     status = RunBarsCommand(std::move(args));
   } else if (command == "indicator") {
     status = RunIndicatorCommand(std::move(args));
+  } else if (command == "feed" && HasFeedCommand()) {
+    status = RunFeedCommand(argv[0], std::move(args));
   } else {
     std::fprintf(stderr, "veltrix-cli: unknown command %s\n", command.c_str());
     PrintUsage();

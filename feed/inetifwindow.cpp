@@ -181,8 +181,15 @@ void CInetIfWindow::OnMdcNotify(int server) {
   GetMdcMessages(s);
   if (server == SERVER_DM) {
     OnMDCDMNotify(before);
-    return;
+  } else {
+    OnServerNotify(s, before);
   }
+  // The status bar follows the connection as it changes, not only at the next check.
+  if (!m_closing) ReportState(s);
+}
+
+void CInetIfWindow::OnServerNotify(CServer& s, int before) {
+  const int server = s.server;
   if (before == CONN_OPENED && s.state == CONN_CONNECTED) {
     if (server == SERVER_TIC) m_log.Printf("Tick server connection confirmed");
     ReplayParked(s);
@@ -190,6 +197,7 @@ void CInetIfWindow::OnMdcNotify(int server) {
   if (before == CONN_CLOSED) return;
   if (s.state == CONN_CLOSED) {
     m_log.Write(s.banner);
+    ReportState(s);
     if (s.refused) {
       FailParked(s);
     } else if (server == SERVER_TIC && before == CONN_CONNECTED) {

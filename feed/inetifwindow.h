@@ -76,6 +76,7 @@ class CInetIfWindow : public QObject {
   void OpenConnection(CServer& s);
   void CloseConnection(CServer& s);
   void GetMdcMessages(CServer& s);
+  void OnServerNotify(CServer& s, int before);
   void OnMDCDMNotify(int before);
   void ReplayParked(CServer& s);
   void FailParked(CServer& s);
