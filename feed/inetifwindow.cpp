@@ -230,6 +230,14 @@ void CInetIfWindow::GetMdcMessages(CServer& s) {
     dataLength = std::max<int32_t>(0, std::min<int32_t>(dataLength, m_payload.size()));
     if (type == MDCAPI_NOTIFY_CONNECTED) {
       s.state = CONN_CONNECTED;
+      if (s.server == SERVER_DM) {
+        // Decided here, not after the drain: the data manager's "Good" may follow its
+        // confirmation in the same batch of messages.
+        if (m_dmConfirmedBefore) {
+          m_log.Printf("OnMDCDMNotify: setting m_DMResetRequired");
+          m_DMResetRequired = true;
+        }
+      }
     } else if (type == MDCAPI_NOTIFY_DISCONNECTED) {
       const std::string reason(reinterpret_cast<const char*>(m_payload.data()),
                                static_cast<size_t>(dataLength));
@@ -263,10 +271,6 @@ void CInetIfWindow::OnMDCDMNotify(int before) {
       CloseConnection(dm);
       if (!m_startedDM) StartDM();
       return;
-    }
-    if (m_dmConfirmedBefore) {
-      m_log.Printf("OnMDCDMNotify: setting m_DMResetRequired");
-      m_DMResetRequired = true;
     }
     m_dmConfirmedBefore = true;
     if (mode != 0 && mode != 255) m_log.Printf("OnMDCDMNotify: m_DMConn iReceptionState: %d", mode);

@@ -134,7 +134,7 @@ TEST_F(FeedServersTest, RequestMadeBeforeTheServerRunsIsParkedAndFilledLater) {
   // Each answer came once: the replays sent only what was still missing.
   const std::string log = m_log.Text();
   EXPECT_EQ(Occurrences(log, StrPrintf("TurnAround: %d  LAST", daily->GetId())), 1u);
-  EXPECT_EQ(Occurrences(log, StrPrintf("TurnAround: %d  LAST", minutes->GetId())), 1u);
+  EXPECT_EQ(Occurrences(log, StrPrintf("TurnAround: %d  LAST", minutes->GetId())), 1u) << FeedLog();
 }
 
 TEST_F(FeedServersTest, ServerRestartReconnectsWithinTheNextCheckAndLosesNoBar) {
@@ -144,7 +144,6 @@ TEST_F(FeedServersTest, ServerRestartReconnectsWithinTheNextCheckAndLosesNoBar) 
   ASSERT_TRUE(WaitFor([&] { return minutes->m_load_complete && AllConnected(); }, 10000));
   const std::vector<int32_t> before = Times(*minutes);
 
-  m_calls.clear();
   m_mdcd.Kill();
   ASSERT_TRUE(WaitFor([&] { return m_view.State(SERVER_TIC) == CONN_CLOSED; }, 5000));
   ASSERT_TRUE(m_mdcd.Start(m_serverPort));
@@ -175,14 +174,21 @@ TEST_F(FeedServersTest, ServerRestartReconnectsWithinTheNextCheckAndLosesNoBar) 
   EXPECT_EQ(ticStates.back(), CONN_CONNECTED);
   for (size_t i = 2; i + 1 < ticStates.size(); ++i) EXPECT_NE(ticStates[i], CONN_CONNECTED);
 
-  // The data manager lost its server too: once it is back ("Good"), every set is loaded again.
-  ASSERT_TRUE(WaitFor([&] { return std::count(m_calls.begin(), m_calls.end(), "notify 3 0") >= 1; },
-                      10000));
+  // The chart holds exactly the bars a fresh chart gets from the restarted server: none lost,
+  // none doubled.
   ASSERT_TRUE(WaitFor([&] { return minutes->m_load_complete; }, 10000));
+  auto fresh = Chart(BarInterval::Minutes, 3, "MSFT");
+  ASSERT_TRUE(WaitFor([&] { return fresh->m_load_complete && minutes->m_load_complete; }, 10000))
+      << FeedLog();
   const std::vector<int32_t> after = Times(*minutes);
   EXPECT_TRUE(StrictlyAscending(after));
+  EXPECT_EQ(after, Times(*fresh));
   ASSERT_GE(after.size(), before.size());
-  EXPECT_TRUE(std::equal(before.begin(), before.end() - 1, after.begin()));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  for (int i = 0; i + 1 < minutes->GetCount(); ++i) {
+    EXPECT_EQ(minutes->GetBar(i).close, fresh->GetBar(i).close) << i;
+    EXPECT_EQ(minutes->GetBar(i).volume, fresh->GetBar(i).volume) << i;
+  }
 }
 
 TEST_F(FeedServersTest, DataManagerRestartReloadsEveryBarSetAfterItsGoodMessage) {
@@ -190,13 +196,15 @@ TEST_F(FeedServersTest, DataManagerRestartReloadsEveryBarSetAfterItsGoodMessage)
   StartFeed(Config());
   auto daily = Chart(BarInterval::Daily, 30, "AAPL");
   auto minutes = Chart(BarInterval::Minutes, 2, "AAPL");
-  ASSERT_TRUE(WaitFor([&] { return daily->m_load_complete && minutes->m_load_complete; }, 10000));
+  ASSERT_TRUE(WaitFor(
+      [&] { return daily->m_load_complete && minutes->m_load_complete && AllConnected(); }, 10000));
   m_calls.clear();
   m_mdcdm.Kill();
   ASSERT_TRUE(WaitFor([&] { return m_view.State(SERVER_DM) == CONN_CLOSED; }, 5000));
   ASSERT_TRUE(m_mdcdm.Start(m_dmPort));
   ASSERT_TRUE(
-      WaitFor([&] { return std::count(m_calls.begin(), m_calls.end(), "notify 3 0") >= 2; }, 8000));
+      WaitFor([&] { return std::count(m_calls.begin(), m_calls.end(), "notify 3 0") >= 2; }, 8000))
+      << FeedLog();
   EXPECT_THAT(FeedLog(), HasSubstr("OnMDCDMNotify: setting m_DMResetRequired"));
   EXPECT_THAT(FeedLog(), HasSubstr("ProcessMDCMessage: calling NotifyDMRestart"));
   ASSERT_TRUE(WaitFor([&] { return daily->m_load_complete && minutes->m_load_complete; }, 10000));
@@ -206,14 +214,14 @@ TEST_F(FeedServersTest, DataManagerRestartReloadsEveryBarSetAfterItsGoodMessage)
 
 TEST_F(FeedServersTest, WrongPasswordIsLoggedAndTheRequestErrorShown) {
   ASSERT_TRUE(StartServers());
-  StartFeed(Config("wrong"));
+  StartFeed(Config("Wr0ngPa55"));
   auto daily = Chart(BarInterval::Daily, 30, "IBM");
   ASSERT_TRUE(WaitFor([&] { return !m_prompts.messages.empty(); }, 8000));
   EXPECT_THAT(m_prompts.messages[0],
               HasSubstr("Requested Symbol: IBM\nMDC Error occurred with the following server(s)"));
   EXPECT_THAT(m_prompts.messages[0], HasSubstr("  History Server\n"));
   EXPECT_THAT(FeedLog(), HasSubstr("log-on refused"));
-  EXPECT_THAT(FeedLog(), Not(HasSubstr("wrong")));  // the password is never logged
+  EXPECT_THAT(FeedLog(), Not(HasSubstr("Wr0ngPa55")));  // the password is never logged
   EXPECT_EQ(daily->GetCount(), 0);
   // No further attempt hammers the server until the settings change.
   PumpFor(2500);
@@ -224,21 +232,32 @@ TEST_F(FeedServersTest, WrongPasswordIsLoggedAndTheRequestErrorShown) {
   EXPECT_TRUE(WaitFor([&] { return again->m_load_complete; }, 10000));
 }
 
-TEST_F(FeedServersTest, LiveQuotesReachTheBarSets) {
+TEST_F(FeedServersTest, LiveQuotesAndTradesReachTheBarSets) {
+  // The servers' clock runs in the last weekday's session, whatever day the test runs on.
+  const int64_t now = std::time(nullptr);
+  int64_t session = 0;
+  for (int back = 0; back < 8 && session == 0; ++back) {
+    const LocalFields day = LocalTimeFields(now - int64_t{back} * 86400);
+    const int64_t eleven = *MakeLocalTime(day.year, day.month, day.day, 11, 0, 0);
+    if (day.weekday >= 1 && day.weekday <= 5 && eleven < now) session = eleven;
+  }
+  m_mdcd.AddArguments({"--clock-offset", std::to_string(session - now)});
   ASSERT_TRUE(StartServers());
   StartFeed(Config());
-  auto minutes = Chart(BarInterval::Minutes, 1, "ES", 1);
+  auto minutes = Chart(BarInterval::Minutes, 5, "ES", 1);
   auto daily = Chart(BarInterval::Daily, 10, "ES");
   ASSERT_TRUE(WaitFor([&] { return minutes->m_load_complete && daily->m_load_complete; }, 10000));
-  m_calls.clear();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return std::count_if(m_calls.begin(), m_calls.end(), [](const std::string& c) {
-                 return c.rfind("notify 2", 0) == 0 || c == "notify 1 1";
-               }) >= 4;
-      },
-      8000));
-  EXPECT_TRUE(daily->GetLatestUpdateBar().has_value());
+  const int historyBars = minutes->GetCount();
+  ASSERT_GT(historyBars, 0);
+  const auto traded = [&] {
+    for (const CBar& bar : minutes->GetBars()) {
+      if (bar.realTime || bar.tickCount > 1) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(traded, 8000)) << FeedLog();
+  EXPECT_TRUE(WaitFor([&] { return daily->GetLatestUpdateBar().has_value(); }, 8000));
+  EXPECT_TRUE(StrictlyAscending(Times(*minutes)));
 }
 
 TEST_F(FeedServersTest, DataManagerIsStartedFromTheProgramFolderWhenAbsent) {
@@ -255,6 +274,40 @@ TEST_F(FeedServersTest, DataManagerIsStartedFromTheProgramFolderWhenAbsent) {
   EXPECT_THAT(FeedLog(), HasSubstr("CInetIfWindow::StartDM"));
   m_feed.reset();
   ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+}  // namespace
+
+namespace {
+
+// veltrix-cli feed runs the same worker in a console loop.
+TEST_F(FeedServersTest, CommandLinePrintsTheBarsThenLiveNotices) {
+  ASSERT_TRUE(StartServers());
+  const std::string passwordFile = m_dir.Write("password", std::string(kPassword) + "\n");
+  QProcess cli;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MDCAPI_DM_PORT", QString::number(m_dmPort));
+  env.insert("TZ", "America/New_York");
+  cli.setProcessEnvironment(env);
+  cli.setWorkingDirectory(QString::fromStdString(m_dir.Path()));
+  cli.start(QString::fromStdString(ProgramFolder() + "/veltrix-cli"),
+            {"feed", "IBM", "--interval", "daily", "--days", "20", "--server",
+             QString::fromStdString(StrPrintf("127.0.0.1:%d", m_serverPort)), "--user", kUser,
+             "--password-file", QString::fromStdString(passwordFile), "--live", "1"});
+  ASSERT_TRUE(cli.waitForFinished(20000));
+  EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  const QStringList lines =
+      QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GT(lines.size(), 10);
+  // YYYYMMDD HHMM, then open, high, low, close and volume.
+  EXPECT_EQ(lines[0].split(' ', Qt::SkipEmptyParts).size(), 7) << lines[0].toStdString();
+  EXPECT_THAT(cli.readAllStandardError().toStdString(), Not(HasSubstr(kPassword)));
+
+  QProcess bad;
+  bad.start(QString::fromStdString(ProgramFolder() + "/veltrix-cli"),
+            {"feed", "IBM", "--interval", "hourly"});
+  ASSERT_TRUE(bad.waitForFinished(10000));
+  EXPECT_EQ(bad.exitCode(), 2);
 }
 
 }  // namespace

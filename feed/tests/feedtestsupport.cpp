@@ -182,8 +182,9 @@ bool CServerProcess::Start(int port) {
   m_process = std::make_unique<QProcess>();
   QStringList arguments;
   for (const std::string& a : m_arguments) arguments << QString::fromStdString(a);
-  m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The servers' own logs would drown the test's report.
   m_process->setStandardOutputFile(QProcess::nullDevice());
+  m_process->setStandardErrorFile(QProcess::nullDevice());
   m_process->start(QString::fromStdString(m_program), arguments);
   if (!m_process->waitForStarted(5000)) return false;
   return PortOpen(port, 5000);

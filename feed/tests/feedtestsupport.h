@@ -57,6 +57,9 @@ class CServerProcess {
  public:
   CServerProcess(std::string program, std::vector<std::string> arguments);
   ~CServerProcess();
+  void AddArguments(const std::vector<std::string>& arguments) {
+    m_arguments.insert(m_arguments.end(), arguments.begin(), arguments.end());
+  }
   // Starts and waits until it accepts connections on `port`.
   bool Start(int port);
   void Kill();
