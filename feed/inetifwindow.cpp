@@ -313,6 +313,8 @@ void CInetIfWindow::FailParked(CServer& s) {
                                                  : REQF_DM_REFUSED;
   for (auto& [sequence, request] : parked) {
     request->flags = (request->flags & ~0xffu) | REQF_REFUSED | bit;
+    // The request has failed as a whole: it waits nowhere else, so the user hears of it once.
+    for (CServer& other : m_servers) other.pending.erase(sequence);
     PostRequestError(*request);
   }
 }

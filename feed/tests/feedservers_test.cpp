@@ -217,9 +217,13 @@ TEST_F(FeedServersTest, WrongPasswordIsLoggedAndTheRequestErrorShown) {
   StartFeed(Config("Wr0ngPa55"));
   auto daily = Chart(BarInterval::Daily, 30, "IBM");
   ASSERT_TRUE(WaitFor([&] { return !m_prompts.messages.empty(); }, 8000));
+  PumpFor(300);
+  EXPECT_EQ(m_prompts.messages.size(), 1u);  // one request, one message
   EXPECT_THAT(m_prompts.messages[0],
               HasSubstr("Requested Symbol: IBM\nMDC Error occurred with the following server(s)"));
-  EXPECT_THAT(m_prompts.messages[0], HasSubstr("  History Server\n"));
+  // Whichever refusal came first names its server.
+  EXPECT_THAT(m_prompts.messages[0],
+              ::testing::AnyOf(HasSubstr("  History Server\n"), HasSubstr("  Data Manager\n")));
   EXPECT_THAT(FeedLog(), HasSubstr("log-on refused"));
   EXPECT_THAT(FeedLog(), Not(HasSubstr("Wr0ngPa55")));  // the password is never logged
   EXPECT_EQ(daily->GetCount(), 0);

@@ -213,3 +213,31 @@ TEST_F(FeedResponseTest, WorkerReportsClosedServersAndShutsDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FeedWorkerTest, AnUnknownRequestTypeEndsTheFeedThread) {
+  CTempDir dir;
+  auto config = std::make_shared<CFeedConfig>();
+  config->serverHost = StrPrintf("127.0.0.1:%d", FreePort());
+  config->dmHost = StrPrintf("localhost:%d", FreePort());
+  config->logFolder = dir.Path();
+  config->startDataManager = false;
+  CRequestQueue requests;
+  CMessageBuffer buffer;
+  auto odd = std::make_unique<CSymbolRequest>();
+  odd->type = 9;
+  requests.Push(std::move(odd));
+  CInetIfThread thread;
+  auto* window = new CInetIfWindow(config, &requests, &buffer, [](int, int) {});
+  window->moveToThread(&thread);
+  QObject::connect(&thread, &QThread::started, window, &CInetIfWindow::Start);
+  thread.start();
+  ASSERT_TRUE(thread.wait(QDeadlineTimer(5000)));
+  EXPECT_EQ(thread.ExitCode(), 5);
+  delete window;
+  EXPECT_THAT(FileText(dir.File("IF1.log")),
+              HasSubstr("CInetIfWindow::OnAppInetIfNotify: hit default case, quitting"));
+}
+
+}  // namespace
