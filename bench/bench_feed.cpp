@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/localtime.h"
@@ -186,6 +189,8 @@ void BM_LiveQuoteFloodHundredSymbols(benchmark::State& state) {
         return true;
       },
       60000);
+  PumpFor(500);  // the histories' last packets are handled
+  g_servers->feed->ResetLongestDrain();
   size_t deepest = 0;
   int64_t handled = 0;
   double seconds = 0;
@@ -205,6 +210,68 @@ void BM_LiveQuoteFloodHundredSymbols(benchmark::State& state) {
   state.counters["longest_drain_us"] = static_cast<double>(g_servers->feed->LongestDrainMicros());
 }
 BENCHMARK(BM_LiveQuoteFloodHundredSymbols)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// 20,000 quote records a second across 100 symbols (each with a 5-minute and a daily set),
+// handed over the way the feed thread hands them: records handled per second, the deepest the
+// message buffer got, and the longest single drain of a notice.
+void BM_QuoteStream20kPerSecondHundredSymbols(benchmark::State& state) {
+  std::vector<std::unique_ptr<CBarSet>> sets;
+  std::vector<std::string> symbols;
+  for (int i = 0; i < 100; ++i) symbols.push_back(StrPrintf("S%03d", i));
+  for (const std::string& symbol : symbols) {
+    sets.push_back(Chart(BarInterval::Minutes, 3, symbol));
+    sets.push_back(Chart(BarInterval::Daily, 30, symbol));
+  }
+  WaitFor(
+      [&] {
+        for (const auto& set : sets) {
+          if (!set->m_load_complete) return false;
+        }
+        return true;
+      },
+      60000);
+  for (const std::string& symbol : symbols) g_servers->feed->StopSymbol(symbol);
+  PumpFor(500);
+  g_servers->feed->ResetLongestDrain();
+  size_t deepest = 0;
+  int64_t handled = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const int64_t before = g_servers->view.records;
+    std::atomic<bool> done{false};
+    const int32_t start = static_cast<int32_t>(std::time(nullptr));
+    std::thread producer([&] {
+      // 20 records every millisecond for three seconds.
+      auto next = std::chrono::steady_clock::now();
+      for (int ms = 0; ms < 3000; ++ms) {
+        for (int i = 0; i < 20; ++i) {
+          const int n = ms * 20 + i;
+          g_servers->feed->PostFeedRecord(
+              QuoteRecord(symbols[n % 100], start + ms / 1000, 10000 + (n * 7) % 500));
+        }
+        next += std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(next);
+      }
+      done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done || g_servers->feed->WaitingRecords() > 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      deepest = std::max(deepest, g_servers->feed->WaitingRecords());
+    }
+    producer.join();
+    handled += g_servers->view.records - before;
+    seconds += timer.elapsed() / 1000.0;
+  }
+  state.counters["records_per_s"] = handled / seconds;
+  state.counters["deepest_buffer"] = static_cast<double>(deepest);
+  state.counters["longest_drain_us"] = static_cast<double>(g_servers->feed->LongestDrainMicros());
+}
+BENCHMARK(BM_QuoteStream20kPerSecondHundredSymbols)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

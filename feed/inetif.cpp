@@ -154,6 +154,13 @@ std::unique_ptr<CBarSet> CInetIf::GetData(const CBarSetRequest& request,
   return set;
 }
 
+void CInetIf::PostFeedRecord(CFeedRecord record) {
+  if (m_buffer.Push(std::move(record))) {
+    QMetaObject::invokeMethod(
+        this, [this] { OnInetIfMain(INETIF_BUFFER_WAITING, 0); }, Qt::QueuedConnection);
+  }
+}
+
 void CInetIf::OnInetIfMain(int kind, int value) {
   switch (kind) {
     case INETIF_BUFFER_WAITING:

@@ -80,6 +80,10 @@ class CInetIf : public QObject, public IDataHost {
   // Handles one drained feed record.
   void ProcessMDCMessage(const CFeedRecord& record);
 
+  // Hands a record over as the feed thread does (any thread): for tools and measurements that
+  // stand in for the feed thread.
+  void PostFeedRecord(CFeedRecord record);
+
   // The vendor library's version text, once the worker has started it.
   const std::string& LibraryVersion() const { return m_libraryVersion; }
   // Records waiting in the message buffer (any thread).
@@ -88,6 +92,7 @@ class CInetIf : public QObject, public IDataHost {
   qint64 StartedDataManagerPid() const { return m_window->StartedDataManagerPid(); }
   // Longest time one notice spent draining, in microseconds (for measurements).
   int64_t LongestDrainMicros() const { return m_longestDrainMicros; }
+  void ResetLongestDrain() { m_longestDrainMicros = 0; }
 
  private:
   void Queue(std::unique_ptr<CSymbolRequest> request);
