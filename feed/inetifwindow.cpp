@@ -51,6 +51,7 @@ CInetIfWindow::CInetIfWindow(std::shared_ptr<const CFeedConfig> config, CRequest
       m_buffer(buffer),
       m_postMain(std::move(postMain)),
       m_log(m_config->logFolder) {
+  setObjectName(QStringLiteral("Veltrix Internet Interface"));
   const int servers[3] = {SERVER_TIC, SERVER_HIST, SERVER_DM};
   const int32_t kinds[3] = {MDCAPI_CONN_TIC, MDCAPI_CONN_HIST, MDCAPI_CONN_DM};
   const char* names[3] = {"OpenTicSvrConn", "OpenHistSvrConn", "OpenDMConn"};

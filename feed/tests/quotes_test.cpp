@@ -246,6 +246,22 @@ TEST_F(QuoteHandlerTest, LrtRecordsUpdateTheDayButNeverAddATrade) {
   EXPECT_THAT(log.Text(), HasSubstr("process_lrt Error loading data into LRT!"));
 }
 
+TEST_F(QuoteHandlerTest, TradesOutOfSequenceAreLoggedAndChangeNoBar) {
+  CLogCapture log;
+  CQuoteRecord q = Quote('M');
+  q.last = 1000;
+  HandleGeneralLong("ES", q);
+  ASSERT_EQ(m_minutes->GetCount(), 1);
+  const CBar before = m_minutes->GetBar(0);
+  q.minute = 20;  // 10:20 in New York, before the 10:30 bar
+  q.last = 2000;
+  HandleGeneralLong("ES", q);
+  ASSERT_EQ(m_minutes->GetCount(), 1);
+  EXPECT_EQ(m_minutes->GetBar(0).high, before.high);
+  EXPECT_EQ(m_minutes->GetBar(0).volume, before.volume);
+  EXPECT_THAT(log.Text(), HasSubstr("AddRealTimeTick: tick out of sequence: ES"));
+}
+
 TEST_F(QuoteHandlerTest, MissingHighLowOpenDoNotBecomeTheDaysRange) {
   CQuoteRecord q = Quote('M');
   q.presence &= ~(QP_HIGH | QP_LOW | QP_OPEN);
