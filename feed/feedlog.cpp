@@ -5,7 +5,6 @@
 #include "base/strprintf.h"
 
 void CFeedLog::Printf(const char* format, ...) {
-  if (m_closed) return;
   va_list args;
   va_start(args, format);
   const std::string text = StrVPrintf(format, args);
@@ -14,6 +13,7 @@ void CFeedLog::Printf(const char* format, ...) {
 }
 
 void CFeedLog::Write(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (m_closed) return;
   if (!m_opened) {
     m_opened = true;
@@ -24,6 +24,12 @@ void CFeedLog::Write(const std::string& text) {
 }
 
 void CFeedLog::Close() {
+  std::lock_guard<std::mutex> lock(m_mutex);
   m_closed = true;
   m_file.Close();
+}
+
+std::string CFeedLog::Path() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_path;
 }

@@ -1,9 +1,10 @@
 // The feed worker's own log: a file in the home folder chosen by the rotating naming rule
 // (prefix "IF", at most three files), opened on first use, one time-stamped line per event,
-// flushed at once. Feed thread only (the vendor library's log sink may also write to it; the
-// file guards its lines).
+// flushed at once. Feed thread, and the vendor library's own thread through its log sink; one
+// mutex is held for the writing of one line.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "base/log.h"
@@ -19,9 +20,10 @@ class CFeedLog {
   // No more lines from now on; the file is closed.
   void Close();
   // The file written, empty before the first line.
-  const std::string& Path() const { return m_path; }
+  std::string Path() const;
 
  private:
+  mutable std::mutex m_mutex;
   std::string m_folder;
   std::string m_path;
   CLogFile m_file;
