@@ -14,6 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class FeedResponseTest : public ::testing::Test {
  protected:
@@ -238,6 +239,40 @@ TEST(FeedWorkerTest, AnUnknownRequestTypeEndsTheFeedThread) {
   delete window;
   EXPECT_THAT(FileText(dir.File("IF1.log")),
               HasSubstr("CInetIfWindow::OnAppInetIfNotify: hit default case, quitting"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeedResponseTest, GetDataReadsFilesAndHandsFilterChartsOutComplete) {
+  CBarSetRequest request;
+  request.symbol =
+      m_dir.Write("bars.txt", "20240304 0930 10 11 9 10.5 100\n20240304 0935 10.5 12 10 11 200\n");
+  request.interval = BarInterval::File;
+  request.start = Local(2024, 1, 1);
+  request.end = Local(2024, 12, 31);
+  auto file = m_feed->GetData(request, CChartDataOptions());
+  EXPECT_EQ(file->GetCount(), 2);
+  EXPECT_EQ(file->GetInterval(), BarInterval::Minutes);
+
+  CChartDataOptions filter;
+  filter.filterChart = true;
+  filter.hasFilterSource = true;
+  request.symbol = "EQUITY";
+  auto equity = m_feed->GetData(request, filter);
+  equity->SetOwnerFrame(&m_owner);
+  EXPECT_EQ(equity->GetInterval(), BarInterval::Ticks);
+  EXPECT_TRUE(equity->m_load_complete);
+  ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 2; }, 2000));
+  EXPECT_THAT(Notices(), ElementsAre("notify 3 0", "notify 1 0"));
+  EXPECT_THAT(m_log.Text(), Not(HasSubstr("GetData: for EQUITY")));  // nothing requested
+
+  request.interval = BarInterval::Daily;
+  request.symbol = "IBM";
+  auto daily = m_feed->GetData(request, CChartDataOptions());
+  EXPECT_THAT(m_log.Text(),
+              HasSubstr(StrPrintf("GetData: for IBM, BarSet Id: %d", daily->GetId())));
 }
 
 }  // namespace
