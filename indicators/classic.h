@@ -15,13 +15,6 @@
 #include "data/barset.h"
 #include "indicators/indicator.h"
 
-// The common base of the classic kinds.
-template <class Bar>
-class CClassicIndicator : public CIndicatorOf<Bar> {
- public:
-  using CIndicatorOf<Bar>::CIndicatorOf;
-};
-
 // --- Moving Average: up to four simple averages (MA1 ... MA4) ---
 
 struct CMovingAverageParams {
@@ -31,9 +24,9 @@ struct CMovingAverageParams {
 struct CMovingAverageBar : CIndicatorBar {
   float m_average[4] = {0, 0, 0, 0};
 };
-class CMovingAverage final : public CClassicIndicator<CMovingAverageBar> {
+class CMovingAverage final : public CIndicatorOf<CMovingAverageBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CMovingAverageParams& Params() const { return m_p; }
@@ -58,9 +51,9 @@ struct CStochasticBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
 };
-class CStochastic final : public CClassicIndicator<CStochasticBar> {
+class CStochastic final : public CIndicatorOf<CStochasticBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CStochasticParams& Params() const { return m_p; }
@@ -71,9 +64,9 @@ class CStochastic final : public CClassicIndicator<CStochasticBar> {
 
 // --- Volume: the bar's volume ---
 
-class CVolumeIndicator final : public CClassicIndicator<CIndicatorBar> {
+class CVolumeIndicator final : public CIndicatorOf<CIndicatorBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void UpdateFrom(int index) override;
 };
 
@@ -85,9 +78,9 @@ struct CExponentialAverageParams {
 struct CExponentialAverageBar : CIndicatorBar {
   float m_average = 0;
 };
-class CExponentialAverage final : public CClassicIndicator<CExponentialAverageBar> {
+class CExponentialAverage final : public CIndicatorOf<CExponentialAverageBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CExponentialAverageParams& Params() const { return m_p; }
@@ -108,9 +101,9 @@ struct CMacdBar : CIndicatorBar {
   float m_slow = 0;
   float m_signal = 0;
 };
-class CMacd final : public CClassicIndicator<CMacdBar> {
+class CMacd final : public CIndicatorOf<CMacdBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CMacdParams& Params() const { return m_p; }
@@ -130,9 +123,9 @@ struct CPercentRBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
 };
-class CPercentR final : public CClassicIndicator<CPercentRBar> {
+class CPercentR final : public CIndicatorOf<CPercentRBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CPercentRParams& Params() const { return m_p; }
@@ -154,9 +147,9 @@ struct CRsiBar : CIndicatorBar {
   float m_averageGain = 0;
   float m_averageLoss = 0;
 };
-class CRsi final : public CClassicIndicator<CRsiBar> {
+class CRsi final : public CIndicatorOf<CRsiBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CRsiParams& Params() const { return m_p; }
@@ -170,9 +163,9 @@ class CRsi final : public CClassicIndicator<CRsiBar> {
 struct CWeightedAverageParams {
   int32_t length = 10;
 };
-class CWeightedAverage final : public CClassicIndicator<CIndicatorBar> {
+class CWeightedAverage final : public CIndicatorOf<CIndicatorBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CWeightedAverageParams& Params() const { return m_p; }
@@ -202,9 +195,9 @@ struct CBollingerBar : CIndicatorBar {
   bool m_alertedUpper = false;
   bool m_alertedLower = false;
 };
-class CBollingerBands final : public CClassicIndicator<CBollingerBar> {
+class CBollingerBands final : public CIndicatorOf<CBollingerBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   // Also raises the crossing alerts of the set's newest bar, each at most once per bar.
   void UpdateFrom(int index) override;
@@ -234,9 +227,9 @@ struct CSupportResistanceBar : CBollingerBar {
   float m_support = 0;
   float m_resistance = 0;
 };
-class CSupportResistance final : public CClassicIndicator<CSupportResistanceBar> {
+class CSupportResistance final : public CIndicatorOf<CSupportResistanceBar> {
  public:
-  using CClassicIndicator::CClassicIndicator;
+  using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
   const CSupportResistanceParams& Params() const { return m_p; }
