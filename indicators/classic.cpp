@@ -301,12 +301,16 @@ void CMacd::UpdateFrom(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CPercentR::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "Length", &m_p.length);
-    ReadParam(param, "BuyZone", &m_p.buyZone);
-    ReadParam(param, "SellZone", &m_p.sellZone);
+void CZoneOscillatorParams::Read(const std::vector<CIndicatorParam>& params) {
+  for (const CIndicatorParam& param : params) {
+    ReadParam(param, "Length", &length);
+    ReadParam(param, "BuyZone", &buyZone);
+    ReadParam(param, "SellZone", &sellZone);
   }
+}
+
+void CPercentR::ReadParameters() {
+  m_p.Read(m_params);
 }
 
 void CPercentR::UpdateFrom(int index) {
@@ -350,11 +354,7 @@ void CPercentR::UpdateFrom(int index) {
 // ---------------------------------------------------------------------------------------------
 
 void CRsi::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "Length", &m_p.length);
-    ReadParam(param, "BuyZone", &m_p.buyZone);
-    ReadParam(param, "SellZone", &m_p.sellZone);
-  }
+  m_p.Read(m_params);
 }
 
 void CRsi::UpdateFrom(int index) {

@@ -112,13 +112,17 @@ class CMacd final : public CIndicatorOf<CMacdBar> {
   CMacdParams m_p;
 };
 
-// --- PercentR: %R, BuyZone, SellZone. A flat window (high = low) gives %R 0. ---
-
-struct CPercentRParams {
+// The parameters of the oscillators drawn between a buy and a sell zone (%R, RSI).
+struct CZoneOscillatorParams {
   int32_t length = 10;
   int32_t buyZone = 20;
   int32_t sellZone = 80;
+  // Takes "Length", "BuyZone" and "SellZone" from the parameter list.
+  void Read(const std::vector<CIndicatorParam>& params);
 };
+
+// --- PercentR: %R, BuyZone, SellZone. A flat window (high = low) gives %R 0. ---
+
 struct CPercentRBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
@@ -128,19 +132,14 @@ class CPercentR final : public CIndicatorOf<CPercentRBar> {
   using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
-  const CPercentRParams& Params() const { return m_p; }
+  const CZoneOscillatorParams& Params() const { return m_p; }
 
  private:
-  CPercentRParams m_p;
+  CZoneOscillatorParams m_p;
 };
 
 // --- RSI: RSI, BuyZone, SellZone ---
 
-struct CRsiParams {
-  int32_t length = 10;
-  int32_t buyZone = 20;
-  int32_t sellZone = 80;
-};
 struct CRsiBar : CIndicatorBar {
   float m_gain = 0;
   float m_loss = 0;
@@ -152,10 +151,10 @@ class CRsi final : public CIndicatorOf<CRsiBar> {
   using CIndicatorOf::CIndicatorOf;
   void ReadParameters() override;
   void UpdateFrom(int index) override;
-  const CRsiParams& Params() const { return m_p; }
+  const CZoneOscillatorParams& Params() const { return m_p; }
 
  private:
-  CRsiParams m_p;
+  CZoneOscillatorParams m_p;
 };
 
 // --- Weighted Average: WMA of the close, weights n ... 1 from the newest bar back ---
