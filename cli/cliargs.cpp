@@ -114,3 +114,24 @@ int CStderrPrompts::Ask(const std::string& text, const std::vector<std::string>&
   std::fprintf(stderr, "%s\n", text.c_str());
   return 0;
 }
+
+std::optional<CCliKeyValue> SplitKeyValue(const std::string& text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  return CCliKeyValue{text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::optional<std::string> ApplyParamSettings(const std::vector<CCliKeyValue>& settings,
+                                              std::vector<CIndicatorParam>* params) {
+  for (const CCliKeyValue& setting : settings) {
+    bool found = false;
+    for (CIndicatorParam& param : *params) {
+      if (param.m_name == setting.key) {
+        param.SetFromText(setting.value);
+        found = true;
+      }
+    }
+    if (!found) return setting.key;
+  }
+  return std::nullopt;
+}

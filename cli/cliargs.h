@@ -8,6 +8,7 @@
 
 #include "base/prompts.h"
 #include "data/bartextfile.h"
+#include "indicators/indicator.h"
 
 // Exit statuses of veltrix-cli.
 inline constexpr int kExitOk = 0;
@@ -43,3 +44,16 @@ class CStderrPrompts final : public IUserPrompts {
 std::optional<int32_t> ParseCliDate(const std::string& text);
 // HHMM-HHMM as open and close minutes after midnight.
 bool ParseCliSession(const std::string& text, int* open, int* close);
+
+// One KEY=VALUE argument (of --param, --mm and the like).
+struct CCliKeyValue {
+  std::string key;
+  std::string value;
+};
+// Splits KEY=VALUE; empty when there is no '=' or no key.
+std::optional<CCliKeyValue> SplitKeyValue(const std::string& text);
+
+// Sets each parameter of `params` named by a setting from the setting's text, in order. The
+// key of the first setting that names no parameter, or empty when all were applied.
+std::optional<std::string> ApplyParamSettings(const std::vector<CCliKeyValue>& settings,
+                                              std::vector<CIndicatorParam>* params);

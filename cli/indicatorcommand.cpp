@@ -13,11 +13,6 @@
 
 namespace {
 
-struct CParamSetting {
-  std::string key;
-  std::string value;
-};
-
 struct CPlotColumn {
   int plot;
   std::string name;
@@ -48,7 +43,7 @@ int RunIndicatorCommand(std::vector<std::string> args) {
   }
   std::string kindName;
   bool haveKind = false;
-  std::vector<CParamSetting> settings;
+  std::vector<CCliKeyValue> settings;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg != "--kind" && arg != "--param") {
@@ -65,13 +60,13 @@ int RunIndicatorCommand(std::vector<std::string> args) {
       haveKind = true;
       continue;
     }
-    const size_t equals = value.find('=');
-    if (equals == std::string::npos || equals == 0) {
+    const std::optional<CCliKeyValue> setting = SplitKeyValue(value);
+    if (!setting) {
       std::fprintf(stderr, "veltrix-cli indicator: --param needs KEY=VALUE, not %s\n",
                    value.c_str());
       return kExitUsage;
     }
-    settings.push_back({value.substr(0, equals), value.substr(equals + 1)});
+    settings.push_back(*setting);
   }
   if (!haveKind) {
     std::fprintf(stderr, "veltrix-cli indicator: --kind NAME is required\n");
@@ -85,19 +80,10 @@ int RunIndicatorCommand(std::vector<std::string> args) {
   // The kind's factory parameters, each changed by the --param of its key.
   const int kindIndex = FindIndicatorKind(kindName);
   std::vector<CIndicatorParam> params = FactoryParameters(kindName);
-  for (const CParamSetting& setting : settings) {
-    bool found = false;
-    for (CIndicatorParam& param : params) {
-      if (param.m_name == setting.key) {
-        param.SetFromText(setting.value);
-        found = true;
-      }
-    }
-    if (!found) {
-      std::fprintf(stderr, "veltrix-cli indicator: %s has no parameter %s\n", kindName.c_str(),
-                   setting.key.c_str());
-      return kExitUsage;
-    }
+  if (const auto unknown = ApplyParamSettings(settings, &params)) {
+    std::fprintf(stderr, "veltrix-cli indicator: %s has no parameter %s\n", kindName.c_str(),
+                 unknown->c_str());
+    return kExitUsage;
   }
   // The proprietary kinds compute through the primitives library; without it nothing can run.
   if (!BindPrimitives()) return kExitFailed;
