@@ -1,1 +1,92 @@
+// The summary-only report over a million 5-minute bars and 20,000 trades: the figure that,
+// with the trade signal's pass, has to fit the 150 ms of a live recomputation.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "data/barset.h"
+#include "tradesignal/report.h"
+
+namespace {
+
+constexpr int kBars = 1000000;
+constexpr int kTrades = 20000;
+
+struct CWorld {
+  std::unique_ptr<CBarSet> set;
+  std::vector<CTradeRecord> trades;
+};
+
+CWorld& World() {
+  static CWorld world = [] {
+    CWorld w;
+    CBarSetRequest request;
+    request.symbol = "BENCH";
+    request.minutes = 5;
+    request.start = 1000000000;
+    request.end = 2000000000;
+    w.set = std::make_unique<CBarSet>(request);
+    w.set->ReserveBars(kBars);
+    std::mt19937 rng(7);
+    std::normal_distribution<float> step(0.0f, 0.25f);
+    float price = 100;
+    for (int i = 0; i < kBars; ++i) {
+      const float open = price;
+      price = std::max(1.0f, price + step(rng));
+      const float high = std::max(open, price) + 0.1f;
+      const float low = std::min(open, price) - 0.1f;
+      w.set->AddBar(MakeBar(open, low, high, price, 100, 1000000000 + i * 300));
+    }
+    // Back-to-back reversals every 50 bars, a few split by a half-size exit.
+    const int span = kBars / kTrades;
+    for (int k = 0; k < kTrades; ++k) {
+      const int entry = k * span, exit = std::min(entry + span, kBars - 1);
+      CTradeRecord t;
+      t.m_position = k % 2 ? -2 : 2;
+      t.m_entryBar = t.m_openBar = entry;
+      t.m_entryTime = w.set->GetBar(entry).time;
+      t.m_entryPrice = w.set->GetBar(entry).close;
+      t.m_entryRealTime = k % 3 == 0;
+      t.m_closeBar = exit;
+      t.m_exitTime = w.set->GetBar(exit).time;
+      t.m_exitPrice = w.set->GetBar(exit).close;
+      t.m_exitCodes = k % 4 == 0 ? "TR" : "";
+      t.m_exitRealTime = true;
+      t.m_quantity = t.m_quantityMM = 1;
+      t.m_barsHeld = t.m_barsHeld2 = exit - entry;
+      w.trades.push_back(t);
+    }
+    return w;
+  }();
+  return world;
+}
+
+void RunSummary(benchmark::State& state, bool withMM) {
+  CWorld& w = World();
+  CReportSource source;
+  source.m_barSet = w.set.get();
+  source.m_trades = &w.trades;
+  source.m_mm.m_mmEnabled = withMM ? 1 : 0;
+  source.m_mm.m_startBalance = 100000;
+  source.m_counts.m_signalEntries = kTrades;
+  source.m_counts.m_realTimeBars = kTrades * 2;
+  CReportRequest request;
+  request.m_summaryOnly = true;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RunReport(source, request).m_stats.m_scope[0].m_netProfit);
+  }
+}
+
+void BM_SummaryReport(benchmark::State& state) {
+  RunSummary(state, false);
+}
+void BM_SummaryReportWithMoneyManagement(benchmark::State& state) {
+  RunSummary(state, true);
+}
+
+BENCHMARK(BM_SummaryReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryReportWithMoneyManagement)->Unit(benchmark::kMillisecond);
+
+}  // namespace

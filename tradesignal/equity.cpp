@@ -94,11 +94,13 @@ struct CTradeWalk {
   }
 };
 
+// Every element is written by the walk, so a series reused from the last report needs no
+// clearing: a million bars then cost no page faults and no zeroing.
 void Resize(CEquitySeries& s, size_t n) {
-  s.m_open.assign(n, 0.0f);
-  s.m_high.assign(n, 0.0f);
-  s.m_low.assign(n, 0.0f);
-  s.m_close.assign(n, 0.0f);
+  s.m_open.resize(n);
+  s.m_high.resize(n);
+  s.m_low.resize(n);
+  s.m_close.resize(n);
 }
 
 void SetFlat(CEquitySeries& s, size_t j, double value) {

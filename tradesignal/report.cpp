@@ -266,7 +266,8 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
   std::string* equityLine =
       request.m_exportType == kExportEquityLine ? request.m_exportSink : nullptr;
   std::string* ntz = request.m_exportType == kExportNtz ? request.m_exportSink : nullptr;
-  CEquitySeries series;
+  // Kept from report to report: the four arrays of a long history are not made again.
+  static CEquitySeries series;
   auto equity = [&](bool longs, bool shorts, bool withMM, bool exports, CBarSet* barSet) {
     CEquityRequest er;
     er.m_longs = longs;
@@ -313,8 +314,13 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
 
   if (mmOn) {
     dd[kScopeMM] = equity(true, true, true, view.m_viewAll || src.m_filterChart, nullptr);
-    equity(true, false, true, view.m_viewLong && !src.m_filterChart, nullptr);
-    equity(false, true, true, view.m_viewShort && !src.m_filterChart, nullptr);
+    // No table shows the drawdowns of one side under money management: those curves are
+    // walked only for an equity export.
+    const bool exporting = equityLine || ntz;
+    if (exporting && view.m_viewLong && !src.m_filterChart)
+      equity(true, false, true, true, nullptr);
+    if (exporting && view.m_viewShort && !src.m_filterChart)
+      equity(false, true, true, true, nullptr);
   }
 
   // Statistics.
