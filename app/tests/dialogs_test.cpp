@@ -510,6 +510,7 @@ TEST_F(HolidayDialogTest, AddAppendsANewDayAndOnlySelectsOneAlreadyListed) {
   m_calls.clear();
 
   std::vector<std::string> afterRepeat;
+  std::vector<std::string> afterAdds;
   std::string selected;
   EXPECT_TRUE(Run([&](QDialog* dialog) {
     Pick(dialog, 2002, 7, 4);
@@ -520,9 +521,12 @@ TEST_F(HolidayDialogTest, AddAppendsANewDayAndOnlySelectsOneAlreadyListed) {
     Click(dialog, "Add");
     Pick(dialog, 2002, 1, 1);
     Click(dialog, "Add");
+    afterAdds = Items(dialog);
     Click(dialog, "OK");
   }));
   EXPECT_THAT(afterRepeat, ElementsAre("December 25, 2002", "July 04, 2002"));
+  EXPECT_THAT(afterAdds, ElementsAre("December 25, 2002", "January 01, 2002", "July 04, 2002",
+                                     "November 28, 2002"));
   EXPECT_EQ(selected, "July 04, 2002");
   // The file keeps its order; new days go at the end.
   EXPECT_THAT(FileDays(), ElementsAre("2002-12-25", "2002-07-04", "2002-11-28", "2002-01-01"));
