@@ -4,7 +4,8 @@
 //   CErrorDlg    caption "Veltrix Error", a workspace message by its code, "Close" and "Help";
 //   CConfirmDlg  caption "Veltrix", a question with "Yes", "No" and "Cancel";
 //   COkCancelDlg caption "Veltrix", a question with "OK" (go on) and "Cancel".
-// Every modal dialog of the program runs through RunModalDialog, which a test can answer.
+// The modal dialogs here run through RunModalDialog, which a test can answer; the program's
+// other modal dialogs can run through it as well.
 // Texts are shown as plain text, never interpreted as markup.
 // User-interface thread only.
 #pragma once
