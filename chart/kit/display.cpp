@@ -566,26 +566,35 @@ void CKitDisplay::DrawColumns(QPainter& painter, const CKitScale& scale) const {
       painter.setBrush(Qt::NoBrush);
       continue;
     }
-    CByLook<QLineF> lines;
-    const double y0 = scale.Y(0);
+    // Each column is a one-pixel-wide span from its highest to its lowest row, filled as a
+    // rectangle (the cheapest thing the painter draws); a line's joins between columns follow.
+    CByLook<QRect> spans;
+    CByLook<QLineF> joins;
+    const double y0 = std::round(scale.Y(0));
+    const int leftPixel = static_cast<int>(left);
     for (size_t c = 0; c < cols.size(); ++c) {
       const CKitColumn& col = cols[c];
       if (!col.used) continue;
-      const double x = left + c + 0.5;
-      std::vector<QLineF>& out = lines.For(col.look);
       double top = std::round(scale.Y(col.high));
       double bottom = std::round(scale.Y(col.low));
       if (m_type == CKitChartType::kHistogram) {
-        top = std::min(top, std::round(y0));
-        bottom = std::max(bottom, std::round(y0));
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y0);
       }
-      // A one-pixel column still shows: the line covers at least the pixel of its value.
-      out.emplace_back(x, top, x, bottom + 1);
+      spans.For(col.look).emplace_back(leftPixel + static_cast<int>(c), static_cast<int>(top), 1,
+                                       static_cast<int>(bottom - top) + 1);
       if (m_type == CKitChartType::kLine && col.joined && c > 0 && cols[c - 1].used) {
-        out.emplace_back(x - 1, scale.Y(cols[c - 1].last), x, scale.Y(col.first));
+        const double x = left + c + 0.5;
+        joins.For(col.look).emplace_back(x - 1, scale.Y(cols[c - 1].last), x, scale.Y(col.first));
       }
     }
-    for (const auto& [id, group] : lines.Groups()) {
+    painter.setPen(Qt::NoPen);
+    for (const auto& [id, group] : spans.Groups()) {
+      painter.setBrush(QColor::fromRgba(looks->LookById(id).colour));
+      painter.drawRects(group.data(), static_cast<int>(group.size()));
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& [id, group] : joins.Groups()) {
       QPen pen(QColor::fromRgba(looks->LookById(id).colour));
       pen.setWidth(1);
       pen.setCapStyle(Qt::FlatCap);

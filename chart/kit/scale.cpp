@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 CKitScale::CKitScale(const QRectF& plot, int first, int last, double low, double high)
     : m_plot(plot), m_first(first), m_last(last), m_low(low), m_high(high) {
@@ -12,14 +14,19 @@ CKitScale::CKitScale(const QRectF& plot, int first, int last, double low, double
     m_low -= half;
     m_high += half;
   }
-  const int count = Count();
+  // Counted wide: a range such as 0..INT_MAX must not overflow.
+  const int64_t span = static_cast<int64_t>(m_last) - m_first + 1;
+  m_count = static_cast<int>(std::clamp<int64_t>(span, 0, std::numeric_limits<int>::max()));
+  const int count = m_count;
   m_slot = count > 0 ? m_plot.width() / count : m_plot.width();
   m_pixelsPerValue = m_plot.height() / (m_high - m_low);
 }
 
 int CKitScale::IndexAt(double x) const {
   if (m_slot <= 0) return m_first;
-  return m_first + static_cast<int>(std::floor((x - m_plot.left()) / m_slot));
+  const double index = m_first + std::floor((x - m_plot.left()) / m_slot);
+  return static_cast<int>(
+      std::clamp<double>(index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int CKitScale::ColumnCount() const {
@@ -29,6 +36,6 @@ int CKitScale::ColumnCount() const {
 int CKitScale::ColumnOf(int index) const {
   const int count = Count();
   if (count <= 0) return 0;
-  const int64_t column = static_cast<int64_t>(index - m_first) * ColumnCount() / count;
+  const int64_t column = (static_cast<int64_t>(index) - m_first) * ColumnCount() / count;
   return static_cast<int>(std::clamp<int64_t>(column, 0, ColumnCount() - 1));
 }

@@ -17,7 +17,7 @@ class CKitScale {
   int First() const { return m_first; }
   int Last() const { return m_last; }
   // Number of item slots across the plot (0 when nothing is shown).
-  int Count() const { return m_last >= m_first ? m_last - m_first + 1 : 0; }
+  int Count() const { return m_count; }
   double Low() const { return m_low; }
   double High() const { return m_high; }
 
@@ -44,6 +44,7 @@ class CKitScale {
   int m_last = -1;
   double m_low = 0;
   double m_high = 1;
+  int m_count = 0;
   double m_slot = 1;
   double m_pixelsPerValue = 1;
 };

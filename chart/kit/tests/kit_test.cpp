@@ -252,6 +252,15 @@ TEST(KitVisibleRange, OnlyItemsOfTheVisibleRangeAreDrawnAndScaled) {
   graph.SetVisibleRange(5, 4);
   EXPECT_FALSE(line->VisibleExtremes(&lo, &hi));
   EXPECT_EQ(CountColour(Render(graph, 200, 100), QColor(Qt::green).rgb()), 0);
+  // A range as wide as the index type allows: the items share the first pixel column.
+  graph.SetVisibleRange(0, std::numeric_limits<int>::max());
+  for (int i = 10; i < 20; ++i) graph.Series(0).SetNull(i, false);
+  const QImage huge = Render(graph, 200, 100);
+  const CKitScale hugeScale = graph.ScaleFor(QRectF(0, 0, 200, 100));
+  EXPECT_TRUE(hugeScale.Dense());
+  EXPECT_GT(CountColour(huge, QColor(Qt::green).rgb(), 0, 10), 0);  // markers 10 px across
+  EXPECT_EQ(CountColour(huge, QColor(Qt::green).rgb(), 11, 199), 0);
+  EXPECT_TRUE(graph.HitTest(QRectF(0, 0, 200, 100), QPointF(150, 50), 4) == std::nullopt);
   // Without a range every item shows.
   line->ShowAllItems();
   EXPECT_EQ(graph.ScaleFor(QRectF(0, 0, 200, 100)).Count(), 30);
