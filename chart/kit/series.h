@@ -2,7 +2,9 @@
 // mark (null items are not drawn and count for no range), the look it is drawn with (colour,
 // line style, line width, marker symbol and size) and a label text, which the date axis shows.
 // A series keeps values, null marks and looks in flat arrays, with each distinct look stored
-// once, so a million items cost a few bytes each; labels take room only once one is set.
+// once, so a million items cost a few bytes each; labels take room only once one is set (the
+// date axis reads the first of the main display's series that has labels, so one series of a
+// pane needs them).
 // User-interface thread only.
 #pragma once
 
