@@ -183,7 +183,8 @@ std::string PeriodLine(const CReportContext& c) {
 
 // The running total shown beside each trade: that of the viewed scope.
 int CumulativeScope(const CReportContext& c) {
-  if (c.view.m_viewAll) return 0;
+  // A Filter Chart shows the trades of both sides, whatever view it forced.
+  if (c.view.m_viewAll || c.source.m_filterChart) return 0;
   if (c.view.m_viewLong) return 1;
   if (c.view.m_viewShort) return 2;
   return 0;

@@ -87,6 +87,21 @@ TEST_F(ExportTest, EquityExportsFollowTheViewAndMoneyManagement) {
   EXPECT_EQ(Export(kExportTradeByTrade), "");
 }
 
+TEST_F(ExportTest, FilterChartExportsEveryTradeOfTheSource) {
+  FourTrades();
+  view.m_viewAll = 0;
+  filterChart = true;
+  // The equity of all trades, and rows of both sides, whatever the forced Long view.
+  EXPECT_EQ(Lines(Export(kExportEquityLine))[4], "240304\t\t1.50");
+  const std::vector<std::string> rows = Lines(Export(kExportTradeByTrade));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 7), "\t3.00\t4");  // the running total of all
+  const std::string text = Export(kExportAllTradeSummary);
+  EXPECT_NE(text.find("Performance Summary: Long Trades\n"), std::string::npos);
+  EXPECT_NE(text.find("Performance Summary: Short Trades\n"), std::string::npos);
+  EXPECT_EQ(text.find("Performance Summary: All Trades\n"), std::string::npos);
+}
+
 TEST_F(ExportTest, TradeByTradeRows) {
   FourTrades();
   EXPECT_EQ(Lines(Export(kExportTradeByTrade)),

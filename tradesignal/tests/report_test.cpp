@@ -319,6 +319,69 @@ TEST_F(ReportTest, IntraBarEquityOfARealTimeTrade) {
   EXPECT_FLOAT_EQ(s.m_high[3], 0);
 }
 
+TEST_F(ReportTest, ExitBarRulesOfTheEquityCurve) {
+  // Entered at 10 on a flat bar at the close; the exit bar varies. Values: open, high, low,
+  // close equity of the exit bar.
+  struct Case {
+    const char* name;
+    bool isLong;
+    float o, l, h, c, exit;
+    const char* codes;
+    bool exitRealTime;
+    float trailing;
+    uint32_t tsMode;
+    float open, high, low, close;
+  } cases[] = {
+      {"real-time, no codes", true, 11, 9, 12, 10, 9.5f, "", true, 50, 0, 1, 2, -0.5f, -0.5f},
+      {"TR falling bar", true, 11, 9, 12, 10, 10.5f, "TR", false, 50, 0, 1, 2, 0.5f, 0.5f},
+      {"TR at 100, rising", true, 10, 9, 12, 11, 10.5f, "TR", false, 100, 0, 0, 0.5f, -1, 0.5f},
+      {"TR at 100, falling", true, 11, 9, 12, 10, 10.5f, "TR", false, 100, 0, 1, 0.5f, 1, 0.5f},
+      {"TR at the close", true, 11, 9, 12, 10, 10.5f, "TR", false, 50, kTsExitAtClose, 1, 2, -1,
+       0.5f},
+      {"ES rising", true, 10, 9, 12, 11, 9.5f, "ES", false, 50, 0, 0, 0, -0.5f, -0.5f},
+      {"exit at the open", true, 11, 9, 12, 10, 11, "NB", false, 50, 0, 1, 1, 1, 1},
+      {"short IC falling", false, 11, 9, 12, 10, 10.5f, "IC", false, 50, 0, -1, -1, -0.5f, -0.5f},
+      {"short plain", false, 11, 9, 12, 10, 10.5f, "MA", false, 50, 0, -1, 1, -2, -0.5f},
+  };
+  for (const Case& c : cases) {
+    set = MakeSet(BarInterval::Minutes, 5, "SYM");
+    Closes({10});
+    AddBar(c.o, c.l, c.h, c.c);
+    params.m_trailing = c.trailing;
+    params.m_tsMode = c.tsMode;
+    CTradeRecord t = Trade(c.isLong, 0, 10, 1, c.exit, 1, c.codes);
+    t.m_exitRealTime = c.exitRealTime;
+    trades = {t};
+    CEquitySeries s;
+    ComputeEquity(set->GetBars(), trades, params, 1, CEquityRequest(), &s);
+    EXPECT_FLOAT_EQ(s.m_open[1], c.open) << c.name;
+    EXPECT_FLOAT_EQ(s.m_high[1], c.high) << c.name;
+    EXPECT_FLOAT_EQ(s.m_low[1], c.low) << c.name;
+    EXPECT_FLOAT_EQ(s.m_close[1], c.close) << c.name;
+  }
+}
+
+TEST_F(ReportTest, RealTimeReversalRaisesTheHighOfTheExitBar) {
+  // A short closed and a long opened at 10 in real time on bar 1, which closes at 11: the
+  // bar's high is that of the new long where it exceeds the short's.
+  Closes({10});
+  AddBar(9.5f, 9, 12, 11);
+  Closes({11});
+  CTradeRecord shortTrade = Trade(false, 0, 10, 1, 10, 1, "");
+  shortTrade.m_exitRealTime = true;
+  CTradeRecord longTrade = Trade(true, 1, 10, 2, 11, 1, "NB");
+  longTrade.m_entryRealTime = true;
+  trades = {shortTrade, longTrade};
+  CEquitySeries s;
+  ComputeEquity(set->GetBars(), trades, params, 2, CEquityRequest(), &s);
+  // Short on bar 1: open 0.5, high 1, low -2; exits at 10 with 0 (real time, no codes: low 0).
+  EXPECT_FLOAT_EQ(s.m_open[1], 0.5f);
+  EXPECT_FLOAT_EQ(s.m_high[1], 2);  // the long from 10 to the high of 12
+  EXPECT_FLOAT_EQ(s.m_low[1], 0);
+  EXPECT_FLOAT_EQ(s.m_close[1], 1);  // the long's close at 11
+  EXPECT_FLOAT_EQ(s.m_close[2], 1);
+}
+
 TEST_F(ReportTest, AnOpenTradeIsClosedOnTheLastBar) {
   Closes({10, 10, 11, 12});
   CTradeRecord t = Trade(true, 1, 10, 3, 12, 2, "");
