@@ -246,6 +246,10 @@ const std::string& ReportSummaryText() {
 
 CReportResult RunReport(const CReportSource& src, const CReportRequest& request) {
   CReportResult result;
+  if (!src.m_barSet) {
+    result.m_empty = true;
+    return result;
+  }
   std::vector<CTradeRecord> none;
   std::vector<CTradeRecord>& trades = src.m_trades ? *src.m_trades : none;
   const CBarSet& set = *src.m_barSet;

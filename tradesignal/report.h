@@ -68,7 +68,10 @@ struct CReportSource {
   int32_t m_selectedTrade = -1;
 };
 
-// What a report is asked to do.
+// What a report is asked to do. Equity exports (types 1 and 4) are written by any report that
+// gets past its equity curves; the trade-by-trade and all-trade-summary exports (types 2 and
+// 3) only by one that is not summary only, with or without a canvas. A caller that wants the
+// summary and an export runs the report twice, the second time for the export.
 struct CReportRequest {
   bool m_summaryOnly = false;
   IReportCanvas* m_canvas = nullptr;  // draw through it when given
@@ -141,6 +144,9 @@ struct CReportResult {
   std::vector<CReportRowRect> m_rows;
 };
 
+// Without a bar set nothing is computed. With an empty trade list the equity curves (and their
+// exports, and the equity bar set) are made, then the report stops: nothing is drawn, the
+// summary text is left as it was and the previous drawing's size is returned.
 CReportResult RunReport(const CReportSource& source, const CReportRequest& request);
 
 // --- the equity curve ---
