@@ -220,6 +220,7 @@ std::string SummaryText(const CReportSummary& s, const std::string& intervalText
 
 std::string FormatSigned(const char* format, double value) {
   if (value < 0) return "(" + StrPrintf(format, -value) + ")";
+  if (value == 0) value = 0;  // a negative zero is written as 0, without a sign
   return StrPrintf(format, value);
 }
 

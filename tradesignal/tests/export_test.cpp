@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tradesignal/report.h"
+#include "tradesignal/reportlayout.h"
 #include "tradesignal/tests/reporttestsupport.h"
 
 namespace {
@@ -13,6 +14,18 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+TEST(ReportFormats, NegativeValuesInParentheses) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;
+  } cases[] = {
+      {"$%7.4f", 3, "$ 3.0000"},        {"$%7.4f", -2, "($ 2.0000)"}, {"$%7.4f", -0.0, "$ 0.0000"},
+      {"%3.2f%%", -12.345, "(12.35%)"}, {"%5.3f", 999, "999.000"},    {"%3.2f%%", 0, "0.00%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatSigned(c.format, c.value), c.text) << c.value;
 }
 
 class ExportTest : public ::testing::Test, public CReportFixture {
