@@ -1,0 +1,212 @@
+// CMainFrame: the workstation's main window. It holds the chart windows in an MDI area, the
+// menus and toolbar with every command, the workspace tab bar and the status bar with the
+// feed's server lights; it runs the timer-driven start-up sequence (post-start step, startup
+// complete, New Session Setup), the one-second and ten-second ticks, the exit check and the
+// close sequence, and it is the feed's view of the main window. Steps owned by subsystems that
+// come later are virtual hooks named after their step. User-interface thread only.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/appstate.h"
+#include "app/chartcommands.h"
+#include "app/shellstate.h"
+#include "data/calendar.h"
+#include "feed/feedview.h"
+
+class CInetIf;
+class CMainStatusBar;
+class CNewSessionDlg;
+class CSplashWindow;
+class CHelpWindow;
+class CFeedAccount;
+class IPasswordStore;
+class QAction;
+class QMdiArea;
+class QMenu;
+class QPrinter;
+class QSettings;
+class QTabBar;
+class QTimer;
+class QToolBar;
+
+// Periods of the start-up and close timers; tests shorten them.
+struct CFrameTimings {
+  int secondMs;
+  int postStartMs;
+  int startupCompleteMs;
+  int statusMs;
+  int finalCloseMs;
+  int printDelayMs;
+  CFrameTimings();
+};
+
+class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHost {
+  Q_OBJECT
+ public:
+  // The constructor work: home folder (the working folder), recent and last-session lists,
+  // the nine workspaces, the rollover date.
+  CMainFrame(CAppState* state, const CFrameTimings& timings = CFrameTimings());
+  ~CMainFrame() override;
+
+  // Creates the bars and windows, reads the account settings, starts the feed, shows the first
+  // splash window and starts timers 1, 2 and 6.
+  bool Create();
+
+  // --- called by the application ---
+  // The idle handler: queues the next workspace file and sets the idle flag.
+  void OnIdle();
+  // The Exit command.
+  void OnAppExit();
+  // Runs with the lock released once the window hides for good; `onFinalClose` when it closes.
+  void SetCloseCallbacks(std::function<void()> onHidden, std::function<void()> onFinalClose);
+
+  // --- state, for the application and tests ---
+  const std::string& HomeDir() const { return m_homeDir; }
+  CWorkspaceSet& Workspaces() { return m_workspaces; }
+  const std::array<std::string, kRecentSlots>& RecentFiles() const { return m_recentFiles; }
+  int RecentCount() const { return m_recentCount; }
+  const std::array<std::string, kLastSessionSlots>& LastSession() const { return m_lastSession; }
+  CMainStatusBar* MainStatusBar() const { return m_statusBar; }
+  QMdiArea* MdiArea() const { return m_mdi; }
+  QAction* Action(int id) const;
+  QMenu* RecentMenu() const { return m_recentMenu; }
+  QTabBar* WorkspaceTabs() const { return m_tabs; }
+  bool IsTimerRunning(int id) const;
+  bool Closing() const { return m_closing; }
+  CInetIf* Feed() const { return m_inetIf.get(); }
+  // Runs a command by id as the menu does.
+  void RunCommand(int id);
+
+  // --- steps and commands ---
+  bool ExitCheck();
+  void ShowNewSessionSetup();
+  void OnNewSessionChoice(int choice);
+  void SelectWorkspace(int index);
+  void ShowStatusMessage(const std::string& text);
+  void RebuildRecentMenu();
+  void RefreshWorkspaceMenus();
+  // Prints a capture of `window` (or the whole main window when null) stretched over the page.
+  // False when nothing could be printed.
+  static bool PrintCapture(QPrinter* printer, QWidget* window);
+
+  // --- IFeedView ---
+  void SetServerStatus(int server, int state) override;
+  void ShowStatusText(const std::string& text) override;
+  int CurrentWorkspaceIndex() const override { return m_workspaces.Current(); }
+  bool GetWorkspaceName(int index, std::string* name) const override;
+
+  // --- IChartCommandHost ---
+  bool StartupComplete() const override { return m_state->startupComplete; }
+  IChartWindow* ActiveChart() override;
+  std::vector<IChartWindow*> AllCharts() override;
+  void MarkCurrentWorkspaceModified() override;
+  void ShowMessage(const char* text) override;
+
+  // The feed notice (WM_APP+1): handed to the feed interface.
+  void OnAppInetIfMain(int kind, int value);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+  // --- hooks of steps owned elsewhere ---
+  virtual bool CreateProfitTestWindow() { return true; }
+  virtual void CreateAlertWindows() {}
+  // Reads the account settings (showing the Login dialog unless the user declined it); false
+  // when the user quit from the dialog.
+  virtual bool LoadAccountSettings();
+  virtual void StartFeed();
+  virtual void DiscoverOrderPlugins() {}
+  virtual void ApplyDefaultIndicatorTables();
+  virtual void ReadMoneyManagementPrefs() {}
+  virtual void ReadHistSimPrefs() {}
+  virtual void WritePreferenceFiles() {}
+  virtual void ReadRecentFiles();
+  virtual void ReadLastSession();
+  // Writes "files.pref"; false when it cannot be written.
+  virtual bool WriteFilesPref(const std::vector<std::string>& paths);
+  virtual bool WriteMruPref();
+  virtual void OpenWorkspaceCommand() {}
+  virtual void NewChartWindowCommand() {}
+  virtual void SaveAllWorkspaces() {}
+  virtual void OpenQueuedWorkspace(const std::string& path) {}
+  virtual void RefreshChartsOfCurrentWorkspace() {}
+  virtual void CloseOwnedDialogs();
+  virtual void ShowMarketClosedDays() {}
+  virtual void ChangePassword();
+  virtual void ShowChangeSymbolBox() {}
+
+ private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolbar();
+  void BuildWorkspaceTabs();
+  void StartTimer(int id, int ms, bool singleShot);
+  void KillTimer(int id);
+  void OnTimer(int id);
+  void OnSecondTick();
+  void OnPostStart();
+  void OnStartupCompleteTimer();
+  void OnStatusTick();
+  void OnFinalCloseTick();
+  void ResetWorkspace(int index);
+  void SwitchWorkspace(int tab);
+  void UpdatePrintItems();
+  void OnInfoWindow();
+  void OnAutoHighlight();
+  void PrintWindow(bool activeOnly);
+  void OnPrintCapture(bool activeOnly);
+  void ShowHelp(int topic);
+  void ShowAbout();
+  void CloseSplash(int stage);
+  void TileWindows(bool horizontal);
+  void OnRecentFile(int position);
+  void WriteFilesPrefOnce();
+
+  CAppState* m_state;
+  CFrameTimings m_timings;
+  std::string m_homeDir;
+  std::array<std::string, kRecentSlots> m_recentFiles;
+  int m_recentCount = 0;
+  std::array<std::string, kLastSessionSlots> m_lastSession;
+  CWorkspaceSet m_workspaces;
+  CRolloverCheck m_rollover;
+  CChartCommands m_chartCommands;
+
+  QMdiArea* m_mdi = nullptr;
+  CMainStatusBar* m_statusBar = nullptr;
+  QToolBar* m_toolbar = nullptr;
+  QToolBar* m_tabBarHolder = nullptr;
+  QTabBar* m_tabs = nullptr;
+  QMenu* m_recentMenu = nullptr;
+  QMenu* m_workspacesMenu = nullptr;
+  std::map<int, QAction*> m_actions;
+  std::map<int, QTimer*> m_timers;
+  std::array<QPointer<CSplashWindow>, 2> m_splash;
+  QPointer<CNewSessionDlg> m_newSessionDlg;
+  QPointer<CHelpWindow> m_help;
+  std::unique_ptr<QPrinter> m_printer;
+
+  std::unique_ptr<QSettings> m_settingsStore;
+  std::unique_ptr<IPasswordStore> m_passwords;
+  std::unique_ptr<CFeedAccount> m_account;
+  std::unique_ptr<CInetIf> m_inetIf;
+
+  std::function<void()> m_onHidden;
+  std::function<void()> m_onFinalClose;
+  int64_t m_hiddenSince = 0;
+  bool m_closing = false;
+  bool m_finalClose = false;
+  bool m_filesPrefWritten = false;
+  bool m_refreshing = false;
+};
+
+// The main window while it exists (for code that reports status without a window at hand).
+CMainFrame* MainFrame();

@@ -1,0 +1,127 @@
+#include "app/shellstate.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "base/localtime.h"
+#include "base/strprintf.h"
+
+std::string HomeFolderFromEnvironment() {
+  const char* home = std::getenv("VELTRIX_HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const char* user = std::getenv("HOME");
+  if (user != nullptr && *user != '\0') return std::string(user) + "/.local/share/veltrix";
+  return "veltrix";
+}
+
+std::string PrepareHomeFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  for (const char* sub : {"", "workspaces", "lists"}) {
+    const fs::path path = *sub != '\0' ? fs::path(folder) / sub : fs::path(folder);
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (!fs::is_directory(path, error)) {
+      return StrPrintf("Cannot create the folder %s: %s", path.c_str(),
+                       error ? error.message().c_str() : "not a folder");
+    }
+  }
+  return std::string();
+}
+
+CWorkspaceSet::CWorkspaceSet() {
+  for (int i = 0; i < kWorkspaceCount; ++i) m_workspaces[i].m_index = i;
+}
+
+bool CWorkspaceSet::SetCurrent(int index) {
+  if (index < 1 || index >= kWorkspaceCount) return false;
+  m_current = index;
+  return true;
+}
+
+int CWorkspaceSet::FirstEmptyWorkspace() const {
+  for (int i = 1; i < kWorkspaceCount; ++i) {
+    if (!m_workspaces[i].HasCharts()) return i;
+  }
+  return 0;
+}
+
+bool CWorkspaceSet::AnyUnsavedCharts() const {
+  for (int i = 1; i < kWorkspaceCount; ++i) {
+    if (m_workspaces[i].HasCharts() && m_workspaces[i].m_modified) return true;
+  }
+  return false;
+}
+
+bool CWorkspaceSet::AnyCharts() const {
+  for (const CScreenWorkspace& w : m_workspaces) {
+    if (w.HasCharts()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> CWorkspaceSet::OpenWorkspacePaths() const {
+  std::vector<std::string> paths;
+  for (const CScreenWorkspace& w : m_workspaces) {
+    if (w.HasCharts() && !w.m_path.empty()) paths.push_back(w.m_path);
+  }
+  return paths;
+}
+
+void CWorkspaceSet::Reset(int index) {
+  CScreenWorkspace& w = m_workspaces[index];
+  w.m_name.clear();
+  w.m_path.clear();
+  w.m_modified = false;
+  w.m_chartCount = 0;
+}
+
+void CWorkspaceSet::ResetAll() {
+  for (int i = 0; i < kWorkspaceCount; ++i) Reset(i);
+}
+
+void CWorkspaceSet::QueueLastSession(const std::array<std::string, kLastSessionSlots>& last) {
+  for (const std::string& path : last) {
+    if (path.empty()) break;
+    m_openQueue.push_back(path);
+  }
+}
+
+std::string CWorkspaceSet::TakeQueued() {
+  if (m_openQueue.empty()) return std::string();
+  std::string name = std::move(m_openQueue.front());
+  m_openQueue.pop_front();
+  return name;
+}
+
+std::string CWorkspaceSet::MenuText(int index) const {
+  const CScreenWorkspace& w = m_workspaces[index];
+  if (!w.m_name.empty()) return StrPrintf("Workspace %d: %s", index, w.m_name.c_str());
+  if (w.HasCharts()) return StrPrintf("Workspace %d: UnNamed", index);
+  return StrPrintf("Workspace %d: Empty", index);
+}
+
+std::string CWorkspaceSet::TabText(int index) const {
+  const CScreenWorkspace& w = m_workspaces[index];
+  return w.m_name.empty() ? StrPrintf("Workspace %d", index) : w.m_name;
+}
+
+std::string StartCaption(int64_t now) {
+  return std::string("Veltrix    ") + "Workspace 1    " + FormatLocalTime(now, "%m/%d/%Y %H:%M:%S");
+}
+
+std::string WorkspaceCaption(const CScreenWorkspace& current, int64_t now) {
+  std::string caption = "Veltrix    ";
+  if (!current.m_name.empty()) {
+    caption += "Workspace: " + current.m_name + "    ";
+  } else {
+    caption += StrPrintf("Workspace %d    ", current.m_index);
+  }
+  return caption + FormatLocalTime(now, "%m/%d/%Y %H:%M:%S");
+}
+
+bool CStatusTextAge::ClearDue(int64_t now) {
+  if (!m_hasText || now - m_written <= 10) return false;
+  m_hasText = false;
+  return true;
+}

@@ -1,0 +1,98 @@
+// The parts of the workstation shell that need no window: where the home folder is, the
+// workspaces as the shell sees them (numbers, names, paths, whether they hold charts), the
+// list of workspace files to reopen, the caption and the age of the status text.
+// User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// --- home folder ---
+// The folder the program works in: $VELTRIX_HOME when set and not empty, otherwise
+// $HOME/.local/share/veltrix (or ./veltrix without a HOME).
+std::string HomeFolderFromEnvironment();
+// Creates the folder with its "workspaces" and "lists" sub-folders when missing. Returns "" on
+// success, otherwise the reason.
+std::string PrepareHomeFolder(const std::string& folder);
+
+// --- workspaces ---
+inline constexpr int kWorkspaceCount = 9;  // 0 is the scratch slot, 1 to 8 the user's
+inline constexpr int kWorkspaceSlots = 10;
+inline constexpr int kLastSessionSlots = 8;
+inline constexpr int kRecentSlots = 4;
+
+struct CScreenWorkspace {
+  int m_index = 0;
+  std::string m_name;
+  std::string m_path;
+  bool m_modified = false;
+  // Chart windows of the workspace; the chart windows fill and empty it.
+  int m_chartCount = 0;
+
+  bool HasCharts() const { return m_chartCount > 0; }
+};
+
+class CWorkspaceSet {
+ public:
+  CWorkspaceSet();
+
+  CScreenWorkspace& At(int index) { return m_workspaces[index]; }
+  const CScreenWorkspace& At(int index) const { return m_workspaces[index]; }
+  int Current() const { return m_current; }
+  // 1 to 8; other values are ignored.
+  bool SetCurrent(int index);
+
+  // The lowest workspace 1-8 without charts, or 0.
+  int FirstEmptyWorkspace() const;
+  // Some workspace 1-8 has charts and unsaved changes.
+  bool AnyUnsavedCharts() const;
+  bool AnyCharts() const;
+  // The lines of "files.pref": the path of each workspace 0-8, in index order, that has charts
+  // and a path.
+  std::vector<std::string> OpenWorkspacePaths() const;
+  // Empties a workspace: no name, no path, not modified, no charts.
+  void Reset(int index);
+  void ResetAll();
+
+  // --- the queue of workspace files opened one per idle pass ---
+  // Queues the last session's paths in order, up to the first empty one.
+  void QueueLastSession(const std::array<std::string, kLastSessionSlots>& lastSession);
+  bool QueueEmpty() const { return m_openQueue.empty(); }
+  std::string TakeQueued();
+  void ClearQueue() { m_openQueue.clear(); }
+  const std::deque<std::string>& Queue() const { return m_openQueue; }
+
+  // "Workspace 1: Empty", "Workspace 2: UnNamed", "Workspace 3: Bonds".
+  std::string MenuText(int index) const;
+  // The tab text: the name or "Workspace i".
+  std::string TabText(int index) const;
+
+ private:
+  std::array<CScreenWorkspace, kWorkspaceCount> m_workspaces;
+  int m_current = 0;
+  std::deque<std::string> m_openQueue;
+};
+
+// The main window caption at start-up: "Veltrix    Workspace 1    " and the local time.
+std::string StartCaption(int64_t now);
+// The caption rebuilt every idle second: the current workspace's name or number and the time.
+std::string WorkspaceCaption(const CScreenWorkspace& current, int64_t now);
+
+// The message pane's text is cleared by the ten-second tick once it is more than ten seconds
+// old.
+class CStatusTextAge {
+ public:
+  void Written(int64_t now) {
+    m_written = now;
+    m_hasText = true;
+  }
+  // True when the text should be cleared at `now`; it then counts as cleared.
+  bool ClearDue(int64_t now);
+
+ private:
+  int64_t m_written = 0;
+  bool m_hasText = false;
+};
