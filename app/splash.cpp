@@ -7,7 +7,9 @@
 #include "app/apptexts.h"
 
 CSplashWindow::CSplashWindow(int stage, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // A plain frameless tool window: showing it must not run the event loop, or messages posted
+    // during creation would run before the creation has finished.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_stage(stage) {
   setObjectName(QString("Splash%1").arg(stage));
   setAttribute(Qt::WA_DeleteOnClose);
