@@ -3,6 +3,7 @@
 // display-format blocks. User-interface thread only.
 #pragma once
 
+#include "app/prefs/prefs.h"
 #include "indicators/blocks.h"
 #include "indicators/settings.h"
 
@@ -16,5 +17,7 @@ struct CAppState {
   CChartFormat factoryChartFormat;
   CChartFormat workingChartFormat;
   CIndicatorSettingsTable indicatorDefaults;
-  CFormatBlocks defaultBlocks;
+  // Factory, custom-default and default money-management and historical-simulation blocks;
+  // the default ones are what the indicator records copy.
+  CAppFormatBlocks formatBlocks;
 };

@@ -53,8 +53,6 @@ inline constexpr const char* kPrintDocumentName = "DODU";
 
 // Workspace messages used by the frame itself.
 inline constexpr int WS_MSG_NO_FILES = 30008;
-inline constexpr const char* kNoFilesPlaceholderText =
-    "The 'No Files' menu item is a placeholder. No such workspace exists";
 
 // The profile switch of Auto Highlight.
 inline constexpr const char* kSettingSection = "Setting";

@@ -24,15 +24,19 @@
 #include "app/commands.h"
 #include "app/helpwindow.h"
 #include "app/messages.h"
+#include "app/msgdlg.h"
 #include "app/newsessiondlg.h"
+#include "app/prefs/prefs.h"
 #include "app/splash.h"
 #include "app/statusbar.h"
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "data/datahost.h"
+#include "data/ui/holidaydlg.h"
 #include "feed/accountsettings.h"
 #include "feed/inetif.h"
+#include "feed/ui/logindlg.h"
 
 namespace {
 
@@ -40,30 +44,6 @@ CMainFrame* g_mainFrame = nullptr;
 
 int64_t Now() {
   return static_cast<int64_t>(std::time(nullptr));
-}
-
-// Until the account dialog is part of the program, the stored settings are taken as they are.
-class CStoredAccountOnly final : public ILoginDialog {
- public:
-  bool Show(CAccountSettings*) override { return true; }
-};
-
-CStoredAccountOnly g_storedAccountOnly;
-
-// Reads lines ended by a line feed from `text` starting at `pos`, at most `count` of them.
-template <size_t N>
-int ReadLines(const std::string& text, size_t pos, int count, std::array<std::string, N>* into) {
-  int read = 0;
-  while (read < count && read < static_cast<int>(N) && pos < text.size()) {
-    const size_t end = text.find('\n', pos);
-    if (end == std::string::npos) {
-      (*into)[read++] = text.substr(pos);
-      break;
-    }
-    (*into)[read++] = text.substr(pos, end - pos);
-    pos = end + 1;
-  }
-  return read;
 }
 
 }  // namespace
@@ -102,7 +82,10 @@ CMainFrame::~CMainFrame() {
     SetDataHost(nullptr);
     m_inetIf.reset();
   }
-  if (g_mainFrame == this) g_mainFrame = nullptr;
+  if (g_mainFrame == this) {
+    g_mainFrame = nullptr;
+    SetHelpTopicHandler(nullptr);
+  }
 }
 
 void CMainFrame::SetCloseCallbacks(std::function<void()> onHidden,
@@ -112,6 +95,7 @@ void CMainFrame::SetCloseCallbacks(std::function<void()> onHidden,
 }
 
 bool CMainFrame::Create() {
+  SetHelpTopicHandler([this](int topic) { ShowHelp(topic); });
   m_mdi = new QMdiArea(this);
   m_mdi->setObjectName("MdiArea");
   setCentralWidget(m_mdi);
@@ -456,7 +440,7 @@ void CMainFrame::ShowNewSessionSetup() {
         this, [this, choice] { OnNewSessionChoice(choice); }, Qt::QueuedConnection);
   });
   m_newSessionDlg = &dlg;
-  dlg.exec();
+  RunModalDialog(&dlg);
   m_newSessionDlg = nullptr;
   raise();
   activateWindow();
@@ -615,7 +599,7 @@ void CMainFrame::RebuildRecentMenu() {
 }
 
 void CMainFrame::OnRecentFile(int position) {
-  if (position == 0 && m_recentCount == 0) ShowMessage(kNoFilesPlaceholderText);
+  if (position == 0 && m_recentCount == 0) CErrorDlg(WS_MSG_NO_FILES, this).Run();
 }
 
 void CMainFrame::MarkCurrentWorkspaceModified() {
@@ -631,33 +615,52 @@ bool CMainFrame::GetWorkspaceName(int index, std::string* name) const {
 // --- preference lists (recent and last-session workspace files) ---
 
 void CMainFrame::ReadRecentFiles() {
-  const std::optional<std::string> text = ReadWholeFile(m_homeDir + "/mru.pref");
-  if (!text || text->size() < 4) return;
-  const auto* b = reinterpret_cast<const unsigned char*>(text->data());
-  const int32_t count =
-      static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
-  if (count <= 0) return;
-  m_recentCount = ReadLines(*text, 4, std::min(count, kRecentSlots), &m_recentFiles);
+  const std::vector<std::string> recent = ::ReadRecentFiles(m_homeDir);
+  m_recentCount = 0;
+  for (const std::string& path : recent) {
+    if (m_recentCount == kRecentFileSlots) break;
+    m_recentFiles[m_recentCount++] = path;
+  }
 }
 
 void CMainFrame::ReadLastSession() {
-  const std::optional<std::string> text = ReadWholeFile(m_homeDir + "/files.pref");
-  if (!text) return;
-  ReadLines(*text, 0, kLastSessionSlots, &m_lastSession);
+  m_lastSession = ::ReadLastSession(m_homeDir);
 }
 
 bool CMainFrame::WriteFilesPref(const std::vector<std::string>& paths) {
-  std::string text;
-  for (const std::string& path : paths) text += path + "\n";
-  return WriteFileAtomically(m_homeDir + "/files.pref", text);
+  return WriteLastSession(m_homeDir, paths).Ok();
 }
 
 bool CMainFrame::WriteMruPref() {
-  const uint32_t count = static_cast<uint32_t>(m_recentCount);
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
-  for (int k = 0; k < m_recentCount; ++k) bytes += m_recentFiles[k] + "\n";
-  return WriteFileAtomically(m_homeDir + "/mru.pref", bytes);
+  const std::vector<std::string> recent(m_recentFiles.begin(),
+                                        m_recentFiles.begin() + m_recentCount);
+  return WriteRecentFiles(m_homeDir, recent).Ok();
+}
+
+void CMainFrame::ReadMoneyManagementPrefs() {
+  const PrefsReadStatus status = ReadMoneyManagementFormats(m_homeDir, &m_state->formatBlocks);
+  LogPrintf("%s: %s", kMoneyManagementFormatsFileName, PrefsReadStatusName(status));
+}
+
+void CMainFrame::ReadHistSimPrefs() {
+  const PrefsReadStatus status = ReadHistSimFormats(m_homeDir, &m_state->formatBlocks);
+  LogPrintf("%s: %s", kHistSimFormatsFileName, PrefsReadStatusName(status));
+}
+
+void CMainFrame::WritePreferenceFiles() {
+  const CPrefsWriteResult results[] = {
+      WriteIndicatorFormats(m_homeDir, m_state->indicatorDefaults),
+      WriteMoneyManagementFormats(m_homeDir, m_state->formatBlocks),
+      WriteHistSimFormats(m_homeDir, m_state->formatBlocks),
+  };
+  for (const CPrefsWriteResult& result : results) {
+    if (!result.Ok()) ShowMessage(result.m_message);
+  }
+}
+
+void CMainFrame::ShowMarketClosedDays() {
+  CHolidayDlg dialog(m_homeDir + "/" + kHolidaysFileName, &NoTradingDays(), this);
+  dialog.Run();
 }
 
 // --- feed ---
@@ -665,8 +668,9 @@ bool CMainFrame::WriteMruPref() {
 bool CMainFrame::LoadAccountSettings() {
   m_settingsStore = std::make_unique<QSettings>();
   m_passwords = MakeUserPasswordStore(DefaultPasswordFilePath());
-  m_account = std::make_unique<CFeedAccount>(m_settingsStore.get(), m_passwords.get(),
-                                             &g_storedAccountOnly);
+  m_loginDlg = std::make_unique<CLoginDlg>(this);
+  m_account =
+      std::make_unique<CFeedAccount>(m_settingsStore.get(), m_passwords.get(), m_loginDlg.get());
   m_account->LoadAccountSettings(false);
   return !m_account->QuitRequested();
 }
@@ -722,7 +726,10 @@ void CMainFrame::ShowStatusMessage(const std::string& text) {
 }
 
 void CMainFrame::ApplyDefaultIndicatorTables() {
-  InitIndicatorDefaults(m_state->indicatorDefaults, m_state->defaultBlocks);
+  InitIndicatorDefaults(m_state->indicatorDefaults, m_state->formatBlocks.m_default);
+  // The stored records overlay the factory ones.
+  const PrefsReadStatus status = ReadIndicatorFormats(m_homeDir, &m_state->indicatorDefaults);
+  LogPrintf("%s: %s", kIndicatorFormatsFileName, PrefsReadStatusName(status));
 }
 
 // --- commands ---

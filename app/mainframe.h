@@ -27,6 +27,7 @@ class CSplashWindow;
 class CHelpWindow;
 class CFeedAccount;
 class IPasswordStore;
+class ILoginDialog;
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -70,7 +71,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // --- state, for the application and tests ---
   const std::string& HomeDir() const { return m_homeDir; }
   CWorkspaceSet& Workspaces() { return m_workspaces; }
-  const std::array<std::string, kRecentSlots>& RecentFiles() const { return m_recentFiles; }
+  const std::array<std::string, kRecentFileSlots>& RecentFiles() const { return m_recentFiles; }
   int RecentCount() const { return m_recentCount; }
   const std::array<std::string, kLastSessionSlots>& LastSession() const { return m_lastSession; }
   CMainStatusBar* MainStatusBar() const { return m_statusBar; }
@@ -125,9 +126,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   virtual void StartFeed();
   virtual void DiscoverOrderPlugins() {}
   virtual void ApplyDefaultIndicatorTables();
-  virtual void ReadMoneyManagementPrefs() {}
-  virtual void ReadHistSimPrefs() {}
-  virtual void WritePreferenceFiles() {}
+  virtual void ReadMoneyManagementPrefs();
+  virtual void ReadHistSimPrefs();
+  virtual void WritePreferenceFiles();
   virtual void ReadRecentFiles();
   virtual void ReadLastSession();
   // Writes "files.pref"; false when it cannot be written.
@@ -139,7 +140,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   virtual void OpenQueuedWorkspace(const std::string& path) {}
   virtual void RefreshChartsOfCurrentWorkspace() {}
   virtual void CloseOwnedDialogs();
-  virtual void ShowMarketClosedDays() {}
+  virtual void ShowMarketClosedDays();
   virtual void ChangePassword();
   virtual void ShowChangeSymbolBox() {}
 
@@ -173,7 +174,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CAppState* m_state;
   CFrameTimings m_timings;
   std::string m_homeDir;
-  std::array<std::string, kRecentSlots> m_recentFiles;
+  std::array<std::string, kRecentFileSlots> m_recentFiles;
   int m_recentCount = 0;
   std::array<std::string, kLastSessionSlots> m_lastSession;
   CWorkspaceSet m_workspaces;
@@ -197,6 +198,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   std::unique_ptr<QSettings> m_settingsStore;
   std::unique_ptr<IPasswordStore> m_passwords;
   std::unique_ptr<CFeedAccount> m_account;
+  std::unique_ptr<ILoginDialog> m_loginDlg;
   std::unique_ptr<CInetIf> m_inetIf;
 
   std::function<void()> m_onHidden;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs/prefs.h"  // the slot counts of the workspace lists
+
 // --- home folder ---
 // The folder the program works in: $VELTRIX_HOME when set and not empty, otherwise
 // $HOME/.local/share/veltrix (or ./veltrix without a HOME).
@@ -21,8 +23,6 @@ std::string PrepareHomeFolder(const std::string& folder);
 // --- workspaces ---
 inline constexpr int kWorkspaceCount = 9;  // 0 is the scratch slot, 1 to 8 the user's
 inline constexpr int kWorkspaceSlots = 10;
-inline constexpr int kLastSessionSlots = 8;
-inline constexpr int kRecentSlots = 4;
 
 struct CScreenWorkspace {
   int m_index = 0;

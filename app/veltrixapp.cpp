@@ -4,43 +4,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QMessageBox>
-#include <QPushButton>
 #include <cstdio>
 #include <ctime>
 
 #include "app/apptexts.h"
+#include "app/msgdlg.h"
 #include "app/shellstate.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "data/calendar.h"
 #include "indicators/primitives.h"
-
-namespace {
-
-// The program's prompts until its message dialogs take over: a plain message box per message.
-class CBoxPrompts final : public IUserPrompts {
- public:
-  void ShowMessage(const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, kAppTitle, QString::fromStdString(text),
-                    QMessageBox::Close);
-    box.exec();
-  }
-  int Ask(const std::string& text, const std::vector<std::string>& buttons) override {
-    QMessageBox box(QMessageBox::Question, kAppTitle, QString::fromStdString(text));
-    std::vector<QAbstractButton*> added;
-    for (const std::string& b : buttons) {
-      added.push_back(box.addButton(QString::fromStdString(b), QMessageBox::AcceptRole));
-    }
-    if (!added.empty()) box.setEscapeButton(added.back());
-    box.exec();
-    for (size_t i = 0; i < added.size(); ++i) {
-      if (box.clickedButton() == added[i]) return static_cast<int>(i);
-    }
-    return static_cast<int>(buttons.size()) - 1;
-  }
-};
-
-}  // namespace
 
 CVeltrixApp::CVeltrixApp(int& argc, char** argv) : QApplication(argc, argv) {
   setOrganizationName("Quenmark");
@@ -61,7 +34,7 @@ void CVeltrixApp::Fatal(const char* text) {
 bool CVeltrixApp::InitInstance() {
   // The profile values live under the company key; the program's messages go through its
   // dialogs from here on.
-  m_prompts = std::make_unique<CBoxPrompts>();
+  m_prompts = std::make_unique<CDialogPrompts>();
   SetUserPrompts(m_prompts.get());
 
   // The home folder is the working folder of the whole run.
@@ -111,7 +84,7 @@ bool CVeltrixApp::InitInstance() {
   // The records get their real defaults at the post-start step; until then they are empty and
   // only the display-format blocks they copy hold their factory values.
   m_state.indicatorDefaults = CIndicatorSettingsTable();
-  m_state.defaultBlocks = CFormatBlocks();
+  m_state.formatBlocks = CAppFormatBlocks();
 
   NoTradingDays().Load(kHolidaysFileName);
   LogPrintf("Holiday list read: %zu days", NoTradingDays().Entries().size());
