@@ -120,6 +120,10 @@ class CIndicator : public IBarSetIndicator {
   virtual const CIndicatorBar* GetBar(int index) const = 0;
   virtual int GetResultCount() const = 0;
 
+  // The report hooks beside OpenReport, CloseReport and BuildReport: the trade whose bar is
+  // `index` is the one the next report selects. Only the trade signal does anything.
+  virtual void SelectTradeAtBar(int index) {}
+
   // Reports an alert of this indicator on a bar (does nothing unless alerts are enabled).
   void RaiseAlert(int32_t time, float price, const std::string& text);
 

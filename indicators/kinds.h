@@ -84,6 +84,6 @@ std::unique_ptr<CIndicator> MakeVeltrix1(std::string name, CBarSet* barSet);
 std::unique_ptr<CIndicator> MakeVeltrix2(std::string name, CBarSet* barSet);
 std::unique_ptr<CIndicator> MakeVeltrix3(std::string name, CBarSet* barSet);
 std::unique_ptr<CIndicator> MakeVeltrixSig(std::string name, CBarSet* barSet);
-// The trade signal kinds; until the trade signal is built they compute nothing.
+// The trade signal kinds (tradesignal/).
 std::unique_ptr<CIndicator> MakeTradeSignal(std::string name, CBarSet* barSet);
 std::unique_ptr<CIndicator> MakeTradeSignal13(std::string name, CBarSet* barSet);

@@ -1,1 +1,167 @@
-// placeholder
+#include "tradesignal/tradesignal.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/strprintf.h"
+#include "data/barset.h"
+#include "indicators/kinds.h"
+#include "indicators/primitives.h"
+#include "indicators/trendseries.h"
+
+std::unique_ptr<CIndicator> MakeTradeSignal(std::string name, CBarSet* barSet) {
+  return std::make_unique<CTradeSignalIndicator>(std::move(name), barSet);
+}
+
+namespace {
+
+const char* const kExitCodeTexts[] = {"",   "NB", "IN", "GB", "ES", "MA", "BE",
+                                      "TR", "IT", "ED", "RC", "IC", "EC"};
+
+}  // namespace
+
+const char* ExitCodeText(uint8_t code) {
+  return code < sizeof kExitCodeTexts / sizeof kExitCodeTexts[0] ? kExitCodeTexts[code] : "";
+}
+
+std::string CTradeSignalBar::ExitCodes() const {
+  std::string text;
+  for (int i = 0; i < kMaxExitCodes && m_exitCodeList[i] != kExitNone; ++i) {
+    text += ExitCodeText(m_exitCodeList[i]);
+  }
+  return text;
+}
+
+std::string CTradeSignalBar::FloorText() const {
+  if (!(m_textFlags & kTextFloor)) return std::string();
+  return StrPrintf((m_textFlags & kTextFloorShort) ? "%.4f-" : "%.4f+",
+                   static_cast<double>(m_floorPrice));
+}
+
+std::string CTradeSignalBar::TrailText() const {
+  if (!(m_textFlags & kTextTrail)) return std::string();
+  std::string text = StrPrintf((m_textFlags & kTextTrailShort) ? "%.4f+" : "%.4f-",
+                               static_cast<double>(m_trailPrice));
+  if (m_textFlags & kTextTrailAte) text += "ATE";
+  return text;
+}
+
+void CTradeSignalBar::AddExitCode(uint8_t code) {
+  for (int i = 0; i < kMaxExitCodes; ++i) {
+    if (m_exitCodeList[i] == kExitNone) {
+      m_exitCodeList[i] = code;
+      if (i + 1 < kMaxExitCodes) m_exitCodeList[i + 1] = kExitNone;
+      return;
+    }
+  }
+}
+
+bool CTradeSignalBar::HasExitCode(uint8_t code) const {
+  for (int i = 0; i < kMaxExitCodes && m_exitCodeList[i] != kExitNone; ++i) {
+    if (m_exitCodeList[i] == code) return true;
+  }
+  return false;
+}
+
+CTradeSignalIndicator::CTradeSignalIndicator(std::string name, CBarSet* barSet)
+    : CIndicatorOf(std::move(name), barSet) {
+  FillTables();
+}
+
+CTradeSignalIndicator::~CTradeSignalIndicator() = default;
+
+void CTradeSignalIndicator::FillTables() {
+  if (m_tablesFilled || !PrimitivesBound()) return;
+  const CPrimitiveTable& p = Prims();
+  for (int t = 0; t < 15; ++t) {
+    m_slowLengths[t] = SlowAvgLength(t, true);
+    m_upperLevels[t] = p.KOVECM20(static_cast<float>(t), 12, 13, 1, 6);
+    m_lowerLevels[t] = p.KOVECM21(static_cast<float>(t), 15, 13, 2, 6);
+  }
+  m_tablesFilled = true;
+}
+
+CSignalCoreConfig CTradeSignalIndicator::CoreConfig() const {
+  CSignalCoreConfig cfg = MakeSignalCoreConfig(m_risk, m_monyRisk, m_deviation);
+  if (m_tablesFilled && m_risk >= 0 && m_risk < 15) {
+    cfg.slowLength = m_slowLengths[m_risk];
+    cfg.upperLevel = m_upperLevels[m_risk];
+    cfg.lowerLevel = m_lowerLevels[m_risk];
+  }
+  cfg.filterChart = IsFilterChart();
+  cfg.autoCalibration = Has(kTsAutoCalibration);
+  return cfg;
+}
+
+bool CTradeSignalIndicator::IsFilterChart() const {
+  return m_chart != nullptr && m_chart->IsFilterChart();
+}
+
+void CTradeSignalIndicator::ReadParameters() {
+  for (CIndicatorParam& param : m_params) {
+    ReadParam(param, "RISK", &m_risk);
+    ReadParam(param, "MONYRISK", &m_monyRisk);
+    ReadParam(param, "DEVIATION", &m_deviation);
+    ReadParam(param, "TSMODE", &m_tsMode);
+    ReadParam(param, "ENTERBARCLOSE", &m_enterBarClose);
+    ReadParam(param, "NthBar", &m_nthBar);
+    ReadParam(param, "ProfitLevel", &m_paramProfitLevel);
+    ReadParam(param, "Trailing", &m_trailing);
+    ReadParam(param, "ExitMA1", &m_exitMa1);
+    ReadParam(param, "ExitMA2", &m_exitMa2);
+    ReadParam(param, "ContractSize", &m_contractSize);
+    ReadParam(param, "PointValues", &m_pointValues);
+    ReadParam(param, "CostPerTrade", &m_costPerTrade);
+  }
+  // A trade of nothing, or of a contract worth nothing, would make every result 0.
+  if (m_contractSize == 0) {
+    m_contractSize = 1;
+    if (CIndicatorParam* param = FindParameter("ContractSize")) *param = CIndicatorParam("ContractSize", int32_t{1});
+  }
+  if (m_pointValues == 0.0f) {
+    m_pointValues = 1.0f;
+    if (CIndicatorParam* param = FindParameter("PointValues")) *param = CIndicatorParam("PointValues", 1.0f);
+  }
+  m_profitLevel = m_paramProfitLevel;
+  FillTables();
+  m_resume.Forget(0);
+}
+
+void CTradeSignalIndicator::OnRecordsMoved(int index) {
+  m_resume.Forget(index);
+}
+
+CTradeParams CTradeSignalIndicator::Params() const {
+  CTradeParams params;
+  params.m_risk = m_risk;
+  params.m_monyRisk = m_monyRisk;
+  params.m_deviation = m_deviation;
+  params.m_tsMode = static_cast<uint32_t>(m_tsMode);
+  params.m_enterBarClose = m_enterBarClose;
+  params.m_nthBar = m_nthBar;
+  params.m_profitLevel = m_profitLevel;
+  params.m_trailing = m_trailing;
+  params.m_exitMa1 = m_exitMa1;
+  params.m_exitMa2 = m_exitMa2;
+  params.m_contractSize = m_contractSize;
+  params.m_pointValues = m_pointValues;
+  params.m_costPerTrade = m_costPerTrade;
+  return params;
+}
+
+void CTradeSignalIndicator::OpenReport() {
+  if (m_reportWindow) m_reportWindow->Open(*this);
+}
+
+void CTradeSignalIndicator::CloseReport() {
+  if (m_reportWindow) m_reportWindow->Close();
+}
+
+void CTradeSignalIndicator::BuildReport() {
+  if (m_reportWindow) m_reportWindow->Build(*this);
+}
+
+void CTradeSignalIndicator::SelectTradeAtBar(int index) {
+  m_selectBar = index;
+  if (m_reportWindow && m_reportWindow->IsOpen()) m_reportWindow->Repaint();
+}

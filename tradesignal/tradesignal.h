@@ -1,0 +1,206 @@
+// VeltrixTS, the trade signal (shown as "TradeSignal"): the signal core with its entry prices
+// and auto-calibration vote, fed bar by bar into the trade simulation, which keeps a position,
+// applies the entry, re-entry and exit rules that TSMODE selects, writes what happened into the
+// per-bar records, raises the newest bar's alerts and hands its orders to an order interface.
+// BuildTradeList turns the records into the trade list the report works on.
+// User-interface thread only (or the calibration worker that owns a private bar set); the
+// primitives must be bound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "indicators/indicator.h"
+#include "tradesignal/signalcore.h"
+#include "tradesignal/traderecord.h"
+#include "tradesignal/tradesignalbar.h"
+
+class CTradeSignalIndicator;
+
+// Where the pass sends its orders: order generation implements it; the default does nothing.
+class ITradeSignalOrders {
+ public:
+  virtual ~ITradeSignalOrders() = default;
+  // The quantity an order for the current signal position asks for.
+  virtual int32_t OrderQuantity() { return 0; }
+  // The quantity currently held through orders.
+  virtual int32_t HeldQuantity() { return 0; }
+  virtual void OrderBuy(float price, int32_t quantity, bool exit) {}
+  virtual void OrderSell(float price, int32_t quantity, bool exit) {}
+};
+
+// What the chart that shows the trade signal tells it: whether the chart is a Filter Chart
+// (its bars are the equity bars of a source chart's trade signal) and that source's signal.
+class ITradeSignalChart {
+ public:
+  virtual ~ITradeSignalChart() = default;
+  virtual bool IsFilterChart() const = 0;
+  // The source chart's trade signal, or null.
+  virtual CTradeSignalIndicator* SourceTradeSignal() const = 0;
+};
+
+// The report window of the trade signal, as the indicator drives it; the default does nothing.
+class ITradeSignalReportWindow {
+ public:
+  virtual ~ITradeSignalReportWindow() = default;
+  virtual void Open(CTradeSignalIndicator& signal) {}
+  virtual void Close() {}
+  virtual bool IsOpen() const { return false; }
+  virtual void Repaint() {}
+  // Runs the report with its default arguments.
+  virtual void Build(CTradeSignalIndicator& signal) {}
+};
+
+// The passes of Simulate.
+enum SimulateMode : int32_t {
+  kSimOrdinary = 1,     // the chart's updates; resumes after bar n-2
+  kSimCalibration = 2,  // historical simulation: alerts off for its duration
+  kSimContinuation = 3,
+  kSimSelection = 4,
+};
+
+// The alert texts of the pass.
+namespace tsalert {
+inline constexpr const char* kBuy = "Buy";
+inline constexpr const char* kSell = "Sell";
+inline constexpr const char* kReenterBuy = "Reenter Buy";
+inline constexpr const char* kReenterSell = "Reenter Sell";
+inline constexpr const char* kReenterBuyDay = "Reenter Buy (Day Trading)";
+inline constexpr const char* kReenterSellDay = "Reenter Sell (Day Trading)";
+inline constexpr const char* kExit = "Exit";
+inline constexpr const char* kExtremeExit = "extreme Control Exit";
+inline constexpr const char* kTrailingExit = "Trailing Exit";
+inline constexpr const char* kHalfSizeExit = "Exit Half Size";
+inline constexpr const char* kDayTradingExit = "Day Trading Exit";
+inline constexpr const char* kBuyProtectionExit = "Buy Protection Exit";
+inline constexpr const char* kSellProtectionExit = "Sell Protection Exit";
+inline constexpr const char* kEbcBuy = "EBC Buy";
+inline constexpr const char* kEbcSell = "EBC Sell";
+inline constexpr const char* kEbcExit = "EBC Exit";
+}  // namespace tsalert
+
+// The running state of the pass after a bar: the core's and the simulation's.
+struct CTradeSignalState {
+  CSignalCoreState core;
+  int32_t position = 0;  // P
+  float entryPrice = 0;
+  int32_t barsInTrade = 0;
+  int32_t barsSinceExit = 0;
+  int32_t entries = 0;
+  int32_t realTimeSignals = 0;
+  int32_t reentries = 0;
+  bool trailed = false;  // a trailing exit occurred in this chain of trades
+  float favorable = 0;
+  float adverse = 0;
+  float protection = 0;   // the reference level of the intra-trade risk control
+  float profitLevel = 5;  // the adaptive profit level changes it as the pass goes
+};
+
+// The one-shot bar range a caller may set before a report.
+struct CReportRange {
+  bool m_set = false;
+  int32_t m_first = 0;
+  int32_t m_last = 0;
+};
+
+class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
+ public:
+  CTradeSignalIndicator(std::string name, CBarSet* barSet);
+  ~CTradeSignalIndicator() override;
+
+  // Reads the keys of the kinds table; a ContractSize of 0 becomes 1 and a PointValues of 0
+  // becomes 1.0, written back into the parameter list.
+  void ReadParameters() override;
+  // The ordinary pass from `index` (resuming when it continues the last one).
+  void UpdateFrom(int index) override;
+  // The trade signal recomputes only through its passes.
+  void Recompute() override {}
+  void OpenReport() override;
+  void CloseReport() override;
+  void BuildReport() override;
+  // The next report selects the trade open on (or entered on) bar `index`.
+  void SelectTradeAtBar(int index) override;
+
+  // Computes the core and the simulation for bars first..last of a set of `count` bars (the
+  // bar set's size in the ordinary pass). Modes 2 to 4 start clean at `first` and treat it as
+  // bar 0 of every warm-up limit.
+  void Simulate(int mode, int first, int last, int count);
+
+  // Rebuilds the trade list from the records of bars first..last (clamped to the set), with
+  // the view filter, the counts of the report, and the selection of m_selectBar. On a Filter
+  // Chart the list is built from the source chart's trade signal, gated by this one.
+  void BuildTradeList(int first, int last, CTradeListCounts* counts = nullptr);
+  const std::vector<CTradeRecord>& Trades() const { return m_trades; }
+  std::vector<CTradeRecord>& Trades() { return m_trades; }
+
+  // The current values, the adaptive profit level included.
+  CTradeParams Params() const;
+
+  // The derived tables, indexed by T = 0..14: N, U and L.
+  int32_t SlowLengthTable(int t) const { return m_slowLengths[t]; }
+  float UpperLevelTable(int t) const { return m_upperLevels[t]; }
+  float LowerLevelTable(int t) const { return m_lowerLevels[t]; }
+
+  // The newest bar's signal change prices and the open trade's result of the newest bar.
+  float BuyChangePrice() const { return m_changePrices.buy; }
+  float SellChangePrice() const { return m_changePrices.sell; }
+  float LastBarProfit() const { return m_lastBarProfit; }
+
+  void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
+  void SetChart(ITradeSignalChart* chart) { m_chart = chart; }      // not owned
+  void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
+  // The historical simulation's day boundary: end-of-day exits coded RC.
+  void SetCalibrationDay(bool on) { m_calibrationDay = on; }
+  // The clock of the end-of-day exit on the newest bar: local minutes since midnight.
+  using MinuteClock = int (*)();
+  void SetMinuteClock(MinuteClock clock) { m_minuteClock = clock; }
+  bool IsFilterChart() const;
+
+  // Report state, read and set by the report.
+  CReportView m_view;
+  int32_t m_selectBar = -1;
+  int32_t m_selectedTrade = -1;
+  CReportRange m_range;
+
+  // The parameters as read.
+  int32_t m_risk = 5;
+  float m_monyRisk = 2.0f;
+  float m_deviation = 0;
+  int32_t m_tsMode = 0;
+  bool m_enterBarClose = false;
+  int32_t m_nthBar = 3;
+  float m_profitLevel = 5.0f;  // the indicator's level, which the adaptive rule changes
+  float m_trailing = 50.0f;
+  int32_t m_exitMa1 = 5;
+  int32_t m_exitMa2 = 9;
+  int32_t m_contractSize = 1;
+  float m_pointValues = 1.0f;
+  float m_costPerTrade = 0;
+
+ protected:
+  void OnRecordsMoved(int index) override;
+
+ private:
+  bool Has(uint32_t bit) const { return (static_cast<uint32_t>(m_tsMode) & bit) != 0; }
+  void FillTables();
+  CSignalCoreConfig CoreConfig() const;
+  void BuildFilterTradeList(CTradeSignalIndicator& source, int first, int last,
+                            CTradeListCounts* counts);
+
+  std::vector<CTradeRecord> m_trades;
+  CResumePoint<CTradeSignalState> m_resume;
+  float m_paramProfitLevel = 5.0f;  // ProfitLevel as the parameter list holds it
+  int32_t m_slowLengths[15] = {};
+  float m_upperLevels[15] = {};
+  float m_lowerLevels[15] = {};
+  bool m_tablesFilled = false;
+  CChangePrices m_changePrices;
+  float m_lastBarProfit = 0;
+  bool m_calibrationDay = false;
+  MinuteClock m_minuteClock = nullptr;
+  ITradeSignalOrders* m_orders = nullptr;
+  ITradeSignalChart* m_chart = nullptr;
+  ITradeSignalReportWindow* m_reportWindow = nullptr;
+};

@@ -1,0 +1,88 @@
+// The per-bar record of the trade signal: the signal core's fields, the auto-calibration
+// fields, and what the simulation pass wrote for the bar. Exit codes and the two level texts are
+// kept compactly and made into their texts when asked for. Plain record, copied whole; any
+// thread that owns it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tradesignal/signalcore.h"
+
+// The exit rules, as the small numbers a bar keeps; the texts are their two-letter codes.
+enum ExitCode : uint8_t {
+  kExitNone = 0,
+  kExitNthBar,         // NB
+  kExitIntelligentNth, // IN
+  kExitGreenBar,       // GB
+  kExitVeltrixStop,    // ES
+  kExitMovingAverage,  // MA
+  kExitBreakEven,      // BE
+  kExitTrailing,       // TR
+  kExitHalfSize,       // IT
+  kExitEndOfDay,       // ED
+  kExitCalibrationDay, // RC
+  kExitIntraTrade,     // IC
+  kExitExtreme,        // EC
+};
+// "NB", "IN", ...; empty for kExitNone or an unknown number.
+const char* ExitCodeText(uint8_t code);
+
+inline constexpr int kMaxExitCodes = 6;
+
+// Flags of the level texts.
+inline constexpr uint8_t kTextFloor = 0x1;       // a profit floor was set
+inline constexpr uint8_t kTextFloorShort = 0x2;  // ... for a short ("-"), else "+"
+inline constexpr uint8_t kTextTrail = 0x4;       // a trailing level was set
+inline constexpr uint8_t kTextTrailShort = 0x8;  // ... for a short ("+"), else "-"
+inline constexpr uint8_t kTextTrailAte = 0x10;   // "ATE" follows the trailing level
+
+// Order bookkeeping of a bar that was the newest.
+inline constexpr uint8_t kOrderEntryDone = 0x1;     // an entry of this bar was handled
+inline constexpr uint8_t kOrderExitDone = 0x2;      // an exit of this bar was ordered
+inline constexpr uint8_t kOrderBarCloseDone = 0x4;  // the previous bar's close events were handled
+inline constexpr uint8_t kOrderEntrySeen = 0x8;     // its entry was signalled while it was newest
+inline constexpr uint8_t kOrderExitSeen = 0x10;     // its exit was signalled while it was newest
+
+struct CTradeSignalBar : CSignalBar {
+  CSignalExtras m_signal;
+
+  int32_t m_position = 0;    // P at the end of the bar
+  int32_t m_tradeCount = 0;  // entries so far in the pass
+  float m_entryPrice = 0;
+  float m_exitPrice = 0;
+  float m_exitPrice2 = 0;  // an end-of-day exit of a trade entered on this bar
+  float m_maxFavorable = 0;
+  float m_maxAdverse = 0;  // <= 0
+  float m_exitMa1 = 0;
+  float m_exitMa2 = 0;
+  float m_supportBand = 0;  // +1 or -1
+  float m_resistanceBand = 0;
+  float m_floorPrice = 0;  // the levels behind m_floorText and m_trailText
+  float m_trailPrice = 0;
+  uint8_t m_exitCodeList[kMaxExitCodes] = {};  // in firing order, 0-terminated
+  uint8_t m_textFlags = 0;
+  uint8_t m_orderFlags = 0;
+  bool m_entered = false;
+  bool m_exited = false;
+  bool m_exit2 = false;  // the end of the day closed a trade entered on this bar (m_exitPrice2)
+  bool m_entryRealTime = false;
+  bool m_exitRealTime = false;
+  bool m_supportTest = false;
+  bool m_resistanceTest = false;
+  bool m_realTimeSignal = false;
+  bool m_buyAlerted = false;
+  bool m_sellAlerted = false;
+  bool m_exitAlerted = false;
+
+  // The codes of the exit rules that fired, in order ("ESED", "TR"), empty when none.
+  std::string ExitCodes() const;
+  // The profit floor ("%.4f+" for a long, "%.4f-" for a short), empty when none was set.
+  std::string FloorText() const;
+  // The trailing level ("%.4f-" for a long, "%.4f+" for a short, "ATE" appended under ATE).
+  std::string TrailText() const;
+
+  void ClearExitCodes() { m_exitCodeList[0] = kExitNone; }
+  void AddExitCode(uint8_t code);
+  bool HasExitCode(uint8_t code) const;
+};
