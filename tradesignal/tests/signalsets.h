@@ -84,6 +84,33 @@ inline std::unique_ptr<CBarSet> MakeBars(const std::vector<COhlc>& bars,
   return set;
 }
 
+// Times of 5-minute bars of a 9:30 to 16:00 session, weekdays only, from 2 January 2024 on, in
+// the current zone.
+inline std::vector<int32_t> SessionTimes(int count) {
+  std::vector<int32_t> times;
+  for (int day = 0; static_cast<int>(times.size()) < count; ++day) {
+    const int32_t midnight = Local(2024, 1, 2 + day);
+    const int weekday = (2 + day) % 7;  // 2 January 2024 was a Tuesday
+    if (weekday == 6 || weekday == 0) continue;
+    for (int slot = 0; slot < 78 && static_cast<int>(times.size()) < count; ++slot) {
+      times.push_back(midnight + 9 * 3600 + 1800 + slot * 300);
+    }
+  }
+  return times;
+}
+
+inline std::unique_ptr<CBarSet> MakeTimedBars(const std::vector<COhlc>& bars,
+                                              const std::vector<int32_t>& times) {
+  std::unique_ptr<CBarSet> set = MakeSet(BarInterval::Minutes, 5);
+  set->m_session_open = 570;
+  set->m_session_close = 960;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const COhlc& b = bars[i];
+    set->InsertBar(MakeBar(b.open, b.low, b.high, b.close, 100, times[i]), static_cast<int>(i));
+  }
+  return set;
+}
+
 // The factory parameters of `kind` with some values replaced.
 inline std::vector<CIndicatorParam> Params(const char* kind,
                                            const std::vector<CIndicatorParam>& changes) {
@@ -133,13 +160,13 @@ struct CSignalSet {
   CTradeSignalIndicator* signal = nullptr;
 };
 
+// A daily set, or with `intraday` a 5-minute set of whole sessions.
 inline CSignalSet MakeSignalSet(uint32_t seed, int count,
                                 const std::vector<CIndicatorParam>& changes,
-                                BarInterval interval = BarInterval::Daily,
-                                int32_t start = kFirstDay, int32_t spacing = 86400) {
+                                bool intraday = false) {
   CSignalSet s;
   s.ohlc = RandomWalk(seed, count);
-  s.set = MakeBars(s.ohlc, interval, start, spacing);
+  s.set = intraday ? MakeTimedBars(s.ohlc, SessionTimes(count)) : MakeBars(s.ohlc);
   s.signal = AttachSignal(*s.set, changes);
   return s;
 }
@@ -149,10 +176,9 @@ inline CSignalSet MakeSignalSet(uint32_t seed, int count,
 inline int FindBar(uint32_t firstSeed, int seeds, int count,
                    const std::vector<CIndicatorParam>& changes,
                    const std::function<bool(const CTradeSignalIndicator&, int)>& wanted,
-                   CSignalSet* out, BarInterval interval = BarInterval::Daily,
-                   int32_t start = kFirstDay, int32_t spacing = 86400) {
+                   CSignalSet* out, bool intraday = false) {
   for (uint32_t seed = firstSeed; seed < firstSeed + static_cast<uint32_t>(seeds); ++seed) {
-    CSignalSet s = MakeSignalSet(seed, count, changes, interval, start, spacing);
+    CSignalSet s = MakeSignalSet(seed, count, changes, intraday);
     for (int i = 0; i < count; ++i) {
       if (wanted(*s.signal, i)) {
         *out = std::move(s);

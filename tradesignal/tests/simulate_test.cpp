@@ -1,1 +1,540 @@
+// The simulation pass: each entry, re-entry and exit rule made to fire on a seeded set and
+// checked against what the rule says and against the trade list; the resume rule; the newest
+// bar's alerts and orders.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "tradesignal/tests/signalsets.h"
+
+namespace {
+
+using namespace sigtest;
+
+class SimulateTest : public SignalTestBase {
+ protected:
+  CZoneScope m_zone{"America/New_York"};
+};
+
+const CTradeRecord* TradeClosedOn(const CTradeSignalIndicator& ts, int bar) {
+  for (const CTradeRecord& t : ts.Trades()) {
+    if (t.m_closeBar == bar) return &t;
+  }
+  return nullptr;
+}
+
+struct CRuleCase {
+  const char* name;
+  std::vector<CIndicatorParam> params;
+  const char* code;
+  bool intraday;
+  // Checks bar i, where the rule fired, against the rule.
+  std::function<void(const CTradeSignalIndicator&, const CBarSet&, int)> check;
+};
+
+int Side(int32_t position) {
+  return position > 0 ? 1 : position < 0 ? -1 : 0;
+}
+
+std::vector<CRuleCase> RuleCases() {
+  std::vector<CRuleCase> cases;
+  cases.push_back({"NB", {Mode(kTsNthBar), Int("NthBar", 3)}, "NB", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeRecord* t = TradeClosedOn(ts, i);
+                     ASSERT_NE(t, nullptr);
+                     EXPECT_EQ(i, t->m_entryBar + 2);
+                     EXPECT_EQ(ts.Record(i).m_exitPrice, set.GetBar(i).close);
+                     EXPECT_EQ(ts.Record(i).m_position, 0);
+                     EXPECT_FALSE(ts.Record(i).m_exitRealTime);
+                   }});
+  cases.push_back({"ES", {Mode(kTsVeltrixStop)}, "ES", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     const CTradeSignalBar& rp = ts.Record(i - 1);
+                     const CBar& b = set.GetBar(i);
+                     if (rp.m_position > 0) {
+                       EXPECT_EQ(r.m_exitPrice, std::min(b.open, rp.m_longTrail));
+                       EXPECT_LE(b.low, rp.m_longTrail);
+                     } else {
+                       EXPECT_EQ(r.m_exitPrice, std::max(b.open, rp.m_shortTrail));
+                       EXPECT_GE(b.high, rp.m_shortTrail);
+                     }
+                     EXPECT_TRUE(r.m_exitRealTime);
+                     const CTradeRecord* t = TradeClosedOn(ts, i);
+                     ASSERT_NE(t, nullptr);
+                     // Never on the first bar after the entry.
+                     EXPECT_GE(i - t->m_entryBar, 2);
+                   }});
+  cases.push_back({"EC", {Mode(kTsExtremeRisk), Float("MONYRISK", 0.5f)}, "EC", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& rp = ts.Record(i - 1);
+                     const CBar& b = set.GetBar(i);
+                     const CBar& pb = set.GetBar(i - 1);
+                     const float range = pb.high - pb.low;
+                     if (rp.m_position > 0) {
+                       EXPECT_EQ(ts.Record(i).m_exitPrice,
+                                 std::min(b.open, rp.m_longTrail - range));
+                       EXPECT_EQ(ts.Record(i).m_position, ts.Record(i).m_entered ? -2 : 13);
+                     } else {
+                       EXPECT_EQ(ts.Record(i).m_exitPrice,
+                                 std::max(b.open, rp.m_shortTrail + range));
+                     }
+                   }});
+  cases.push_back({"GB", {Mode(kTsGreenBar)}, "GB", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     int quiet = 0;
+                     for (int k = i - 2; k <= i; ++k) quiet += ts.Record(k).m_signal.m_noSignal;
+                     EXPECT_GE(quiet, 2);
+                     EXPECT_EQ(ts.Record(i).m_exitPrice, set.GetBar(i).close);
+                     EXPECT_EQ(ts.Record(i).m_position, 0);
+                   }});
+  cases.push_back({"BE", {Mode(kTsBreakEven), Float("ProfitLevel", 1.0f)}, "BE", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeRecord* t = TradeClosedOn(ts, i);
+                     ASSERT_NE(t, nullptr);
+                     const CBar& b = set.GetBar(i);
+                     EXPECT_TRUE(t->m_exitPrice == t->m_entryPrice || t->m_exitPrice == b.open);
+                     EXPECT_GE(ts.Record(i).m_maxFavorable / t->m_entryPrice, 0.01f);
+                     EXPECT_GE(i - t->m_entryBar, 2);
+                   }});
+  cases.push_back({"TR", {Mode(kTsTrailing), Float("ProfitLevel", 1.0f)}, "TR", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet&, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     EXPECT_EQ(r.m_exitPrice, r.m_trailPrice);
+                     EXPECT_EQ(std::abs(r.m_position), 9);
+                     EXPECT_TRUE(r.m_exitRealTime);
+                     EXPECT_FALSE(r.TrailText().empty());
+                     EXPECT_FALSE(r.FloorText().empty());
+                   }});
+  cases.push_back({"TR at the close",
+                   {Mode(kTsTrailing | kTsExitAtClose), Float("ProfitLevel", 1.0f)}, "TR", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     EXPECT_EQ(ts.Record(i).m_exitPrice, set.GetBar(i).close);
+                     EXPECT_FALSE(ts.Record(i).m_exitRealTime);
+                   }});
+  cases.push_back({"TR with ATE",
+                   {Mode(kTsTrailing | kTsAdaptiveTrailing), Float("ProfitLevel", 1.0f)}, "TR",
+                   false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
+                     EXPECT_TRUE(r.m_position > 0 ? r.m_resistanceTest : r.m_supportTest);
+                     EXPECT_FALSE(r.m_exitRealTime);
+                     EXPECT_EQ(r.TrailText().substr(r.TrailText().size() - 3), "ATE");
+                   }});
+  cases.push_back({"IT",
+                   {Mode(kTsTrailing | kTsHalfSize), Float("ProfitLevel", 1.0f),
+                    Int("ContractSize", 5)},
+                   "IT", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet&, int i) {
+                     EXPECT_EQ(std::abs(ts.Record(i).m_position), 7);
+                     const CTradeRecord* t = TradeClosedOn(ts, i);
+                     ASSERT_NE(t, nullptr);
+                     EXPECT_EQ(t->m_lot, 2);
+                     EXPECT_EQ(t->m_quantity, 2);
+                     // The other half stays open until a reversal or the end of the bars.
+                     int halves = 0;
+                     for (const CTradeRecord& other : ts.Trades()) {
+                       if (other.m_entryBar == t->m_entryBar && &other != t) {
+                         EXPECT_EQ(other.m_lot, 2);
+                         EXPECT_EQ(other.m_quantity, 3);
+                         EXPECT_NE(other.m_closeBar, i);
+                         ++halves;
+                       }
+                     }
+                     EXPECT_EQ(halves, 1);
+                   }});
+  cases.push_back({"MA", {Mode(kTsMovingAverage)}, "MA", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     const CTradeSignalBar& rp = ts.Record(i - 1);
+                     const bool longCross = r.m_exitMa1 < r.m_exitMa2 && rp.m_exitMa1 > rp.m_exitMa2;
+                     const bool shortCross =
+                         r.m_exitMa1 > r.m_exitMa2 && rp.m_exitMa1 < rp.m_exitMa2;
+                     EXPECT_TRUE(longCross || shortCross);
+                     EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
+                     float sum = 0;
+                     for (int k = i - 4; k <= i; ++k) sum += set.GetBar(k).close;
+                     EXPECT_FLOAT_EQ(r.m_exitMa1, sum / 5);
+                   }});
+  cases.push_back({"NI", {Mode(kTsIntelligentNth)}, "IN", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     EXPECT_EQ(std::abs(r.m_position), 3);
+                     EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
+                     if (r.m_position > 0) {
+                       EXPECT_GT(set.GetBar(i - 2).close, set.GetBar(i).close);
+                     } else {
+                       EXPECT_LT(set.GetBar(i - 2).close, set.GetBar(i).close);
+                     }
+                   }});
+  cases.push_back({"IC", {Mode(kTsIntraTradeRisk)}, "IC", false,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     EXPECT_EQ(std::abs(r.m_position), 13);
+                     EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
+                     EXPECT_FALSE(r.m_exitRealTime);
+                   }});
+  cases.push_back({"ED", {Mode(kTsDayTrading)}, "ED", true,
+                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+                     const CTradeSignalBar& r = ts.Record(i);
+                     EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
+                     EXPECT_EQ(std::abs(r.m_position), 5);
+                     // The last bar of a session: the next starts on another day.
+                     ASSERT_LT(i + 1, set.GetCount());
+                     EXPECT_GT(set.GetBar(i + 1).time - set.GetBar(i).time, 3600);
+                   }});
+  return cases;
+}
+
+// Each rule fires on some seeded set; where it fires it does what the rule says, and the trade
+// list closes a trade there with the rule's code and price.
+TEST_F(SimulateTest, EachExitRuleFires) {
+  for (const CRuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.name);
+    CSignalSet s;
+    const int i = FindBar(
+        100, 60, c.intraday ? 800 : 400, c.params,
+        [&](const CTradeSignalIndicator& ts, int bar) { return HasExitCode(ts, bar, c.code); },
+        &s, c.intraday);
+    ASSERT_GE(i, 0) << "the rule never fired";
+    s.signal->BuildTradeList(0, s.set->GetCount() - 1);
+    c.check(*s.signal, *s.set, i);
+    const CTradeRecord* t = TradeClosedOn(*s.signal, i);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->m_exitCodes, c.code);
+    const CTradeSignalBar& r = s.signal->Record(i);
+    EXPECT_EQ(t->m_exitPrice, r.m_exit2 ? r.m_exitPrice2 : r.m_exitPrice);
+    EXPECT_EQ(t->m_exitTime, s.set->GetBar(i).time);
+  }
+}
+
+struct CEntryCase {
+  const char* name;
+  std::vector<CIndicatorParam> params;
+  int32_t position;  // the code of the entry, long side
+  bool intraday;
+};
+
+// The re-entries: after a stop (D), at the start of a trading day (E) and on the bar pattern
+// after a trailing exit (F); each enters at the close.
+TEST_F(SimulateTest, ReentriesEnterAtTheClose) {
+  const CEntryCase cases[] = {
+      {"D", {Mode(kTsVeltrixStop), Float("MONYRISK", 0.5f)}, 4, false},
+      {"E", {Mode(kTsDayTrading)}, 6, true},
+      {"F",
+       {Mode(kTsTrailing | kTsReEnter), Float("ProfitLevel", 0.5f), Float("Trailing", 80.0f)},
+       8,
+       false},
+  };
+  for (const CEntryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSignalSet s;
+    const int i = FindBar(
+        200, 80, c.intraday ? 800 : 500, c.params,
+        [&](const CTradeSignalIndicator& ts, int bar) {
+          const CTradeSignalBar& r = ts.Record(bar);
+          return r.m_entered && (r.m_position == c.position || r.m_position == -c.position);
+        },
+        &s, c.intraday);
+    ASSERT_GE(i, 0) << "never re-entered";
+    const CTradeSignalIndicator& ts = *s.signal;
+    const CTradeSignalBar& r = ts.Record(i);
+    const CTradeSignalBar& rp = ts.Record(i - 1);
+    EXPECT_EQ(r.m_entryPrice, s.set->GetBar(i).close);
+    const int side = Side(r.m_position);
+    if (c.position == 4) {
+      EXPECT_EQ(rp.m_position, 3 * side);
+      EXPECT_TRUE(side > 0 ? rp.m_long && r.m_long : rp.m_short && r.m_short);
+    } else if (c.position == 6) {
+      EXPECT_FALSE(r.m_entryRealTime);
+      EXPECT_NE(s.set->GetBar(i).day, s.set->GetBar(i - 1).day);
+    } else {
+      EXPECT_TRUE(rp.m_position == 9 * side || rp.m_position == 13 * side);
+      EXPECT_FALSE(r.m_entryRealTime);
+    }
+    s.signal->BuildTradeList(0, s.set->GetCount() - 1);
+    bool listed = false;
+    for (const CTradeRecord& t : ts.Trades()) {
+      if (t.m_entryBar == i) {
+        listed = true;
+        EXPECT_EQ(t.m_entryPrice, r.m_entryPrice);
+        EXPECT_EQ(t.m_position, r.m_position);
+      }
+    }
+    EXPECT_TRUE(listed);
+  }
+}
+
+// Day trading on a daily set does nothing: no end-of-day exits and no day re-entries.
+TEST_F(SimulateTest, DayTradingIsIgnoredOnDailySets) {
+  for (uint32_t seed = 300; seed < 306; ++seed) {
+    CSignalSet daily = MakeSignalSet(seed, 300, {Mode(kTsDayTrading)});
+    CSignalSet plain = MakeSignalSet(seed, 300, {});
+    for (int i = 0; i < 300; ++i) {
+      const CTradeSignalBar& a = daily.signal->Record(i);
+      ASSERT_EQ(a.m_position, plain.signal->Record(i).m_position) << i;
+      ASSERT_NE(std::abs(a.m_position), 5);
+      ASSERT_NE(std::abs(a.m_position), 6);
+    }
+  }
+}
+
+// The first signal of a pass is not traded: the first entry is a reversal of a signal.
+TEST_F(SimulateTest, FirstSignalIsNotTraded) {
+  for (uint32_t seed = 400; seed < 410; ++seed) {
+    CSignalSet s = MakeSignalSet(seed, 300, {});
+    int firstSignal = -1;
+    int firstEntry = -1;
+    for (int i = 0; i < 300; ++i) {
+      const CTradeSignalBar& r = s.signal->Record(i);
+      if (firstSignal < 0 && (r.m_long || r.m_short)) firstSignal = i;
+      if (firstEntry < 0 && r.m_entered) firstEntry = i;
+    }
+    ASSERT_GE(firstSignal, 2);
+    EXPECT_FALSE(s.signal->Record(firstSignal).m_entered);
+    if (firstEntry >= 0) {
+      const CTradeSignalBar& prev = s.signal->Record(firstEntry - 1);
+      const CTradeSignalBar& entry = s.signal->Record(firstEntry);
+      EXPECT_TRUE((prev.m_short && entry.m_long) || (prev.m_long && entry.m_short));
+      EXPECT_EQ(entry.m_tradeCount, 1);
+    }
+  }
+}
+
+// A reversal on a bar whose old position was already stopped out at a better price keeps the
+// stop's exit and code; after an extreme-risk exit the reversal keeps that exit.
+TEST_F(SimulateTest, ReversalKeepsABetterStopExit) {
+  struct CKeep {
+    uint32_t bit;
+    const char* code;
+  };
+  for (const CKeep& k : {CKeep{kTsVeltrixStop, "ES"}, CKeep{kTsExtremeRisk, "EC"}}) {
+    SCOPED_TRACE(k.code);
+    CSignalSet s;
+    const int i = FindBar(
+        500, 200, 400, {Mode(k.bit), Float("MONYRISK", 0.5f)},
+        [&](const CTradeSignalIndicator& ts, int bar) {
+          const CTradeSignalBar& r = ts.Record(bar);
+          return r.m_entered && r.m_exited && r.ExitCodes() == k.code;
+        },
+        &s);
+    ASSERT_GE(i, 0);
+    const CTradeSignalBar& r = s.signal->Record(i);
+    if (k.bit == kTsVeltrixStop) {
+      // long stopped out below the sell price, or short above the buy price
+      if (r.m_draw[1]) {
+        EXPECT_LT(r.m_exitPrice, r.m_entryPrice);
+      } else {
+        EXPECT_GT(r.m_exitPrice, r.m_entryPrice);
+      }
+    }
+    EXPECT_EQ(r.m_draw[2], 1);
+    EXPECT_EQ(r.m_value[2], r.m_exitPrice);
+  }
+}
+
+// The adaptive profit level replaces the indicator's level (not its parameter).
+TEST_F(SimulateTest, AdaptiveProfitLevelFollowsTheRange) {
+  CSignalSet s = MakeSignalSet(700, 200, {Mode(kTsTrailing | kTsAdaptiveProfit)});
+  const int last = s.set->GetCount() - 1;
+  float hh = 0;
+  float ll = 1e9f;
+  for (int k = last - 50; k <= last; ++k) {
+    hh = std::max(hh, s.set->GetBar(k).high);
+    ll = std::min(ll, s.set->GetBar(k).low);
+  }
+  EXPECT_FLOAT_EQ(s.signal->Params().m_profitLevel,
+                  35.0f * (hh - ll) / s.signal->Record(last).m_slowAvg);
+  EXPECT_EQ(s.signal->FindParameter("ProfitLevel")->m_float, 5.0f);
+}
+
+constexpr uint32_t kEveryRule = kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing |
+                                kTsVeltrixStop | kTsMovingAverage | kTsIntelligentNth |
+                                kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit |
+                                kTsReEnter | kTsIntraTradeRisk | kTsExtremeRisk;
+
+// A live change of the newest bar, passed from that bar, gives the same records and the same
+// trade list as a pass from bar 0, with every rule on.
+TEST_F(SimulateTest, IncrementalPassEqualsFullPass) {
+  const std::vector<std::vector<CIndicatorParam>> variants = {
+      {Mode(kEveryRule), Float("ProfitLevel", 1.0f), Int("ContractSize", 3)},
+      {Mode(kEveryRule | kTsAdaptiveTrailing | kTsExitAtClose), Bool("ENTERBARCLOSE", true)},
+      {Mode(kEveryRule | kTsAutoCalibration), Float("DEVIATION", 0.3f)},
+  };
+  for (size_t v = 0; v < variants.size(); ++v) {
+    for (uint32_t seed = 800; seed < 803; ++seed) {
+      SCOPED_TRACE(testing::Message() << "variant " << v << " seed " << seed);
+      CSignalSet s = MakeSignalSet(seed, 700, variants[v], true);
+      CBarSet& set = *s.set;
+      std::mt19937 rng(seed);
+      std::uniform_real_distribution<float> move(-1.5f, 1.5f);
+      for (int round = 0; round < 30; ++round) {
+        // Grow the set now and then, as live bars do.
+        if (round % 6 == 5) {
+          const CBar& last = set.GetBar(set.GetCount() - 1);
+          set.InsertBar(MakeBar(last.close, last.close, last.close, last.close, 1,
+                                last.time + 300),
+                        set.GetCount());
+          set.UpdateIndicatorsFrom(set.GetCount() - 1);
+        }
+        const int last = set.GetCount() - 1;
+        CBar& b = set.GetMutableBar(last);
+        b.close += move(rng);
+        b.high = std::max(b.high, b.close);
+        b.low = std::min(b.low, b.close);
+        set.UpdateIndicatorsFrom(last);
+        std::vector<CTradeSignalBar> live(s.signal->AllRecords().begin(),
+                                          s.signal->AllRecords().end());
+        const float liveProfit = s.signal->LastBarProfit();
+        s.signal->BuildTradeList(0, last);
+        const std::vector<CTradeRecord> liveTrades = s.signal->Trades();
+        s.signal->UpdateFrom(0);
+        for (int i = 0; i <= last; ++i) {
+          ASSERT_EQ(std::memcmp(&live[i], &s.signal->Record(i), sizeof(CTradeSignalBar)), 0)
+              << "round " << round << " bar " << i;
+        }
+        EXPECT_EQ(liveProfit, s.signal->LastBarProfit());
+        s.signal->BuildTradeList(0, last);
+        ASSERT_EQ(liveTrades.size(), s.signal->Trades().size());
+        for (size_t t = 0; t < liveTrades.size(); ++t) {
+          const CTradeRecord& a = liveTrades[t];
+          const CTradeRecord& b2 = s.signal->Trades()[t];
+          EXPECT_EQ(a.m_entryBar, b2.m_entryBar);
+          EXPECT_EQ(a.m_closeBar, b2.m_closeBar);
+          EXPECT_EQ(a.m_exitPrice, b2.m_exitPrice);
+          EXPECT_EQ(a.m_exitCodes, b2.m_exitCodes);
+          EXPECT_EQ(a.m_quantity, b2.m_quantity);
+        }
+      }
+      // Every rule should have had its chance: the set trades.
+      EXPECT_GT(s.signal->Trades().size(), 3u);
+    }
+  }
+}
+
+class CAlertLog final : public IAlertSink {
+ public:
+  CAlertLog() { SetAlertSink(this); }
+  ~CAlertLog() override { SetAlertSink(nullptr); }
+  void AddAlert(const CAlertRecord& alert) override { alerts.push_back(alert); }
+  std::vector<CAlertRecord> alerts;
+};
+
+// The newest bar raises each of its buy, sell and exit alerts once however often it is
+// recomputed, with the texts of the pass; earlier bars raise none.
+TEST_F(SimulateTest, AlertsOncePerBar) {
+  const std::set<std::string> texts = {
+      "Buy", "Sell", "Reenter Buy", "Reenter Sell", "Reenter Buy (Day Trading)",
+      "Reenter Sell (Day Trading)", "Exit", "extreme Control Exit", "Trailing Exit",
+      "Exit Half Size", "Day Trading Exit", "Buy Protection Exit", "Sell Protection Exit",
+      "EBC Buy", "EBC Sell", "EBC Exit"};
+  CAlertLog log;
+  std::vector<COhlc> ohlc = RandomWalk(900, 600);
+  std::vector<int32_t> times = SessionTimes(600);
+  const std::vector<CIndicatorParam> params = {Mode(kEveryRule), Float("ProfitLevel", 1.0f)};
+  // Feed the bars one by one, recomputing each newest bar three times.
+  std::vector<COhlc> first(ohlc.begin(), ohlc.begin() + 20);
+  auto set = MakeTimedBars(first, times);
+  CTradeSignalIndicator* ts = AttachSignal(*set, params, true);
+  ts->SetMinuteClock([] { return 0; });
+  int entries = 0;
+  for (int i = 20; i < 600; ++i) {
+    const COhlc& b = ohlc[i];
+    set->InsertBar(MakeBar(b.open, b.open, b.open, b.open, 1, times[i]), i);
+    set->UpdateIndicatorsFrom(i);
+    for (int step = 0; step < 3; ++step) {
+      CBar& bar = set->GetMutableBar(i);
+      bar.low = step == 0 ? std::min(b.open, b.close) : b.low;
+      bar.high = step == 0 ? std::max(b.open, b.close) : b.high;
+      bar.close = b.close;
+      set->UpdateIndicatorsFrom(i);
+    }
+    if (ts->Record(i).m_entered) ++entries;
+  }
+  ASSERT_GT(entries, 0);
+  ASSERT_FALSE(log.alerts.empty());
+  std::map<std::pair<int32_t, std::string>, int> seen;
+  for (const CAlertRecord& a : log.alerts) {
+    const std::string text = a.alertName.substr(std::string("VeltrixTS ").size());
+    EXPECT_TRUE(texts.count(text)) << text;
+    const bool isExit = text.find("Exit") != std::string::npos;
+    const bool isBuy = !isExit && text.find("Buy") != std::string::npos;
+    const std::string kind = isExit ? "exit" : isBuy ? "buy" : "sell";
+    const int times = ++seen[std::make_pair(a.time, kind)];
+    EXPECT_EQ(times, 1) << text << " at " << a.time;
+  }
+}
+
+class COrderLog final : public ITradeSignalOrders {
+ public:
+  int32_t OrderQuantity() override { return 10; }
+  int32_t HeldQuantity() override { return 7; }
+  void OrderBuy(float price, int32_t quantity, bool exit) override {
+    calls.push_back(StrCall("BUY", price, quantity, exit));
+  }
+  void OrderSell(float price, int32_t quantity, bool exit) override {
+    calls.push_back(StrCall("SELL", price, quantity, exit));
+  }
+  static std::string StrCall(const char* side, float price, int32_t quantity, bool exit) {
+    return std::string(side) + " " + std::to_string(price) + " " + std::to_string(quantity) +
+           (exit ? " exit" : "");
+  }
+  std::vector<std::string> calls;
+};
+
+// An exit rule on the newest bar orders the held quantity at the close once; an entry at a
+// bar's close is ordered on the first pass over the next bar.
+TEST_F(SimulateTest, OrdersOfTheNewestBar) {
+  CSignalSet found;
+  const std::vector<CIndicatorParam> params = {Mode(kTsNthBar), Int("NthBar", 3),
+                                               Bool("ENTERBARCLOSE", true)};
+  const int i = FindBar(
+      1000, 40, 300, params,
+      [](const CTradeSignalIndicator& ts, int bar) { return HasExitCode(ts, bar, "NB"); },
+      &found);
+  ASSERT_GE(i, 0);
+  const int entryBar = i - 2;
+  ASSERT_TRUE(found.signal->Record(entryBar).m_entered);
+  const bool wasLong = found.signal->Record(entryBar).m_draw[0] != 0;
+
+  // The set grows bar by bar up to the exit bar, with the orders attached.
+  std::vector<COhlc> part(found.ohlc.begin(), found.ohlc.begin() + entryBar + 1);
+  auto set = MakeBars(part);
+  CTradeSignalIndicator* ts = AttachSignal(*set, params);
+  COrderLog orders;
+  ts->SetOrders(&orders);
+  set->UpdateIndicatorsFrom(entryBar);
+  EXPECT_TRUE(orders.calls.empty());  // an entry while its bar forms: no order
+  for (int b = entryBar + 1; b <= i; ++b) {
+    const COhlc& o = found.ohlc[b];
+    set->InsertBar(MakeBar(o.open, o.low, o.high, o.close, 100, kFirstDay + 86400 * b), b);
+    set->UpdateIndicatorsFrom(b);
+    set->UpdateIndicatorsFrom(b);
+  }
+  const float entryOrderPrice = found.ohlc[entryBar + 1].close;
+  const float exitPrice = found.ohlc[i].close;
+  ASSERT_EQ(orders.calls.size(), 2u);
+  EXPECT_EQ(orders.calls[0], COrderLog::StrCall(wasLong ? "BUY" : "SELL", entryOrderPrice, 10,
+                                                false));
+  EXPECT_EQ(orders.calls[1], COrderLog::StrCall(wasLong ? "SELL" : "BUY", exitPrice, 7, true));
+}
+
+// The open trade's result of the newest bar, for the chart's equity figures.
+TEST_F(SimulateTest, LastBarProfitOfTheOpenTrade) {
+  for (uint32_t seed = 1100; seed < 1110; ++seed) {
+    CSignalSet s = MakeSignalSet(seed, 200, {Int("ContractSize", 4), Float("PointValues", 2.5f)});
+    const int last = s.set->GetCount() - 1;
+    const CTradeSignalBar& r = s.signal->Record(last);
+    if (r.m_entered || r.m_exited || r.m_position == 0) continue;
+    const float change = s.set->GetBar(last).close - s.set->GetBar(last - 1).close;
+    const float side = r.m_position > 0 ? 1.0f : -1.0f;
+    EXPECT_FLOAT_EQ(s.signal->LastBarProfit(), side * change * 4 * 2.5f) << seed;
+  }
+}
+
+}  // namespace
