@@ -182,9 +182,8 @@ CSignalCoreConfig MakeSignalCoreConfig(int32_t risk, float moneyRisk, float devi
 }
 
 template <class Rec>
-CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
-                           const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
-                           CSignalExtras* extras) {
+CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                           Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras) {
   CSignalCoreState& st = *state;
   CSignalBar& r = recs[j];
   static const CSignalBar kEmpty;
@@ -205,8 +204,8 @@ CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cf
   r.m_fastAvg = NextFastAvg(bars, j, rp.m_fastAvg);
   r.m_slowAvg = NextSlowAvg(bars, j, rp.m_slowAvg, cfg.slowLength);
   const float gap = j > 0 ? std::fabs(o - bars[j - 1].close) : 0.0f;
-  const CRangeSeries range = NextRangeSeries(bars, j, rp.m_avgMove3, rp.m_avgRange,
-                                             j >= 13 ? recs[j - 10].m_move3 : 0.0f);
+  const CRangeSeries range =
+      NextRangeSeries(bars, j, rp.m_avgMove3, rp.m_avgRange, j >= 13 ? recs[j - 10].m_move3 : 0.0f);
   r.m_move3 = range.move3;
   r.m_avgMove3 = range.avgMove3;
   r.m_avgRange = range.avgRange;
@@ -264,10 +263,9 @@ CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cf
   }
 
   // 10. and 11.
-  const CStopPair steps =
-      j > 0 ? StepStops(p, bar, 0.191f, v, rp.m_volatility, st.stops,
-                        CStopPair{rp.m_lowerStop, rp.m_upperStop})
-            : st.stops;
+  const CStopPair steps = j > 0 ? StepStops(p, bar, 0.191f, v, rp.m_volatility, st.stops,
+                                            CStopPair{rp.m_lowerStop, rp.m_upperStop})
+                                : st.stops;
   CStopPair stops = MoneyRiskStops(p, bar, 50, steps, s, v, cfg.moneyRisk);
   const float mv = cfg.moneyRisk * v;
   if (mv < l - stops.lower) stops.lower = static_cast<float>(p.BSTOP(v, k, 1.0, sd, l, 0.1));
@@ -403,12 +401,12 @@ CChangePrices SignalChangePrices(const CPrimitiveTable& p, const CBar& bar, cons
                                  const CSignalBar& rec) {
   CChangePrices prices;
   if (!rec.m_long) {
-    prices.buy = std::max(rec.m_shortTrail, p.KOVEBENTRY(step.highest, step.lowest, bar.open, 55,
-                                                         50, 68, 32.5f, 15));
+    prices.buy = std::max(rec.m_shortTrail,
+                          p.KOVEBENTRY(step.highest, step.lowest, bar.open, 55, 50, 68, 32.5f, 15));
   }
   if (!rec.m_short) {
-    prices.sell = std::min(rec.m_longTrail, p.KOVESENTRY(50, 10, 32.5f, 15, step.highest,
-                                                         step.lowest, bar.open, -20));
+    prices.sell = std::min(
+        rec.m_longTrail, p.KOVESENTRY(50, 10, 32.5f, 15, step.highest, step.lowest, bar.open, -20));
   }
   return prices;
 }

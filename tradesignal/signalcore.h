@@ -42,15 +42,15 @@ struct CSignalBar : CIndicatorBar {
 
 // The constants of one computation, worked out from the parameters by the primitives.
 struct CSignalCoreConfig {
-  int32_t risk = 4;           // T
-  int32_t s = 3;              // S = T - 1, not below 0
-  int32_t slowLength = 30;    // N = 3T + 18
-  int32_t window = 9;         // K = 2T + 1
-  float upperLevel = 71;      // U = 67 + T
-  float lowerLevel = 29;      // L = 33 - T
-  float moneyRisk = 2.0f;     // M
-  float deviation = 0;        // D
-  bool filterChart = false;   // the bars are a trade signal's equity bars
+  int32_t risk = 4;          // T
+  int32_t s = 3;             // S = T - 1, not below 0
+  int32_t slowLength = 30;   // N = 3T + 18
+  int32_t window = 9;        // K = 2T + 1
+  float upperLevel = 71;     // U = 67 + T
+  float lowerLevel = 29;     // L = 33 - T
+  float moneyRisk = 2.0f;    // M
+  float deviation = 0;       // D
+  bool filterChart = false;  // the bars are a trade signal's equity bars
   bool autoCalibration = false;
 };
 // Works out N, U, L, K and S for T; `m` and `d` are taken as they are.
@@ -112,9 +112,8 @@ struct CSignalStep {
 // its plots in its simulation. j counts from the first bar the computation treats as bar 0;
 // `bars` and `recs` point at that bar. Instantiated for CSignalBar and CTradeSignalBar.
 template <class Rec>
-CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
-                           const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
-                           CSignalExtras* extras);
+CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                           Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras);
 
 // The change prices of the newest bar: the price at which the signal turns to buy (0 while
 // long) and to sell (0 while short).

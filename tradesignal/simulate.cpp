@@ -208,9 +208,8 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         const float price = buyEntry ? r.m_signal.m_buyPrice : r.m_signal.m_sellPrice;
         const int32_t pos = st.position;
         const bool opposite = buyEntry ? (InShort(pos) || pos == -7) : (InLong(pos) || pos == 7);
-        const bool stoppedNoBetter =
-            r.m_exited && r.HasExitCode(kExitVeltrixStop) && !ebc &&
-            (buyEntry ? r.m_exitPrice <= price : r.m_exitPrice >= price);
+        const bool stoppedNoBetter = r.m_exited && r.HasExitCode(kExitVeltrixStop) && !ebc &&
+                                     (buyEntry ? r.m_exitPrice <= price : r.m_exitPrice >= price);
         if (opposite) {
           reverseAt(price);
         } else if (r.m_exited && r.HasExitCode(kExitExtreme)) {
@@ -256,9 +255,8 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       const CBar& b3 = bars[j - 3];
       const int32_t pos = st.position;
       if (((pos == 9 && reEnter) || pos == 13) && st.reentries <= 2 && r.m_long &&
-          ((h > b1.high && h > b2.high) || (2 * (h - o) < o - l && 2 * (h - c) < c - l)) &&
-          c > o && (b1.close < b1.open || b2.close < b2.open || b3.close < b3.open) &&
-          c > r.m_longTrail) {
+          ((h > b1.high && h > b2.high) || (2 * (h - o) < o - l && 2 * (h - c) < c - l)) && c > o &&
+          (b1.close < b1.open || b2.close < b2.open || b3.close < b3.open) && c > r.m_longTrail) {
         enter(1, c, 8, false, kPatternReentry);
         if (st.trailed) ++st.reentries;
       } else if (((pos == -9 && reEnter) || pos == -13) && st.reentries <= 2 && r.m_short &&
@@ -292,8 +290,8 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         r.m_realTimeSignal = true;
       } else if ((rp.m_long && l <= rp.m_longTrail && oversoldAtLow) ||
                  (rp.m_short && h >= rp.m_shortTrail && overboughtAtHigh) ||
-                 (prevFlat && ((l <= rp.m_longTrail && r.m_long) ||
-                               (h >= rp.m_shortTrail && r.m_short)))) {
+                 (prevFlat &&
+                  ((l <= rp.m_longTrail && r.m_long) || (h >= rp.m_shortTrail && r.m_short)))) {
         ++st.realTimeSignals;
         r.m_realTimeSignal = true;
       }
@@ -384,10 +382,10 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     if (j > 0) {
       const CBar& pb = bars[j - 1];
       const float vPct = r.m_volatility / c * 100.0f;
-      r.m_supportBand = static_cast<float>(p.KOVESIG102(pb.low, 50, r.m_lowerStop, rp.m_lowerStop,
-                                                        c, 25, 26, 25, pb.close, vPct));
-      r.m_resistanceBand = static_cast<float>(p.KOVESIG103(
-          pb.high, 50, r.m_upperStop, rp.m_upperStop, c, 25, 26, 25, pb.close, vPct));
+      r.m_supportBand = static_cast<float>(
+          p.KOVESIG102(pb.low, 50, r.m_lowerStop, rp.m_lowerStop, c, 25, 26, 25, pb.close, vPct));
+      r.m_resistanceBand = static_cast<float>(
+          p.KOVESIG103(pb.high, 50, r.m_upperStop, rp.m_upperStop, c, 25, 26, 25, pb.close, vPct));
     } else {
       r.m_supportBand = 0;
       r.m_resistanceBand = 0;
@@ -473,8 +471,7 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         if (st.position == 2 && r.m_exitMa1 < r.m_exitMa2 && rp.m_exitMa1 > rp.m_exitMa2) {
           exitAt(c, kExitMovingAverage, false);
           st.position = 0;
-        } else if (st.position == -2 && r.m_exitMa1 > r.m_exitMa2 &&
-                   rp.m_exitMa1 < rp.m_exitMa2) {
+        } else if (st.position == -2 && r.m_exitMa1 > r.m_exitMa2 && rp.m_exitMa1 < rp.m_exitMa2) {
           exitAt(c, kExitMovingAverage, false);
           st.position = 0;
         }
@@ -663,17 +660,17 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
               rp.m_entered && !rp.m_entryRealTime && (rp.m_orderFlags & kOrderEntrySeen);
           const bool prevBuy = entryAtClose && rp.m_draw[0] != 0;
           const bool prevSell = entryAtClose && rp.m_draw[1] != 0;
-          const bool trailingAtClose = (rp.HasExitCode(kExitTrailing) ||
-                                        rp.HasExitCode(kExitHalfSize)) && (ate || exitAtClose);
+          const bool trailingAtClose =
+              (rp.HasExitCode(kExitTrailing) || rp.HasExitCode(kExitHalfSize)) &&
+              (ate || exitAtClose);
           const bool exitAtBarClose = (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
                                       (rp.m_orderFlags & kOrderExitSeen) &&
                                       (trailingAtClose || rp.HasExitCode(kExitIntraTrade));
           if (prevBuy) {
             m_orders->OrderBuy(lastPrice, m_orders->OrderQuantity(), false);
           } else if (exitAtBarClose) {
-            const int32_t quantity = rp.HasExitCode(kExitHalfSize)
-                                         ? m_orders->OrderQuantity() / 2
-                                         : m_orders->HeldQuantity();
+            const int32_t quantity = rp.HasExitCode(kExitHalfSize) ? m_orders->OrderQuantity() / 2
+                                                                   : m_orders->HeldQuantity();
             if (rp.m_position > 0) {
               m_orders->OrderSell(lastPrice, quantity, true);
             } else {
@@ -688,8 +685,8 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
             exitCode == kExitIntraTrade;
         if (exitCode != kExitNone && !waitsForClose && !(r.m_orderFlags & kOrderExitDone)) {
           r.m_orderFlags |= kOrderExitDone;
-          const int32_t quantity = exitCode == kExitHalfSize ? m_orders->OrderQuantity() / 2
-                                                             : m_orders->HeldQuantity();
+          const int32_t quantity =
+              exitCode == kExitHalfSize ? m_orders->OrderQuantity() / 2 : m_orders->HeldQuantity();
           if (exitSide > 0) {
             m_orders->OrderSell(lastPrice, quantity, true);
           } else {
@@ -709,11 +706,10 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       } else if (r.m_exited && r.m_exitRealTime && !r.m_entered) {
         side = static_cast<float>(exitSide);
         change = r.m_exitPrice - (j > 0 ? bars[j - 1].close : c);
-      } else if (st.position != 0 && !(st.position == 3 || st.position == -3 ||
-                                        st.position == 5 || st.position == -5 ||
-                                        st.position == 9 || st.position == -9 ||
-                                        st.position == 10 || st.position == -10 ||
-                                        st.position == 13 || st.position == -13)) {
+      } else if (st.position != 0 &&
+                 !(st.position == 3 || st.position == -3 || st.position == 5 || st.position == -5 ||
+                   st.position == 9 || st.position == -9 || st.position == 10 ||
+                   st.position == -10 || st.position == 13 || st.position == -13)) {
         side = static_cast<float>(Sign(st.position));
         change = c - (j > 0 ? bars[j - 1].close : c);
       }

@@ -177,8 +177,8 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
              &m_selectedTrade);
 }
 
-void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, int first,
-                                                 int last, CTradeListCounts* counts) {
+void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, int first, int last,
+                                                 CTradeListCounts* counts) {
   // The Filter Chart's own signal decides when the source's trades are taken: its long entry
   // opens the gate (joining a source trade already running at the source's close), its exit
   // closes the running trade at the source's close and shuts the gate after the bar.

@@ -116,11 +116,13 @@ void CTradeSignalIndicator::ReadParameters() {
   // A trade of nothing, or of a contract worth nothing, would make every result 0.
   if (m_contractSize == 0) {
     m_contractSize = 1;
-    if (CIndicatorParam* param = FindParameter("ContractSize")) *param = CIndicatorParam("ContractSize", int32_t{1});
+    if (CIndicatorParam* param = FindParameter("ContractSize"))
+      *param = CIndicatorParam("ContractSize", int32_t{1});
   }
   if (m_pointValues == 0.0f) {
     m_pointValues = 1.0f;
-    if (CIndicatorParam* param = FindParameter("PointValues")) *param = CIndicatorParam("PointValues", 1.0f);
+    if (CIndicatorParam* param = FindParameter("PointValues"))
+      *param = CIndicatorParam("PointValues", 1.0f);
   }
   m_profitLevel = m_paramProfitLevel;
   FillTables();

@@ -149,7 +149,7 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   float LastBarProfit() const { return m_lastBarProfit; }
 
   void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
-  void SetChart(ITradeSignalChart* chart) { m_chart = chart; }      // not owned
+  void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
   // The historical simulation's day boundary: end-of-day exits coded RC.
   void SetCalibrationDay(bool on) { m_calibrationDay = on; }

@@ -12,18 +12,18 @@
 // The exit rules, as the small numbers a bar keeps; the texts are their two-letter codes.
 enum ExitCode : uint8_t {
   kExitNone = 0,
-  kExitNthBar,         // NB
-  kExitIntelligentNth, // IN
-  kExitGreenBar,       // GB
-  kExitVeltrixStop,    // ES
-  kExitMovingAverage,  // MA
-  kExitBreakEven,      // BE
-  kExitTrailing,       // TR
-  kExitHalfSize,       // IT
-  kExitEndOfDay,       // ED
-  kExitCalibrationDay, // RC
-  kExitIntraTrade,     // IC
-  kExitExtreme,        // EC
+  kExitNthBar,          // NB
+  kExitIntelligentNth,  // IN
+  kExitGreenBar,        // GB
+  kExitVeltrixStop,     // ES
+  kExitMovingAverage,   // MA
+  kExitBreakEven,       // BE
+  kExitTrailing,        // TR
+  kExitHalfSize,        // IT
+  kExitEndOfDay,        // ED
+  kExitCalibrationDay,  // RC
+  kExitIntraTrade,      // IC
+  kExitExtreme,         // EC
 };
 // "NB", "IN", ...; empty for kExitNone or an unknown number.
 const char* ExitCodeText(uint8_t code);

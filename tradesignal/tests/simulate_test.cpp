@@ -42,7 +42,10 @@ int Side(int32_t position) {
 
 std::vector<CRuleCase> RuleCases() {
   std::vector<CRuleCase> cases;
-  cases.push_back({"NB", {Mode(kTsNthBar), Int("NthBar", 3)}, "NB", false,
+  cases.push_back({"NB",
+                   {Mode(kTsNthBar), Int("NthBar", 3)},
+                   "NB",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeRecord* t = TradeClosedOn(ts, i);
                      ASSERT_NE(t, nullptr);
@@ -51,7 +54,10 @@ std::vector<CRuleCase> RuleCases() {
                      EXPECT_EQ(ts.Record(i).m_position, 0);
                      EXPECT_FALSE(ts.Record(i).m_exitRealTime);
                    }});
-  cases.push_back({"ES", {Mode(kTsVeltrixStop)}, "ES", false,
+  cases.push_back({"ES",
+                   {Mode(kTsVeltrixStop)},
+                   "ES",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
                      const CTradeSignalBar& rp = ts.Record(i - 1);
@@ -69,22 +75,27 @@ std::vector<CRuleCase> RuleCases() {
                      // Never on the first bar after the entry.
                      EXPECT_GE(i - t->m_entryBar, 2);
                    }});
-  cases.push_back({"EC", {Mode(kTsExtremeRisk), Float("MONYRISK", 0.5f)}, "EC", false,
-                   [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
-                     const CTradeSignalBar& rp = ts.Record(i - 1);
-                     const CBar& b = set.GetBar(i);
-                     const CBar& pb = set.GetBar(i - 1);
-                     const float range = pb.high - pb.low;
-                     if (rp.m_position > 0) {
-                       EXPECT_EQ(ts.Record(i).m_exitPrice,
-                                 std::min(b.open, rp.m_longTrail - range));
-                       EXPECT_EQ(ts.Record(i).m_position, ts.Record(i).m_entered ? -2 : 13);
-                     } else {
-                       EXPECT_EQ(ts.Record(i).m_exitPrice,
-                                 std::max(b.open, rp.m_shortTrail + range));
-                     }
-                   }});
-  cases.push_back({"GB", {Mode(kTsGreenBar)}, "GB", false,
+  cases.push_back(
+      {"EC",
+       {Mode(kTsExtremeRisk), Float("MONYRISK", 0.5f)},
+       "EC",
+       false,
+       [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
+         const CTradeSignalBar& rp = ts.Record(i - 1);
+         const CBar& b = set.GetBar(i);
+         const CBar& pb = set.GetBar(i - 1);
+         const float range = pb.high - pb.low;
+         if (rp.m_position > 0) {
+           EXPECT_EQ(ts.Record(i).m_exitPrice, std::min(b.open, rp.m_longTrail - range));
+           EXPECT_EQ(ts.Record(i).m_position, ts.Record(i).m_entered ? -2 : 13);
+         } else {
+           EXPECT_EQ(ts.Record(i).m_exitPrice, std::max(b.open, rp.m_shortTrail + range));
+         }
+       }});
+  cases.push_back({"GB",
+                   {Mode(kTsGreenBar)},
+                   "GB",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      int quiet = 0;
                      for (int k = i - 2; k <= i; ++k) quiet += ts.Record(k).m_signal.m_noSignal;
@@ -92,7 +103,10 @@ std::vector<CRuleCase> RuleCases() {
                      EXPECT_EQ(ts.Record(i).m_exitPrice, set.GetBar(i).close);
                      EXPECT_EQ(ts.Record(i).m_position, 0);
                    }});
-  cases.push_back({"BE", {Mode(kTsBreakEven), Float("ProfitLevel", 1.0f)}, "BE", false,
+  cases.push_back({"BE",
+                   {Mode(kTsBreakEven), Float("ProfitLevel", 1.0f)},
+                   "BE",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeRecord* t = TradeClosedOn(ts, i);
                      ASSERT_NE(t, nullptr);
@@ -101,7 +115,10 @@ std::vector<CRuleCase> RuleCases() {
                      EXPECT_GE(ts.Record(i).m_maxFavorable / t->m_entryPrice, 0.01f);
                      EXPECT_GE(i - t->m_entryBar, 2);
                    }});
-  cases.push_back({"TR", {Mode(kTsTrailing), Float("ProfitLevel", 1.0f)}, "TR", false,
+  cases.push_back({"TR",
+                   {Mode(kTsTrailing), Float("ProfitLevel", 1.0f)},
+                   "TR",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet&, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
                      EXPECT_EQ(r.m_exitPrice, r.m_trailPrice);
@@ -111,13 +128,16 @@ std::vector<CRuleCase> RuleCases() {
                      EXPECT_FALSE(r.FloorText().empty());
                    }});
   cases.push_back({"TR at the close",
-                   {Mode(kTsTrailing | kTsExitAtClose), Float("ProfitLevel", 1.0f)}, "TR", false,
+                   {Mode(kTsTrailing | kTsExitAtClose), Float("ProfitLevel", 1.0f)},
+                   "TR",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      EXPECT_EQ(ts.Record(i).m_exitPrice, set.GetBar(i).close);
                      EXPECT_FALSE(ts.Record(i).m_exitRealTime);
                    }});
   cases.push_back({"TR with ATE",
-                   {Mode(kTsTrailing | kTsAdaptiveTrailing), Float("ProfitLevel", 1.0f)}, "TR",
+                   {Mode(kTsTrailing | kTsAdaptiveTrailing), Float("ProfitLevel", 1.0f)},
+                   "TR",
                    false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
@@ -126,33 +146,38 @@ std::vector<CRuleCase> RuleCases() {
                      EXPECT_FALSE(r.m_exitRealTime);
                      EXPECT_EQ(r.TrailText().substr(r.TrailText().size() - 3), "ATE");
                    }});
-  cases.push_back({"IT",
-                   {Mode(kTsTrailing | kTsHalfSize), Float("ProfitLevel", 1.0f),
-                    Int("ContractSize", 5)},
-                   "IT", false,
-                   [](const CTradeSignalIndicator& ts, const CBarSet&, int i) {
-                     EXPECT_EQ(std::abs(ts.Record(i).m_position), 7);
-                     const CTradeRecord* t = TradeClosedOn(ts, i);
-                     ASSERT_NE(t, nullptr);
-                     EXPECT_EQ(t->m_lot, 2);
-                     EXPECT_EQ(t->m_quantity, 2);
-                     // The other half stays open until a reversal or the end of the bars.
-                     int halves = 0;
-                     for (const CTradeRecord& other : ts.Trades()) {
-                       if (other.m_entryBar == t->m_entryBar && &other != t) {
-                         EXPECT_EQ(other.m_lot, 2);
-                         EXPECT_EQ(other.m_quantity, 3);
-                         EXPECT_NE(other.m_closeBar, i);
-                         ++halves;
-                       }
-                     }
-                     EXPECT_EQ(halves, 1);
-                   }});
-  cases.push_back({"MA", {Mode(kTsMovingAverage)}, "MA", false,
+  cases.push_back(
+      {"IT",
+       {Mode(kTsTrailing | kTsHalfSize), Float("ProfitLevel", 1.0f), Int("ContractSize", 5)},
+       "IT",
+       false,
+       [](const CTradeSignalIndicator& ts, const CBarSet&, int i) {
+         EXPECT_EQ(std::abs(ts.Record(i).m_position), 7);
+         const CTradeRecord* t = TradeClosedOn(ts, i);
+         ASSERT_NE(t, nullptr);
+         EXPECT_EQ(t->m_lot, 2);
+         EXPECT_EQ(t->m_quantity, 2);
+         // The other half stays open until a reversal or the end of the bars.
+         int halves = 0;
+         for (const CTradeRecord& other : ts.Trades()) {
+           if (other.m_entryBar == t->m_entryBar && &other != t) {
+             EXPECT_EQ(other.m_lot, 2);
+             EXPECT_EQ(other.m_quantity, 3);
+             EXPECT_NE(other.m_closeBar, i);
+             ++halves;
+           }
+         }
+         EXPECT_EQ(halves, 1);
+       }});
+  cases.push_back({"MA",
+                   {Mode(kTsMovingAverage)},
+                   "MA",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
                      const CTradeSignalBar& rp = ts.Record(i - 1);
-                     const bool longCross = r.m_exitMa1 < r.m_exitMa2 && rp.m_exitMa1 > rp.m_exitMa2;
+                     const bool longCross =
+                         r.m_exitMa1 < r.m_exitMa2 && rp.m_exitMa1 > rp.m_exitMa2;
                      const bool shortCross =
                          r.m_exitMa1 > r.m_exitMa2 && rp.m_exitMa1 < rp.m_exitMa2;
                      EXPECT_TRUE(longCross || shortCross);
@@ -161,7 +186,10 @@ std::vector<CRuleCase> RuleCases() {
                      for (int k = i - 4; k <= i; ++k) sum += set.GetBar(k).close;
                      EXPECT_FLOAT_EQ(r.m_exitMa1, sum / 5);
                    }});
-  cases.push_back({"NI", {Mode(kTsIntelligentNth)}, "IN", false,
+  cases.push_back({"NI",
+                   {Mode(kTsIntelligentNth)},
+                   "IN",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
                      EXPECT_EQ(std::abs(r.m_position), 3);
@@ -172,14 +200,20 @@ std::vector<CRuleCase> RuleCases() {
                        EXPECT_LT(set.GetBar(i - 2).close, set.GetBar(i).close);
                      }
                    }});
-  cases.push_back({"IC", {Mode(kTsIntraTradeRisk)}, "IC", false,
+  cases.push_back({"IC",
+                   {Mode(kTsIntraTradeRisk)},
+                   "IC",
+                   false,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
                      EXPECT_EQ(std::abs(r.m_position), 13);
                      EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
                      EXPECT_FALSE(r.m_exitRealTime);
                    }});
-  cases.push_back({"ED", {Mode(kTsDayTrading)}, "ED", true,
+  cases.push_back({"ED",
+                   {Mode(kTsDayTrading)},
+                   "ED",
+                   true,
                    [](const CTradeSignalIndicator& ts, const CBarSet& set, int i) {
                      const CTradeSignalBar& r = ts.Record(i);
                      EXPECT_EQ(r.m_exitPrice, set.GetBar(i).close);
@@ -199,8 +233,8 @@ TEST_F(SimulateTest, EachExitRuleFires) {
     CSignalSet s;
     const int i = FindBar(
         100, 60, c.intraday ? 800 : 400, c.params,
-        [&](const CTradeSignalIndicator& ts, int bar) { return HasExitCode(ts, bar, c.code); },
-        &s, c.intraday);
+        [&](const CTradeSignalIndicator& ts, int bar) { return HasExitCode(ts, bar, c.code); }, &s,
+        c.intraday);
     ASSERT_GE(i, 0) << "the rule never fired";
     s.signal->BuildTradeList(0, s.set->GetCount() - 1);
     c.check(*s.signal, *s.set, i);
@@ -355,8 +389,8 @@ TEST_F(SimulateTest, AdaptiveProfitLevelFollowsTheRange) {
 
 constexpr uint32_t kEveryRule = kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing |
                                 kTsVeltrixStop | kTsMovingAverage | kTsIntelligentNth |
-                                kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit |
-                                kTsReEnter | kTsIntraTradeRisk | kTsExtremeRisk;
+                                kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit | kTsReEnter |
+                                kTsIntraTradeRisk | kTsExtremeRisk;
 
 // A live change of the newest bar, passed from that bar, gives the same records and the same
 // trade list as a pass from bar 0, with every rule on.
@@ -377,8 +411,7 @@ TEST_F(SimulateTest, IncrementalPassEqualsFullPass) {
         // Grow the set now and then, as live bars do.
         if (round % 6 == 5) {
           const CBar& last = set.GetBar(set.GetCount() - 1);
-          set.InsertBar(MakeBar(last.close, last.close, last.close, last.close, 1,
-                                last.time + 300),
+          set.InsertBar(MakeBar(last.close, last.close, last.close, last.close, 1, last.time + 300),
                         set.GetCount());
           set.UpdateIndicatorsFrom(set.GetCount() - 1);
         }
@@ -428,11 +461,22 @@ class CAlertLog final : public IAlertSink {
 // The newest bar raises each of its buy, sell and exit alerts once however often it is
 // recomputed, with the texts of the pass; earlier bars raise none.
 TEST_F(SimulateTest, AlertsOncePerBar) {
-  const std::set<std::string> texts = {
-      "Buy", "Sell", "Reenter Buy", "Reenter Sell", "Reenter Buy (Day Trading)",
-      "Reenter Sell (Day Trading)", "Exit", "extreme Control Exit", "Trailing Exit",
-      "Exit Half Size", "Day Trading Exit", "Buy Protection Exit", "Sell Protection Exit",
-      "EBC Buy", "EBC Sell", "EBC Exit"};
+  const std::set<std::string> texts = {"Buy",
+                                       "Sell",
+                                       "Reenter Buy",
+                                       "Reenter Sell",
+                                       "Reenter Buy (Day Trading)",
+                                       "Reenter Sell (Day Trading)",
+                                       "Exit",
+                                       "extreme Control Exit",
+                                       "Trailing Exit",
+                                       "Exit Half Size",
+                                       "Day Trading Exit",
+                                       "Buy Protection Exit",
+                                       "Sell Protection Exit",
+                                       "EBC Buy",
+                                       "EBC Sell",
+                                       "EBC Exit"};
   CAlertLog log;
   std::vector<COhlc> ohlc = RandomWalk(900, 600);
   std::vector<int32_t> times = SessionTimes(600);
@@ -495,8 +539,7 @@ TEST_F(SimulateTest, OrdersOfTheNewestBar) {
                                                Bool("ENTERBARCLOSE", true)};
   const int i = FindBar(
       1000, 40, 300, params,
-      [](const CTradeSignalIndicator& ts, int bar) { return HasExitCode(ts, bar, "NB"); },
-      &found);
+      [](const CTradeSignalIndicator& ts, int bar) { return HasExitCode(ts, bar, "NB"); }, &found);
   ASSERT_GE(i, 0);
   const int entryBar = i - 2;
   ASSERT_TRUE(found.signal->Record(entryBar).m_entered);
@@ -519,8 +562,8 @@ TEST_F(SimulateTest, OrdersOfTheNewestBar) {
   const float entryOrderPrice = found.ohlc[entryBar + 1].close;
   const float exitPrice = found.ohlc[i].close;
   ASSERT_EQ(orders.calls.size(), 2u);
-  EXPECT_EQ(orders.calls[0], COrderLog::StrCall(wasLong ? "BUY" : "SELL", entryOrderPrice, 10,
-                                                false));
+  EXPECT_EQ(orders.calls[0],
+            COrderLog::StrCall(wasLong ? "BUY" : "SELL", entryOrderPrice, 10, false));
   EXPECT_EQ(orders.calls[1], COrderLog::StrCall(wasLong ? "SELL" : "BUY", exitPrice, 7, true));
 }
 
