@@ -1,1 +1,136 @@
+// The trade signal over a million 5-minute bars: the ordinary pass with the factory
+// parameters and with every exit rule on, each with the summary-only report after it (the
+// 150 ms and 300 ms of a live recomputation), the pass over the newest bar after a live change,
+// and the bytes of the per-bar record.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "data/barset.h"
+#include "indicators/kinds.h"
+#include "indicators/primitives.h"
+#include "tradesignal/report.h"
+#include "tradesignal/tradesignal.h"
+
+namespace {
+
+constexpr int kBars = 1000000;
+
+constexpr uint32_t kEveryExitRule = kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing |
+                                    kTsVeltrixStop | kTsMovingAverage | kTsIntelligentNth |
+                                    kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit | kTsReEnter |
+                                    kTsIntraTradeRisk | kTsExtremeRisk | 0x3;
+
+struct CWorld {
+  std::unique_ptr<CBarSet> set;
+  CTradeSignalIndicator* factory = nullptr;
+  CTradeSignalIndicator* everyRule = nullptr;
+};
+
+CTradeSignalIndicator* Attach(CBarSet& set, uint32_t tsMode) {
+  std::unique_ptr<CIndicator> made = CreateIndicator("VeltrixTS", &set, false);
+  auto* ts = static_cast<CTradeSignalIndicator*>(made.get());
+  for (CIndicatorParam param : FactoryParameters("VeltrixTS")) {
+    if (param.m_name == "TSMODE" && tsMode) param.m_int = static_cast<int32_t>(tsMode);
+    ts->AddParameter(param);
+  }
+  set.AttachIndicator(std::move(made));
+  return ts;
+}
+
+CWorld& World() {
+  static CWorld world = [] {
+    CWorld w;
+    if (!BindPrimitives()) std::fprintf(stderr, "libsigcalc.so did not bind\n");
+    CBarSetRequest request;
+    request.symbol = "BENCH";
+    request.minutes = 5;
+    request.start = 1000000000;
+    request.end = 2000000000;
+    w.set = std::make_unique<CBarSet>(request);
+    w.set->ReserveBars(kBars);
+    std::mt19937 rng(7);
+    std::normal_distribution<float> step(0.0f, 0.25f);
+    float price = 100;
+    for (int i = 0; i < kBars; ++i) {
+      const float open = price;
+      price = std::max(1.0f, price + step(rng));
+      const float high = std::max(open, price) + 0.1f;
+      const float low = std::min(open, price) - 0.1f;
+      w.set->AddBar(MakeBar(open, low, high, price, 100, 1000000000 + i * 300));
+    }
+    w.factory = Attach(*w.set, 0);
+    w.everyRule = Attach(*w.set, kEveryExitRule);
+    return w;
+  }();
+  return world;
+}
+
+void RunSummaryReport(CTradeSignalIndicator& ts, const CBarSet& set) {
+  CTradeListCounts counts;
+  ts.BuildTradeList(0, set.GetCount() - 1, &counts);
+  CReportSource source;
+  source.m_barSet = &set;
+  source.m_trades = &ts.Trades();
+  source.m_params = ts.Params();
+  source.m_mm = ts.m_format.mm;
+  source.m_view = ts.m_view;
+  source.m_counts = counts;
+  CReportRequest request;
+  request.m_summaryOnly = true;
+  benchmark::DoNotOptimize(RunReport(source, request));
+}
+
+void PassAndReport(benchmark::State& state, CTradeSignalIndicator* CWorld::*which, bool report) {
+  CWorld& w = World();
+  CTradeSignalIndicator& ts = *(w.*which);
+  for (auto _ : state) {
+    ts.UpdateFrom(0);
+    if (report) RunSummaryReport(ts, *w.set);
+  }
+  ts.BuildTradeList(0, w.set->GetCount() - 1);
+  state.counters["trades"] = static_cast<double>(ts.Trades().size());
+  state.counters["bytes_per_bar"] = sizeof(CTradeSignalBar);
+}
+
+void BM_PassFactory(benchmark::State& state) {
+  PassAndReport(state, &CWorld::factory, false);
+}
+void BM_PassAndReportFactory(benchmark::State& state) {
+  PassAndReport(state, &CWorld::factory, true);
+}
+void BM_PassEveryExitRule(benchmark::State& state) {
+  PassAndReport(state, &CWorld::everyRule, false);
+}
+void BM_PassAndReportEveryExitRule(benchmark::State& state) {
+  PassAndReport(state, &CWorld::everyRule, true);
+}
+
+// A live change of the newest bar recomputes that bar from the state saved after the bar
+// before it.
+void BM_NewestBarPass(benchmark::State& state) {
+  CWorld& w = World();
+  CTradeSignalIndicator& ts = *w.everyRule;
+  const int last = w.set->GetCount() - 1;
+  ts.UpdateFrom(0);
+  CBar& bar = w.set->GetMutableBar(last);
+  const float close = bar.close;
+  int k = 0;
+  for (auto _ : state) {
+    bar.close = close + 0.01f * static_cast<float>(k++ % 7);
+    ts.UpdateFrom(last);
+  }
+  bar.close = close;
+  state.counters["bytes_per_bar"] = sizeof(CTradeSignalBar);
+}
+
+BENCHMARK(BM_PassFactory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassAndReportFactory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassEveryExitRule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassAndReportEveryExitRule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestBarPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -106,6 +106,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         if (codes == "ED" || codes == "RC") ++c.m_signalEntries;
       } else {
         open = static_cast<int>(trades->size());
+        exitedOpen = false;  // the bar closed the trade before, not this one
       }
       if (IsSignalEntryEnd(w.position)) ++c.m_signalEntries;
       trades->push_back(t);
