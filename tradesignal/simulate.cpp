@@ -103,6 +103,21 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   CTradingDay tradingDay;
   const int newest = count - 1;
 
+  // O. APL: 35 times the range of the last 51 bars (from the pass's first bar on) over the
+  // slow average, worked out when a trade or the saved state needs it.
+  auto resolveAdaptive = [&] {
+    if (st.adaptiveBar < 0) return;
+    const int at = st.adaptiveBar;
+    float hh = bars[at].high;
+    float ll = bars[at].low;
+    for (int k = std::max(at - 50, 0); k < at; ++k) {
+      hh = std::max(hh, bars[k].high);
+      ll = std::min(ll, bars[k].low);
+    }
+    st.profitLevel = 35.0f * (hh - ll) / st.adaptiveSlowAvg;
+    st.adaptiveBar = -1;
+  };
+
   CSignalStep step;
   for (int a = begin; a <= last; ++a) {
     const int j = a - base;
@@ -268,28 +283,40 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       }
     }
 
-    // G. The profit level of the trailing stop
-    float pl = st.profitLevel;
-    if (m_trailing != 100.0f && st.reentries > 0 && !Has(kTsAdaptiveProfit)) {
-      pl = st.profitLevel / (static_cast<float>(st.reentries) * 1.618f);
-    }
+    // G. The profit level of the trailing stop (as the bar before left it)
+    auto profitLevel = [&] {
+      resolveAdaptive();
+      float level = st.profitLevel;
+      if (m_trailing != 100.0f && st.reentries > 0 && !Has(kTsAdaptiveProfit)) {
+        level = st.profitLevel / (static_cast<float>(st.reentries) * 1.618f);
+      }
+      return level;
+    };
+    const bool trailing = Has(kTsTrailing) && (InLong(st.position) || InShort(st.position));
+    const float pl = trailing ? profitLevel() : 0.0f;
 
     // H. Real-time signal accounting
     if (ebc) {
       st.realTimeSignals = st.entries;
       r.m_realTimeSignal = r.m_entered;
     } else if (j > 0) {
+      // The oscillator at the bar's high and at its low, worked out only when a stop was
+      // touched (the only bars where they matter).
       const float s = static_cast<float>(cfg.s);
-      const float kHigh = p.KOVERAT(step.lowest, step.highest, h, l, h, 50, 25);
-      const float kLow = p.KOVERAT(step.lowest, step.highest, h, l, l, 50, 25);
-      const bool overboughtAtHigh = p.KOVEMAS101(kHigh, s, 17, 25, 0, h, l) == 1;
-      const bool oversoldAtLow = p.KOVEMAS102(kLow, s, 17, 25, 0, l, h) == 1;
+      auto overboughtAtHigh = [&] {
+        const float kHigh = p.KOVERAT(step.lowest, step.highest, h, l, h, 50, 25);
+        return p.KOVEMAS101(kHigh, s, 17, 25, 0, h, l) == 1;
+      };
+      auto oversoldAtLow = [&] {
+        const float kLow = p.KOVERAT(step.lowest, step.highest, h, l, l, 50, 25);
+        return p.KOVEMAS102(kLow, s, 17, 25, 0, l, h) == 1;
+      };
       const bool prevFlat = !rp.m_long && !rp.m_short;
       if (r.m_entered && st.entries == 1) {
         st.realTimeSignals = 1;
         r.m_realTimeSignal = true;
-      } else if ((rp.m_long && l <= rp.m_longTrail && oversoldAtLow) ||
-                 (rp.m_short && h >= rp.m_shortTrail && overboughtAtHigh) ||
+      } else if ((rp.m_long && l <= rp.m_longTrail && oversoldAtLow()) ||
+                 (rp.m_short && h >= rp.m_shortTrail && overboughtAtHigh()) ||
                  (prevFlat &&
                   ((l <= rp.m_longTrail && r.m_long) || (h >= rp.m_shortTrail && r.m_short)))) {
         ++st.realTimeSignals;
@@ -390,25 +417,19 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       r.m_supportBand = 0;
       r.m_resistanceBand = 0;
     }
-    r.m_supportTest = p.KOVEMAS101(r.m_pctK, 1, 17, 25, 0, h, l) == 1 &&
-                      (r.m_supportBand == 1.0f || rp.m_supportBand == 1.0f);
-    r.m_resistanceTest = p.KOVEMAS102(r.m_pctK, 1, 17, 25, 0, l, h) == 1 &&
-                         (r.m_resistanceBand == 1.0f || rp.m_resistanceBand == 1.0f);
+    r.m_supportTest = (r.m_supportBand == 1.0f || rp.m_supportBand == 1.0f) &&
+                      p.KOVEMAS101(r.m_pctK, 1, 17, 25, 0, h, l) == 1;
+    r.m_resistanceTest = (r.m_resistanceBand == 1.0f || rp.m_resistanceBand == 1.0f) &&
+                         p.KOVEMAS102(r.m_pctK, 1, 17, 25, 0, l, h) == 1;
 
     // O. APL
     if (Has(kTsTrailing) && Has(kTsAdaptiveProfit) && j > 1 && r.m_slowAvg > 0) {
-      const int from = std::max(j - 50, 0);
-      float hh = bars[j].high;
-      float ll = bars[j].low;
-      for (int k = from; k < j; ++k) {
-        hh = std::max(hh, bars[k].high);
-        ll = std::min(ll, bars[k].low);
-      }
-      st.profitLevel = 35.0f * (hh - ll) / r.m_slowAvg;
+      st.adaptiveBar = j;
+      st.adaptiveSlowAvg = r.m_slowAvg;
     }
 
     // P. TR
-    if (Has(kTsTrailing) && (InLong(st.position) || InShort(st.position))) {
+    if (trailing && (InLong(st.position) || InShort(st.position))) {
       const bool isLong = st.position > 0;
       const float entry = st.entryPrice;
       const float floorPrice = isLong ? (1 + pl / 100) * entry : (1 - pl / 100) * entry;
@@ -725,8 +746,10 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       m_lastBarProfit = profit;
     }
 
+    if (ordinary && a == count - 2) resolveAdaptive();
     if (ordinary) m_resume.AfterBar(a, count, st);
   }
+  resolveAdaptive();
 
   if (last == newest) {
     m_changePrices = SignalChangePrices(p, bars[last - base], step, recs[last - base]);

@@ -96,6 +96,10 @@ struct CTradeSignalState {
   float adverse = 0;
   float protection = 0;   // the reference level of the intra-trade risk control
   float profitLevel = 5;  // the adaptive profit level changes it as the pass goes
+  // The adaptive level is worked out only when a trade needs it: the bar whose 51-bar range
+  // it comes from (-1 when profitLevel is up to date) and that bar's slow average.
+  int32_t adaptiveBar = -1;
+  float adaptiveSlowAvg = 0;
 };
 
 // The one-shot bar range a caller may set before a report.
