@@ -8,16 +8,20 @@
 #include "cli/cliargs.h"
 #include "cli/feedcommand.h"
 #include "cli/indicatorcommand.h"
+#include "cli/reportcommand.h"
 
 namespace {
 
 void PrintUsage() {
-  std::fprintf(stderr,
-               "usage: veltrix-cli COMMAND ...\n"
-               "  bars FILE [--from YYYYMMDD] [--to YYYYMMDD] [--session HHMM-HHMM]\n"
-               "            [--minutes N] [--export OUT]\n"
-               "  indicator FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD]\n"
-               "            [--to YYYYMMDD] [--session HHMM-HHMM]\n");
+  std::fprintf(
+      stderr,
+      "usage: veltrix-cli COMMAND ...\n"
+      "  bars FILE [--from YYYYMMDD] [--to YYYYMMDD] [--session HHMM-HHMM]\n"
+      "            [--minutes N] [--export OUT]\n"
+      "  indicator FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD]\n"
+      "            [--to YYYYMMDD] [--session HHMM-HHMM]\n"
+      "  report FILE [--param KEY=VALUE]... [--mm KEY=VALUE]... [--view all|long|short]\n"
+      "            [--range FIRST:LAST] [--export equity|trades|summary|ntz OUT] [--step N]\n");
   if (HasFeedCommand()) {
     std::fprintf(stderr,
                  "  feed SYMBOL [--interval daily|weekly|monthly|Nmin|Nticks] [--days N]\n"
@@ -42,6 +46,8 @@ int main(int argc, char** argv) {
     status = RunBarsCommand(std::move(args));
   } else if (command == "indicator") {
     status = RunIndicatorCommand(std::move(args));
+  } else if (command == "report") {
+    status = RunReportCommand(std::move(args));
   } else if (command == "feed" && HasFeedCommand()) {
     status = RunFeedCommand(argv[0], std::move(args));
   } else {

@@ -1,4 +1,5 @@
 #include "tradesignal/tradesignal.h"
+#include "tradesignal/signalreport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,10 @@ bool CTradeSignalIndicator::IsFilterChart() const {
   return m_chart != nullptr && m_chart->IsFilterChart();
 }
 
+CTradeSignalIndicator* CTradeSignalIndicator::FilterSource() const {
+  return IsFilterChart() ? m_chart->SourceTradeSignal() : nullptr;
+}
+
 void CTradeSignalIndicator::ReadParameters() {
   for (CIndicatorParam& param : m_params) {
     ReadParam(param, "RISK", &m_risk);
@@ -160,7 +165,7 @@ void CTradeSignalIndicator::CloseReport() {
 }
 
 void CTradeSignalIndicator::BuildReport() {
-  if (m_reportWindow) m_reportWindow->Build(*this);
+  BuildSummaryReport(*this);
 }
 
 void CTradeSignalIndicator::SelectTradeAtBar(int index) {

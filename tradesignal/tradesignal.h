@@ -161,6 +161,8 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   using MinuteClock = int (*)();
   void SetMinuteClock(MinuteClock clock) { m_minuteClock = clock; }
   bool IsFilterChart() const;
+  // The source chart's trade signal when the chart is a Filter Chart that has one, else null.
+  CTradeSignalIndicator* FilterSource() const;
 
   // Report state, read and set by the report.
   CReportView m_view;

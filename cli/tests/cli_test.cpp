@@ -200,3 +200,113 @@ TEST_F(CliTest, IndicatorRefusesUnknownKindsAndKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> SplitCrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+TEST_F(CliTest, ReportPrintsTheSummaryTextWithItsLineEnds) {
+  const CRun run = Run("report " + Sample("5min.txt"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = SplitCrLfLines(run.out);
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_THAT(lines[0],
+              ::testing::StartsWith(Sample("5min.txt") + " 5 Minutes  From 03/04/24 to "));
+  EXPECT_THAT(lines[1], ::testing::StartsWith("Total Profit All Trades \t"));
+  EXPECT_THAT(lines[1], ::testing::EndsWith("  MaxDD"));
+  EXPECT_EQ(lines[5], "");
+  EXPECT_THAT(lines[6], ::testing::MatchesRegex("Total Trades\t\t[0-9]+"));
+  EXPECT_THAT(lines[18], ::testing::MatchesRegex(
+                             "Real Time Signal Accuracy: [0-9]+\\.[0-9]% \\([0-9]+ of [0-9]+\\)"));
+
+  // The long view keeps only long trades, so the short side has none.
+  const CRun longs = Run("report " + Sample("5min.txt") + " --view long");
+  ASSERT_EQ(longs.status, 0);
+  EXPECT_THAT(longs.out, ::testing::HasSubstr("Total Trades Short\t0\r\n"));
+  // A range covers fewer bars and so fewer trades than the whole file.
+  const CRun part = Run("report " + Sample("5min.txt") + " --range 0:199");
+  ASSERT_EQ(part.status, 0);
+  EXPECT_NE(SplitCrLfLines(part.out)[6], lines[6]);
+  // Parameters and money-management words change the result.
+  const CRun tighter = Run("report " + Sample("5min.txt") + " --param RISK=1 --param TSMODE=66");
+  ASSERT_EQ(tighter.status, 0);
+  EXPECT_NE(tighter.out, run.out);
+  const CRun managed = Run("report " + Sample("5min.txt") +
+                           " --mm MEB=1 --mm MSB=10000 --mm MRI=4 --mm MFI=1 --mm MRD=3");
+  ASSERT_EQ(managed.status, 0);
+  EXPECT_EQ(SplitCrLfLines(managed.out).size(), 19u);
+}
+
+TEST_F(CliTest, ReportExportsGoToTheFileOrStandardOutput) {
+  const std::string file = Sample("5min.txt");
+  const CRun summary = Run("report " + file);
+  // Equity line: one line per (step + 1)-th bar of the 780.
+  const CRun equity = Run("report " + file + " --export equity - --step 4");
+  ASSERT_EQ(equity.status, 0);
+  ASSERT_EQ(equity.out.rfind(summary.out, 0), 0u);
+  const std::string equityLines = equity.out.substr(summary.out.size());
+  EXPECT_EQ(CountLines(equityLines), 156);
+  EXPECT_THAT(equityLines, ::testing::StartsWith("240304\t\t"));
+
+  const CRun ntz = Run("report " + file + " --export ntz " + m_dir.File("ntz.txt"));
+  ASSERT_EQ(ntz.status, 0);
+  EXPECT_EQ(ntz.out, summary.out);
+  const std::string ntzText = ReadWholeFile(m_dir.File("ntz.txt")).value_or("");
+  EXPECT_EQ(CountLines(ntzText), 780);
+  EXPECT_THAT(ntzText, ::testing::StartsWith("20240304\t093000\t"));
+
+  const CRun trades = Run("report " + file + " --export trades -");
+  ASSERT_EQ(trades.status, 0);
+  EXPECT_THAT(
+      trades.out.substr(summary.out.size()),
+      ::testing::MatchesRegex("1\t03/04/24 [0-9:]+\t(Buy|Sell)\t[0-9]+\\.[0-9]{4}\t(.|\n)*"));
+  const CRun text = Run("report " + file + " --export summary -");
+  ASSERT_EQ(text.status, 0);
+  EXPECT_THAT(text.out.substr(summary.out.size()), ::testing::StartsWith("TSPC:\t4\n"));
+  EXPECT_THAT(text.out, ::testing::HasSubstr("Performance Summary: All Trades"));
+
+  const CRun unwritable = Run("report " + file + " --export trades " + m_dir.File("no/dir/x"));
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err, "");
+}
+
+TEST_F(CliTest, ReportWithoutTradesSaysSoAndSucceeds) {
+  // Flat bars never reverse the signal, so no trade is made.
+  std::string flat;
+  for (int day = 1; day <= 28; ++day) {
+    char line[64];
+    std::snprintf(line, sizeof line, "202402%02d 0000 10 10 10 10 100\n", day);
+    flat += line;
+  }
+  PutFile(m_dir.File("flat.txt"), flat);
+  const CRun run = Run("report " + m_dir.File("flat.txt") + " --export trades -");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "No Trades Resulted\n");
+}
+
+TEST_F(CliTest, ReportUsageErrorsGiveStatusTwo) {
+  const std::string file = Sample("5min.txt");
+  const char* const cases[] = {
+      "--param NOSUCH=1", "--param RISK", "--mm MXX=1",  "--mm MSB=ten",  "--mm MSB=99999999999",
+      "--view both",      "--range 5",    "--range 9:3", "--range 0:780", "--export pdf out",
+      "--export trades",  "--step -1",    "--what",
+  };
+  for (const char* args : cases) {
+    const CRun run = Run("report " + file + " " + args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_NE(run.err, "") << args;
+    EXPECT_EQ(run.out, "") << args;
+  }
+}
+
+}  // namespace
