@@ -567,6 +567,54 @@ TEST_F(SimulateTest, OrdersOfTheNewestBar) {
   EXPECT_EQ(orders.calls[1], COrderLog::StrCall(wasLong ? "SELL" : "BUY", exitPrice, 7, true));
 }
 
+int ClockAtClose() {
+  return 959;  // one minute before the 16:00 close
+}
+
+// Day trading: one or two minutes before the session closes, the newest bar closes the
+// position at its close with the "Day Trading Exit" alert.
+TEST_F(SimulateTest, DayTradingExitByTheClock) {
+  CAlertLog log;
+  for (uint32_t seed = 1200; seed < 1260; ++seed) {
+    std::vector<COhlc> ohlc = RandomWalk(seed, 70);
+    auto set = MakeTimedBars(ohlc, SessionTimes(70));
+    CTradeSignalIndicator* ts = AttachSignal(*set, {Mode(kTsDayTrading)}, true);
+    const int last = set->GetCount() - 1;
+    const int32_t held = ts->Record(last).m_position;
+    if (!(held == 2 || held == -2 || held == 4 || held == -4)) continue;
+    log.alerts.clear();
+    ts->SetMinuteClock(ClockAtClose);
+    set->UpdateIndicatorsFrom(last);
+    const CTradeSignalBar& r = ts->Record(last);
+    EXPECT_EQ(r.ExitCodes(), "ED");
+    EXPECT_EQ(r.m_exitPrice, set->GetBar(last).close);
+    EXPECT_EQ(r.m_position, held > 0 ? 5 : -5);
+    ASSERT_EQ(log.alerts.size(), 1u);
+    EXPECT_EQ(log.alerts[0].alertName, "VeltrixTS Day Trading Exit");
+    return;
+  }
+  FAIL() << "no set ends in a position";
+}
+
+// Under ENTERBARCLOSE an entry on the last bar of a day is cancelled: no trade starts at a
+// close that cannot be held overnight.
+TEST_F(SimulateTest, EntryAtTheDaysLastCloseIsCancelled) {
+  int cancelled = 0;
+  for (uint32_t seed = 1300; seed < 1310; ++seed) {
+    CSignalSet s =
+        MakeSignalSet(seed, 800, {Mode(kTsDayTrading), Bool("ENTERBARCLOSE", true)}, true);
+    for (int i = 1; i + 1 < s.set->GetCount(); ++i) {
+      const bool dayEnd = s.set->GetBar(i + 1).time - s.set->GetBar(i).time > 3600;
+      if (!dayEnd) continue;
+      const CTradeSignalBar& r = s.signal->Record(i);
+      const CTradeSignalBar& rp = s.signal->Record(i - 1);
+      EXPECT_FALSE(r.m_entered) << seed << " bar " << i;
+      if ((rp.m_short && r.m_long) || (rp.m_long && r.m_short)) ++cancelled;
+    }
+  }
+  EXPECT_GT(cancelled, 0);
+}
+
 // The open trade's result of the newest bar, for the chart's equity figures.
 TEST_F(SimulateTest, LastBarProfitOfTheOpenTrade) {
   for (uint32_t seed = 1100; seed < 1110; ++seed) {
