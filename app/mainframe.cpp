@@ -162,6 +162,11 @@ void CMainFrame::BuildActions() {
     m_actions[id] = action;
   }
   Action(ID_HELP_KEY)->setShortcut(QKeySequence(Qt::Key_F1));
+  // Context help (Shift+F1) ends in the old help entry point.
+  auto* contextHelp = new QAction(this);
+  contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+  connect(contextHelp, &QAction::triggered, this, [this] { ShowMessage(kOldHelpText); });
+  addAction(contextHelp);
   for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_AUTO_HIGHLIGHT}) {
     Action(id)->setCheckable(true);
     Action(id)->setChecked(true);

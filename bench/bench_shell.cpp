@@ -14,6 +14,7 @@
 
 #include "app/appstate.h"
 #include "app/mainframe.h"
+#include "app/prefs/prefs.h"
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
@@ -29,17 +30,33 @@ class CSilentPrompts final : public IUserPrompts {
   }
 };
 
-// Large preference files of the kind a long-used installation has.
+// The preference files of a long-used installation: fifteen indicator records with every text
+// field full, both block files, and full workspace lists with long paths.
 void WriteLargePreferences() {
-  std::string files;
-  for (int i = 0; i < 8; ++i)
-    files += "/home/trader/.local/share/veltrix/workspaces/" + std::string(180, 'w') +
-             std::to_string(i) + ".aws\n";
-  WriteFileAtomically("files.pref", files);
-  std::string mru("\x04\0\0\0", 4);
-  for (int i = 0; i < 4; ++i)
-    mru += "/home/trader/workspaces/" + std::string(200, 'r') + std::to_string(i) + ".aws\n";
-  WriteFileAtomically("mru.pref", mru);
+  CIndicatorSettingsTable table;
+  InitIndicatorDefaults(table, CFormatBlocks{});
+  for (CIndicatorSettings& r : table) {
+    r.m_paramCount = kMaxIndicatorParams;
+    for (int j = 0; j < kMaxIndicatorParams; ++j) {
+      for (CIndicatorParam* p : {&r.m_params[j], &r.m_paramsDefault[j], &r.m_paramsCustom[j]}) {
+        p->m_kind = INDPARAM_STRING;
+        p->m_text = std::string(99, 'a' + j);
+      }
+      r.m_params[j].m_name = std::string(99, 'K');
+    }
+    for (CIndicatorPlot& plot : r.m_plots) plot.m_name = std::string(31, 'P');
+  }
+  WriteIndicatorFormats(".", table);
+  WriteMoneyManagementFormats(".", CAppFormatBlocks());
+  WriteHistSimFormats(".", CAppFormatBlocks());
+  std::vector<std::string> paths;
+  for (int i = 0; i < kLastSessionSlots; ++i) {
+    paths.push_back("/home/trader/.local/share/veltrix/workspaces/" + std::string(180, 'w') +
+                    std::to_string(i) + ".aws");
+  }
+  WriteLastSession(".", paths);
+  paths.resize(kRecentFileSlots);
+  WriteRecentFiles(".", paths);
 }
 
 void BM_StartToStartupComplete(benchmark::State& state) {
@@ -86,6 +103,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(home);
   std::filesystem::current_path(home);
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  // A returning user: the account is stored and the Login dialog is not asked for.
+  std::filesystem::create_directories(home + "/config/Quenmark");
+  WriteFileAtomically(home + "/config/Quenmark/Veltrix.conf",
+                      "[General]\nmdcshowdialog=no\nmdcusername=trader\n");
   setenv("VELTRIX_MDC_SERVER", "127.0.0.1:9", 1);
   setenv("MDCAPI_DM_PORT", "9", 1);
   setenv("VELTRIX_START_DM", "0", 1);

@@ -682,6 +682,23 @@ TEST_F(FrameTest, StartListsMenusAndWorkspaceSwitching) {
   EXPECT_EQ(m_frame->MainStatusBar()->StatusMessage(), "ACME Daily complete");
 }
 
+TEST_F(FrameTest, TheIdleSecondRebuildsTheCaption) {
+  CScriptedPrompts prompts;
+  ASSERT_TRUE(StartAndAnswer(0));
+  m_frame->Workspaces().At(1).m_name = "Bonds";
+  m_state.idle = false;
+  m_frame->setWindowTitle("unchanged");
+  QElapsedTimer clock;
+  clock.start();
+  WaitFor([&] { return clock.elapsed() > 150; });
+  // Without an idle pass the one-second tick leaves everything as it is.
+  EXPECT_EQ(m_frame->windowTitle(), "unchanged");
+  m_frame->OnIdle();
+  EXPECT_TRUE(m_state.idle);
+  ASSERT_TRUE(WaitFor([&] { return !m_state.idle; }, 2000));
+  EXPECT_EQ(m_frame->windowTitle().left(31), "Veltrix    Workspace: Bonds    ");
+}
+
 TEST_F(FrameTest, InfoWindowTogglesInfoMode) {
   CScriptedPrompts prompts;
   ASSERT_TRUE(StartAndAnswer(0));
