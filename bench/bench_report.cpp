@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/walkbars.h"
 #include "data/barset.h"
 #include "tradesignal/report.h"
 
@@ -22,23 +22,7 @@ struct CWorld {
 CWorld& World() {
   static CWorld world = [] {
     CWorld w;
-    CBarSetRequest request;
-    request.symbol = "BENCH";
-    request.minutes = 5;
-    request.start = 1000000000;
-    request.end = 2000000000;
-    w.set = std::make_unique<CBarSet>(request);
-    w.set->ReserveBars(kBars);
-    std::mt19937 rng(7);
-    std::normal_distribution<float> step(0.0f, 0.25f);
-    float price = 100;
-    for (int i = 0; i < kBars; ++i) {
-      const float open = price;
-      price = std::max(1.0f, price + step(rng));
-      const float high = std::max(open, price) + 0.1f;
-      const float low = std::min(open, price) - 0.1f;
-      w.set->AddBar(MakeBar(open, low, high, price, 100, 1000000000 + i * 300));
-    }
+    w.set = MakeRandomWalkSet(kBars);
     // Back-to-back reversals every 50 bars, a few split by a half-size exit.
     const int span = kBars / kTrades;
     for (int k = 0; k < kTrades; ++k) {

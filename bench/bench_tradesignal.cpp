@@ -6,13 +6,13 @@
 
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/walkbars.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
-#include "tradesignal/report.h"
+#include "tradesignal/signalreport.h"
 #include "tradesignal/tradesignal.h"
 
 namespace {
@@ -45,23 +45,7 @@ CWorld& World() {
   static CWorld world = [] {
     CWorld w;
     if (!BindPrimitives()) std::fprintf(stderr, "libsigcalc.so did not bind\n");
-    CBarSetRequest request;
-    request.symbol = "BENCH";
-    request.minutes = 5;
-    request.start = 1000000000;
-    request.end = 2000000000;
-    w.set = std::make_unique<CBarSet>(request);
-    w.set->ReserveBars(kBars);
-    std::mt19937 rng(7);
-    std::normal_distribution<float> step(0.0f, 0.25f);
-    float price = 100;
-    for (int i = 0; i < kBars; ++i) {
-      const float open = price;
-      price = std::max(1.0f, price + step(rng));
-      const float high = std::max(open, price) + 0.1f;
-      const float low = std::min(open, price) - 0.1f;
-      w.set->AddBar(MakeBar(open, low, high, price, 100, 1000000000 + i * 300));
-    }
+    w.set = MakeRandomWalkSet(kBars);
     w.factory = Attach(*w.set, 0);
     w.everyRule = Attach(*w.set, kEveryExitRule);
     return w;
@@ -69,27 +53,12 @@ CWorld& World() {
   return world;
 }
 
-void RunSummaryReport(CTradeSignalIndicator& ts, const CBarSet& set) {
-  CTradeListCounts counts;
-  ts.BuildTradeList(0, set.GetCount() - 1, &counts);
-  CReportSource source;
-  source.m_barSet = &set;
-  source.m_trades = &ts.Trades();
-  source.m_params = ts.Params();
-  source.m_mm = ts.m_format.mm;
-  source.m_view = ts.m_view;
-  source.m_counts = counts;
-  CReportRequest request;
-  request.m_summaryOnly = true;
-  benchmark::DoNotOptimize(RunReport(source, request));
-}
-
 void PassAndReport(benchmark::State& state, CTradeSignalIndicator* CWorld::*which, bool report) {
   CWorld& w = World();
   CTradeSignalIndicator& ts = *(w.*which);
   for (auto _ : state) {
     ts.UpdateFrom(0);
-    if (report) RunSummaryReport(ts, *w.set);
+    if (report) benchmark::DoNotOptimize(BuildSummaryReport(ts));
   }
   ts.BuildTradeList(0, w.set->GetCount() - 1);
   state.counters["trades"] = static_cast<double>(ts.Trades().size());

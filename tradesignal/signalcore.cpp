@@ -60,17 +60,21 @@ inline bool Bit(uint8_t flags, int k) {
   return (flags >> k) & 1;
 }
 
+// Blocks 6 and 0 share their assignments: each input moves the state to its own level.
+int32_t RunLevelBlock(int32_t s, const CVoteInputs& in) {
+  if (in.x1) s = 1;
+  if (in.m3) s = 4;
+  if (in.c5) s = 6;
+  if (in.y1) s = -1;
+  if (in.n3) s = -4;
+  if (in.d5) s = -6;
+  return s;
+}
+
 // One pass of the rule blocks, keys 6, 4, 1, -6, -4, -1, 0 in this order; a block runs when the
 // state equals its key as it is reached, so a bar may run several.
 int32_t RunVote(int32_t s, const CVoteInputs& in, uint8_t up, uint8_t down) {
-  if (s == 6) {
-    if (in.x1) s = 1;
-    if (in.m3) s = 4;
-    if (in.c5) s = 6;
-    if (in.y1) s = -1;
-    if (in.n3) s = -4;
-    if (in.d5) s = -6;
-  }
+  if (s == 6) s = RunLevelBlock(s, in);
   if (s == 4) {
     if (in.x1) s = 1;
     if (in.m3) s = 4;
@@ -115,14 +119,7 @@ int32_t RunVote(int32_t s, const CVoteInputs& in, uint8_t up, uint8_t down) {
     if (in.x1) s = 1;
     if (!in.x1 && Bit(up, 0) && (Bit(down, 4) || Bit(down, 6))) s = 0;
   }
-  if (s == 0) {
-    if (in.x1) s = 1;
-    if (in.m3) s = 4;
-    if (in.c5) s = 6;
-    if (in.y1) s = -1;
-    if (in.n3) s = -4;
-    if (in.d5) s = -6;
-  }
+  if (s == 0) s = RunLevelBlock(s, in);
   return s;
 }
 
