@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/prefs/prefs.h"
+#include "bench/fullprefs.h"
 
 namespace {
 
@@ -26,26 +27,9 @@ class CHome {
   std::string m_path;
 };
 
-CIndicatorSettingsTable FullTable() {
-  CIndicatorSettingsTable table;
-  InitIndicatorDefaults(table, CFormatBlocks{});
-  for (CIndicatorSettings& r : table) {
-    r.m_paramCount = kMaxIndicatorParams;
-    for (int j = 0; j < kMaxIndicatorParams; ++j) {
-      for (CIndicatorParam* p : {&r.m_params[j], &r.m_paramsDefault[j], &r.m_paramsCustom[j]}) {
-        p->m_kind = INDPARAM_STRING;
-        p->m_text = std::string(99, 'a' + j);
-      }
-      r.m_params[j].m_name = std::string(99, 'K');
-    }
-    for (CIndicatorPlot& plot : r.m_plots) plot.m_name = std::string(31, 'P');
-  }
-  return table;
-}
-
 void BM_ReadIndicatorFormats(benchmark::State& state) {
   CHome home;
-  const CIndicatorSettingsTable saved = FullTable();
+  const CIndicatorSettingsTable saved = FullIndicatorTable();
   if (!WriteIndicatorFormats(home.Path(), saved).Ok()) state.SkipWithError("write failed");
   CIndicatorSettingsTable table = saved;
   for (auto _ : state) {
@@ -58,7 +42,7 @@ BENCHMARK(BM_ReadIndicatorFormats)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteIndicatorFormats(benchmark::State& state) {
   CHome home;
-  const CIndicatorSettingsTable table = FullTable();
+  const CIndicatorSettingsTable table = FullIndicatorTable();
   for (auto _ : state) {
     CPrefsWriteResult result = WriteIndicatorFormats(home.Path(), table);
     benchmark::DoNotOptimize(result);
@@ -69,7 +53,7 @@ BENCHMARK(BM_WriteIndicatorFormats)->Unit(benchmark::kMicrosecond);
 // Everything start-up reads: the five files of the home folder.
 void BM_ReadAllAtStartup(benchmark::State& state) {
   CHome home;
-  const CIndicatorSettingsTable saved = FullTable();
+  const CIndicatorSettingsTable saved = FullIndicatorTable();
   CAppFormatBlocks blocks;
   WriteIndicatorFormats(home.Path(), saved);
   WriteMoneyManagementFormats(home.Path(), blocks);
@@ -99,7 +83,7 @@ void BM_RefuseLargeDamagedIndicatorFormats(benchmark::State& state) {
     std::fwrite(junk.data(), 1, junk.size(), f);
     std::fclose(f);
   }
-  CIndicatorSettingsTable table = FullTable();
+  CIndicatorSettingsTable table = FullIndicatorTable();
   for (auto _ : state) benchmark::DoNotOptimize(ReadIndicatorFormats(home.Path(), &table));
 }
 BENCHMARK(BM_RefuseLargeDamagedIndicatorFormats)->Arg(64)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
+#include "bench/fullprefs.h"
 #include "indicators/primitives.h"
 
 namespace {
@@ -33,19 +34,7 @@ class CSilentPrompts final : public IUserPrompts {
 // The preference files of a long-used installation: fifteen indicator records with every text
 // field full, both block files, and full workspace lists with long paths.
 void WriteLargePreferences() {
-  CIndicatorSettingsTable table;
-  InitIndicatorDefaults(table, CFormatBlocks{});
-  for (CIndicatorSettings& r : table) {
-    r.m_paramCount = kMaxIndicatorParams;
-    for (int j = 0; j < kMaxIndicatorParams; ++j) {
-      for (CIndicatorParam* p : {&r.m_params[j], &r.m_paramsDefault[j], &r.m_paramsCustom[j]}) {
-        p->m_kind = INDPARAM_STRING;
-        p->m_text = std::string(99, 'a' + j);
-      }
-      r.m_params[j].m_name = std::string(99, 'K');
-    }
-    for (CIndicatorPlot& plot : r.m_plots) plot.m_name = std::string(31, 'P');
-  }
+  const CIndicatorSettingsTable table = FullIndicatorTable();
   WriteIndicatorFormats(".", table);
   WriteMoneyManagementFormats(".", CAppFormatBlocks());
   WriteHistSimFormats(".", CAppFormatBlocks());
