@@ -149,16 +149,20 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     uint8_t exitCode = kExitNone;  // the last exit rule that fired
     int32_t exitSide = 0;          // the side that exit closed
 
-    auto exitAt = [&](float price, uint8_t code, bool realTime) {
+    // What every exit marks, whichever price field carries it.
+    auto markExit = [&](float price, uint8_t code) {
       exitSide = Sign(st.position);
-      r.m_exited = true;
-      r.m_exitPrice = price;
-      r.m_exitRealTime = realTime;
       r.AddExitCode(code);
       r.m_draw[2] = 1;
       r.m_value[2] = price;
       st.barsSinceExit = 0;
       exitCode = code;
+    };
+    auto exitAt = [&](float price, uint8_t code, bool realTime) {
+      markExit(price, code);
+      r.m_exited = true;
+      r.m_exitPrice = price;
+      r.m_exitRealTime = realTime;
     };
     // A reversal closes the old position at the new entry's price; the entry marker shows it.
     auto reverseAt = [&](float price) {
@@ -551,14 +555,10 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         }
         if (EndOfDayCloses(st.position)) {
           if (r.m_entered) {
-            exitSide = Sign(st.position);
+            // A bar that also carries an entry keeps this exit in its second price.
+            markExit(c, code);
             r.m_exit2 = true;
             r.m_exitPrice2 = c;
-            r.AddExitCode(code);
-            r.m_draw[2] = 1;
-            r.m_value[2] = c;
-            st.barsSinceExit = 0;
-            exitCode = code;
           } else {
             exitAt(c, code, false);
           }

@@ -49,8 +49,6 @@ class ITradeSignalReportWindow {
   virtual void Close() {}
   virtual bool IsOpen() const { return false; }
   virtual void Repaint() {}
-  // Runs the report with its default arguments.
-  virtual void Build(CTradeSignalIndicator& signal) {}
 };
 
 // The passes of Simulate.
