@@ -14,6 +14,8 @@ class IUserPrompts {
   virtual void ShowMessage(const std::string& text) = 0;
   // A question; returns the index of the chosen button in `buttons`.
   virtual int Ask(const std::string& text, const std::vector<std::string>& buttons) = 0;
+  // A short tone that signals a poor outcome without interrupting; the default is silent.
+  virtual void Beep(int frequencyHz, int milliseconds) {}
 };
 
 // Installs the process-wide prompts (not owned); null restores the silent default, which

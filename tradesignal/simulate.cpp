@@ -61,10 +61,10 @@ void CTradeSignalIndicator::UpdateFrom(int index) {
   Simulate(kSimOrdinary, std::max(index, 0), count - 1, count);
 }
 
-void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
+int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   count = std::min(count, PassEnd());
   last = std::min(last, count - 1);
-  if (count <= 0 || first < 0 || first > last || !PrimitivesBound()) return;
+  if (count <= 0 || first < 0 || first > last || !PrimitivesBound()) return kPassDone;
   const CPrimitiveTable& p = Prims();
   const bool ordinary = mode == kSimOrdinary;
   const bool liveMode = ordinary || mode == kSimContinuation;
@@ -94,7 +94,7 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   const BarInterval interval = m_barSet->GetInterval();
   const bool intraday = interval == BarInterval::Minutes || interval == BarInterval::Ticks;
   const bool dayTrading = Has(kTsDayTrading) && intraday;
-  const bool endOfDay = dayTrading || m_calibrationDay;
+  const bool endOfDay = dayTrading || mode == kSimCalibration;
   const bool ebc = m_enterBarClose;
   const bool ate = Has(kTsAdaptiveTrailing);
   const bool exitAtClose = Has(kTsExitAtClose);
@@ -538,7 +538,7 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         ends = now == sessionClose - 1 || now == sessionClose - 2;
       }
       if (ends) {
-        const bool calibration = m_calibrationDay;
+        const bool calibration = false;
         const uint8_t code = calibration ? kExitCalibrationDay : kExitEndOfDay;
         if ((ebc || calibration) && r.m_entered) {
           // The day ends before a trade entered at its last close could be held.
@@ -756,4 +756,5 @@ void CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   }
   m_profitLevel = st.profitLevel;
   if (mode == kSimCalibration) m_alertEnabled = alertsWere;
+  return kPassDone;
 }

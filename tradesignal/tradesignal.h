@@ -18,6 +18,7 @@
 #include "tradesignal/tradesignalbar.h"
 
 class CTradeSignalIndicator;
+class IOptimizerProgress;
 
 // Where the pass sends its orders: order generation implements it; the default does nothing.
 class ITradeSignalOrders {
@@ -100,6 +101,16 @@ struct CTradeSignalState {
   float adaptiveSlowAvg = 0;
 };
 
+// The historical simulation's record of one bar: the bar as it was first computed, the TSPC and
+// DEVIATION in force then, and whether the parameters were re-selected after it.
+struct CHistSnapshot {
+  CTradeSignalBar m_bar;
+  int32_t m_tspc = 0;
+  float m_deviation = 0;
+  bool m_reselected = false;
+  bool m_valid = false;
+};
+
 // The one-shot bar range a caller may set before a report.
 struct CReportRange {
   bool m_set = false;
@@ -115,7 +126,8 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   // Reads the keys of the kinds table; a ContractSize of 0 becomes 1 and a PointValues of 0
   // becomes 1.0, written back into the parameter list.
   void ReadParameters() override;
-  // The ordinary pass from `index` (resuming when it continues the last one).
+  // The ordinary pass from `index` (resuming when it continues the last one), or the
+  // historical simulation while the historical-simulation block switches it on.
   void UpdateFrom(int index) override;
   // The trade signal recomputes only through its passes.
   void Recompute() override {}
@@ -127,8 +139,12 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
 
   // Computes the core and the simulation for bars first..last of a set of `count` bars (the
   // bar set's size in the ordinary pass). Modes 2 to 4 start clean at `first` and treat it as
-  // bar 0 of every warm-up limit.
-  void Simulate(int mode, int first, int last, int count);
+  // bar 0 of every warm-up limit. A calibration pass returns the bar after which it stopped to
+  // re-select the parameters, or kPassStopped when STOP was pressed; every pass returns
+  // kPassDone when it reached `last`.
+  int Simulate(int mode, int first, int last, int count);
+  static constexpr int kPassDone = -1;
+  static constexpr int kPassStopped = -2;
 
   // Rebuilds the trade list from the records of bars first..last (clamped to the set), with
   // the view filter, the counts of the report, and the selection of m_selectBar. On a Filter
@@ -153,12 +169,33 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
   void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
-  // The historical simulation's day boundary: end-of-day exits coded RC.
-  void SetCalibrationDay(bool on) { m_calibrationDay = on; }
   // The clock of the end-of-day exit on the newest bar: local minutes since midnight.
   using MinuteClock = int (*)();
   void SetMinuteClock(MinuteClock clock) { m_minuteClock = clock; }
   bool IsFilterChart() const;
+
+  // --- the parameter search and the historical simulation ---
+  // Where searches and the historical simulation show progress and take STOP (not owned).
+  void SetProgress(IOptimizerProgress* progress) { m_progress = progress; }
+  IOptimizerProgress* Progress() const { return m_progress; }
+  // Worker threads of a search: 0 one per core, 1 the calling thread only.
+  void SetSearchThreads(int threads) { m_searchThreads = threads; }
+  int SearchThreads() const { return m_searchThreads; }
+  // The selection step over bars first..last: the historical-simulation block's criterion and
+  // algorithm choose TSPC and DEVIATION among the candidates, the indicator takes them and
+  // passes over first..last once more. False when the block names no trade type (nothing
+  // changes) or STOP was pressed.
+  bool SelectParameters(int first, int last);
+  // The historical simulation's record of bar `index`, or null when the bar has none.
+  const CHistSnapshot* Snapshot(int index) const;
+  bool HasSnapshots() const { return m_histLast >= 0; }
+  // The first bar of the last window, -1 before any simulation.
+  int HistWindowStart() const { return m_histWindowStart; }
+  // Sets TSPC and DEVIATION for the next pass without touching the parameter list.
+  void SetRiskAndDeviation(int32_t risk, float deviation);
+  // A copy that no bar set drives: same bars (read only), settings and chart, records for
+  // every bar, no alerts, orders or report window. What a search worker computes with.
+  std::unique_ptr<CTradeSignalIndicator> MakeSearchCopy() const;
   // The source chart's trade signal when the chart is a Filter Chart that has one, else null.
   CTradeSignalIndicator* FilterSource() const;
 
@@ -193,6 +230,12 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void BuildFilterTradeList(CTradeSignalIndicator& source, int first, int last,
                             CTradeListCounts* counts);
 
+  void RunHistSim(int index);
+  bool IsReselectionBar(int a) const;
+  void StoreSnapshot(int a);
+  void RestoreFromSnapshots();
+  void ResizeSnapshots(int index);
+
   std::vector<CTradeRecord> m_trades;
   CResumePoint<CTradeSignalState> m_resume;
   float m_paramProfitLevel = 5.0f;  // ProfitLevel as the parameter list holds it
@@ -202,9 +245,20 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   bool m_tablesFilled = false;
   CChangePrices m_changePrices;
   float m_lastBarProfit = 0;
-  bool m_calibrationDay = false;
   MinuteClock m_minuteClock = nullptr;
   ITradeSignalOrders* m_orders = nullptr;
   ITradeSignalChart* m_chart = nullptr;
   ITradeSignalReportWindow* m_reportWindow = nullptr;
+
+  // The parameter search and the historical simulation.
+  IOptimizerProgress* m_progress = nullptr;
+  int m_searchThreads = 0;
+  std::vector<CHistSnapshot, CLargeAllocator<CHistSnapshot>> m_snapshots;
+  std::vector<int32_t> m_dayIndex;  // per bar: the calendar day changes before it
+  int m_histLast = -1;              // the last bar with a snapshot
+  int m_histWindowStart = -1;
+  int m_histLastMark = -1;   // the last bar with the re-selection mark
+  bool m_histRunning = false;
+  int m_histPending = -1;     // the lowest bar an update asked for while the simulation ran
+  bool m_histStopped = false;
 };

@@ -1,0 +1,1 @@
+#include "tradesignal/tradesignal.h"
