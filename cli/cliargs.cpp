@@ -1,5 +1,9 @@
 #include "cli/cliargs.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -113,6 +117,32 @@ void CStderrPrompts::ShowMessage(const std::string& text) {
 int CStderrPrompts::Ask(const std::string& text, const std::vector<std::string>&) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 0;
+}
+
+void CStderrPrompts::Beep(int, int) {
+  // A bell character in a file or pipe would only be noise in the captured messages.
+  if (isatty(STDERR_FILENO) == 1) {
+    std::fputs("\a", stderr);
+    std::fflush(stderr);
+  }
+}
+
+std::optional<long long> ParseCliInteger(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return value;
+}
+
+std::optional<float> ParseCliFloat(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const float value = std::strtof(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 std::optional<CCliKeyValue> SplitKeyValue(const std::string& text) {

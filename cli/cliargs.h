@@ -33,12 +33,19 @@ std::optional<std::string> TakeLoadOptions(std::vector<std::string>* args,
 // Loads the file with the request a new file chart makes.
 CBarFileLoad LoadCliBars(const CCliLoadOptions& options);
 
-// Messages go to standard error, one per line; questions take their first button.
+// Messages go to standard error, one per line; questions take their first button; a beep rings
+// the terminal bell when standard error is a terminal (and writes nothing otherwise).
 class CStderrPrompts final : public IUserPrompts {
  public:
   void ShowMessage(const std::string& text) override;
   int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
+  void Beep(int frequencyHz, int milliseconds) override;
 };
+
+// A whole decimal number filling all of `text`; empty when it is not one.
+std::optional<long long> ParseCliInteger(const std::string& text);
+// A finite decimal number filling all of `text` (as a float); empty when it is not one.
+std::optional<float> ParseCliFloat(const std::string& text);
 
 // YYYYMMDD as local midnight, or empty when it is not a valid date.
 std::optional<int32_t> ParseCliDate(const std::string& text);

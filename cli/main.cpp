@@ -8,6 +8,7 @@
 #include "cli/cliargs.h"
 #include "cli/feedcommand.h"
 #include "cli/indicatorcommand.h"
+#include "cli/optimizecommand.h"
 #include "cli/reportcommand.h"
 
 namespace {
@@ -21,7 +22,14 @@ void PrintUsage() {
       "  indicator FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD]\n"
       "            [--to YYYYMMDD] [--session HHMM-HHMM]\n"
       "  report FILE [--param KEY=VALUE]... [--mm KEY=VALUE]... [--view all|long|short]\n"
-      "            [--range FIRST:LAST] [--export equity|trades|summary|ntz OUT] [--step N]\n");
+      "            [--range FIRST:LAST] [--export equity|trades|summary|ntz OUT] [--step N]\n"
+      "  scan-tspc FILE [--best-deviation] [--best-interval] [--mode profit|quenmark|exp]\n"
+      "            [--long] [--short] [--partial N] [--threads N] [--param KEY=VALUE]...\n"
+      "  scan-deviation FILE --start S --end E --step D [--threads N]\n"
+      "            [--param KEY=VALUE]...\n"
+      "  mini-report FILE [--param KEY=VALUE]...\n"
+      "  histsim FILE [--hist KEY=VALUE]... [--threads N] [--param KEY=VALUE]...\n"
+      "            [--bars OUT]\n");
   if (HasFeedCommand()) {
     std::fprintf(stderr,
                  "  feed SYMBOL [--interval daily|weekly|monthly|Nmin|Nticks] [--days N]\n"
@@ -48,6 +56,14 @@ int main(int argc, char** argv) {
     status = RunIndicatorCommand(std::move(args));
   } else if (command == "report") {
     status = RunReportCommand(std::move(args));
+  } else if (command == "scan-tspc") {
+    status = RunScanTspcCommand(std::move(args));
+  } else if (command == "scan-deviation") {
+    status = RunScanDeviationCommand(std::move(args));
+  } else if (command == "mini-report") {
+    status = RunMiniReportCommand(std::move(args));
+  } else if (command == "histsim") {
+    status = RunHistSimCommand(std::move(args));
   } else if (command == "feed" && HasFeedCommand()) {
     status = RunFeedCommand(argv[0], std::move(args));
   } else {

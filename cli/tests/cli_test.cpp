@@ -310,3 +310,57 @@ TEST_F(CliTest, ReportUsageErrorsGiveStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, OptimizeUsageErrorsGiveStatusTwo) {
+  const std::string file = Sample("5min.txt");
+  const char* const cases[] = {
+      "scan-tspc",
+      "scan-tspc FILE --what",
+      "scan-tspc FILE --mode best",
+      "scan-tspc FILE --mode",
+      "scan-tspc FILE --partial 0",
+      "scan-tspc FILE --partial 6",
+      "scan-tspc FILE --partial x",
+      "scan-tspc FILE --threads -1",
+      "scan-tspc FILE --threads two",
+      "scan-tspc FILE --param NOSUCH=1",
+      "scan-tspc FILE --param RISK",
+      "scan-deviation FILE",
+      "scan-deviation FILE --start 0 --end 1",
+      "scan-deviation FILE --start 0 --step 0.1",
+      "scan-deviation FILE --start 0 --end 1 --step 0",
+      "scan-deviation FILE --start 0 --end 1 --step 11",
+      "scan-deviation FILE --start 0 --end 1 --step 0.0000001",
+      "scan-deviation FILE --start x --end 1 --step 0.1",
+      "scan-deviation FILE --start 0 --end nan --step 0.1",
+      "scan-deviation FILE --start 1 --end 0 --step 0.1",
+      "scan-deviation FILE --start 0 --end 1 --step 0.1 --threads -2",
+      "scan-deviation FILE --start 0 --end 1 --step 0.1 --best-deviation",
+      "mini-report FILE --threads 2",
+      "mini-report FILE --param NOSUCH=1",
+      "histsim FILE --hist nosuch=1",
+      "histsim FILE --hist m_sampleDays=1",
+      "histsim FILE --hist algorithm=5",
+      "histsim FILE --hist scanMode=3",
+      "histsim FILE --hist scanLong=2",
+      "histsim FILE --hist firstTspc=11",
+      "histsim FILE --hist sampleDays=five",
+      "histsim FILE --hist firstDeviation=x",
+      "histsim FILE --hist sampleDays",
+      "histsim FILE --threads -1",
+      "histsim FILE --bars",
+      "histsim FILE --partial 1",
+  };
+  for (const char* command : cases) {
+    std::string args = command;
+    if (const size_t at = args.find("FILE"); at != std::string::npos) args.replace(at, 4, file);
+    const CRun run = Run(args);
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_NE(run.err, "") << command;
+    EXPECT_EQ(run.out, "") << command;
+  }
+}
+
+}  // namespace
