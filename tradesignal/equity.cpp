@@ -171,25 +171,65 @@ CDrawDown DrawDowns(const CEquitySeries& series, double start) {
   return CDrawDown{maximum, (sum + d) / static_cast<double>(count)};
 }
 
+namespace {
+
+// The bars a walk covers: the requested ones, widened to every trade of the requested sides
+// and the bar after its close (a flat bar after an exit can still make a new equity high), and
+// the whole set when its bars are written out.
+struct CWalkRange {
+  int32_t first = 0;
+  int32_t last = -1;
+};
+
+bool Requested(const CTradeRecord& trade, const CEquityRequest& request) {
+  return trade.IsLong() ? request.m_longs : request.m_shorts;
+}
+
+CWalkRange WalkRange(const std::vector<CTradeRecord>& trades, int32_t n, int32_t openCloseBar,
+                     const CEquityRequest& request) {
+  if (request.m_equityLine || request.m_ntz || request.m_equityBarSet) return CWalkRange{0, n - 1};
+  CWalkRange r;
+  r.last = request.m_lastBar < 0 ? n - 1 : std::min(request.m_lastBar, n - 1);
+  r.first = std::clamp(request.m_firstBar, 0, std::max(r.last, 0));
+  for (const CTradeRecord& trade : trades) {
+    if (!Requested(trade, request)) continue;
+    const int32_t close = std::min(trade.m_closeBar == -1 ? openCloseBar : trade.m_closeBar, n - 1);
+    if (trade.m_entryBar < 0 || trade.m_entryBar > close) continue;
+    r.first = std::min(r.first, trade.m_entryBar);
+    r.last = std::max(r.last, std::min(close + 1, n - 1));
+  }
+  return r;
+}
+
+}  // namespace
+
 CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
                         const CTradeParams& params, int32_t openCloseBar,
                         const CEquityRequest& request, CEquitySeries* series) {
   CEquitySeries local;
   CEquitySeries& s = series ? *series : local;
   const int32_t n = static_cast<int32_t>(bars.size());
-  Resize(s, static_cast<size_t>(n));
-  if (n == 0) return CDrawDown{};
+  if (n == 0) {
+    Resize(s, 0);
+    return CDrawDown{};
+  }
   openCloseBar = std::clamp(openCloseBar, 0, n - 1);
+  const CWalkRange range = WalkRange(trades, n, openCloseBar, request);
+  // Bar j of the set is element j - base of the series.
+  const int32_t base = range.first;
+  const int32_t end = range.last;
+  Resize(s, static_cast<size_t>(end - base + 1));
+  auto at = [base](int32_t j) { return static_cast<size_t>(j - base); };
 
-  double equity = 0;    // close equity of bar `walked`
-  int32_t walked = -1;  // the last bar whose equity is set
+  double equity = 0;          // close equity of bar `walked`
+  int32_t walked = base - 1;  // the last bar whose equity is set
   auto carryTo = [&](int32_t upto) {
-    for (int32_t j = walked + 1; j <= upto; ++j) SetFlat(s, static_cast<size_t>(j), equity);
+    for (int32_t j = walked + 1; j <= upto; ++j) SetFlat(s, at(j), equity);
     walked = std::max(walked, upto);
   };
 
   for (CTradeRecord& trade : trades) {
-    if (trade.IsLong() ? !request.m_longs : !request.m_shorts) continue;
+    if (!Requested(trade, request)) continue;
     if (trade.m_closeBar == -1) {
       trade.m_closeBar = openCloseBar;
       if (trade.m_exitCodes.empty()) trade.m_exitCodes = "  ";
@@ -212,22 +252,21 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
       // after it.
       double own = 0;
       for (int32_t j = entry; j <= walked; ++j) {
-        const size_t b = static_cast<size_t>(j);
+        const size_t b = at(j);
         CBarEquity e{own, own, own};
-        if (j <= close) walk.Bar(bars[b], j, own, ref, e);
+        if (j <= close) walk.Bar(bars[static_cast<size_t>(j)], j, own, ref, e);
         CBarEquity sum = Load(s, b);
         sum.open += e.open;
         sum.high += e.high;
         sum.low += e.low;
         Store(s, b, sum, s.m_close[b] + own);
       }
-      equity = s.m_close[static_cast<size_t>(walked)];
+      equity = s.m_close[at(walked)];
       if (close <= walked) continue;
       for (int32_t j = walked + 1; j <= close; ++j) {
-        const size_t b = static_cast<size_t>(j);
         CBarEquity e{equity, equity, equity};
-        walk.Bar(bars[b], j, equity, ref, e);
-        Store(s, b, e, equity);
+        walk.Bar(bars[static_cast<size_t>(j)], j, equity, ref, e);
+        Store(s, at(j), e, equity);
       }
       walked = close;
       continue;
@@ -236,19 +275,18 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
     // A bar the previous trade ended on keeps that trade's values; the new trade adjusts them.
     carryTo(entry);
     for (int32_t j = entry; j <= close; ++j) {
-      const size_t b = static_cast<size_t>(j);
+      const size_t b = at(j);
       CBarEquity e = j <= walked ? Load(s, b) : CBarEquity{equity, equity, equity};
-      walk.Bar(bars[b], j, equity, ref, e);
+      walk.Bar(bars[static_cast<size_t>(j)], j, equity, ref, e);
       Store(s, b, e, equity);
     }
     walked = std::max(walked, close);
   }
-  carryTo(n - 1);
+  carryTo(end);
 
   if (request.m_withMM && request.m_startBalance != 0) {
     const float start = request.m_startBalance;
-    for (int32_t j = 0; j < n; ++j) {
-      const size_t b = static_cast<size_t>(j);
+    for (size_t b = 0; b < s.m_close.size(); ++b) {
       s.m_open[b] += start;
       s.m_high[b] += start;
       s.m_low[b] += start;

@@ -1,5 +1,5 @@
 // RunReport: the trade list priced, sized and summed into the report's statistics, the
-// process-wide report summary and its text.
+// report summary and its text.
 #include "tradesignal/report.h"
 
 #include <algorithm>
@@ -12,11 +12,6 @@
 #include "tradesignal/reportlayout.h"
 
 namespace {
-
-CReportSummary g_summary;
-std::string g_summaryText;
-int32_t g_lastWidth = 0;
-int32_t g_lastHeight = 0;
 
 // Shown in place of a ratio whose divisor is 0 (no loss, no drawdown-free profit).
 constexpr double kUnbounded = 999;
@@ -237,20 +232,32 @@ std::string FormatTradeTime(int32_t t, BarInterval interval) {
   return FormatLocalTime(t, intraday ? "%m/%d/%y %H:%M" : "%m/%d/%y");
 }
 
+CReportState& ProgramReportState() {
+  static CReportState state;
+  return state;
+}
+
 const CReportSummary& ReportSummary() {
-  return g_summary;
+  return ProgramReportState().m_summary;
 }
 
 const std::string& ReportSummaryText() {
-  return g_summaryText;
+  return ProgramReportState().m_summaryText;
 }
 
 CReportResult RunReport(const CReportSource& src, const CReportRequest& request) {
+  return RunReport(src, request, &ProgramReportState());
+}
+
+CReportResult RunReport(const CReportSource& src, const CReportRequest& request,
+                        CReportState* state) {
   CReportResult result;
   if (!src.m_barSet) {
     result.m_empty = true;
     return result;
   }
+  CReportState scratch;  // a caller that keeps nothing still gets the result
+  if (!state) state = &scratch;
   std::vector<CTradeRecord> none;
   std::vector<CTradeRecord>& trades = src.m_trades ? *src.m_trades : none;
   const CBarSet& set = *src.m_barSet;
@@ -263,18 +270,27 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
   CReportView view = src.m_view;
   if (src.m_filterChart) view.m_viewLong = 1;
 
-  g_summary = CReportSummary();
-  g_summary.m_symbolText = set.GetSymbol();
+  CReportSummary& s = state->m_summary;
+  s = CReportSummary();
+  s.m_symbolText = set.GetSymbol();
 
   // Equity without money management. Equity exports come from here unless money management
   // prices them (then from the pass further down).
   std::string* equityLine =
       request.m_exportType == kExportEquityLine ? request.m_exportSink : nullptr;
   std::string* ntz = request.m_exportType == kExportNtz ? request.m_exportSink : nullptr;
+  // A report that only sums walks only the bars of its range: the list was built over them, so
+  // every trade lies in it, and the bars around it are flat. One that writes the curve out
+  // walks the whole set.
+  const bool rangeWalk = request.m_summaryOnly && !equityLine && !ntz && !request.m_equityBarSet;
+  const int32_t walkFirst = rangeWalk ? std::clamp(src.m_first, 0, std::max(last, 0)) : 0;
+  const int32_t walkLast = rangeWalk ? std::min(last + 1, count - 1) : -1;
   // Kept from report to report: the four arrays of a long history are not made again.
-  static CEquitySeries series;
+  CEquitySeries& series = state->m_series;
   auto equity = [&](bool longs, bool shorts, bool withMM, bool exports, CBarSet* barSet) {
     CEquityRequest er;
+    er.m_firstBar = walkFirst;
+    er.m_lastBar = walkLast;
     er.m_longs = longs;
     er.m_shorts = shorts;
     er.m_withMM = withMM;
@@ -307,15 +323,15 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
 
   if (trades.empty()) {
     result.m_empty = true;
-    result.m_width = g_lastWidth;
-    result.m_height = g_lastHeight;
+    result.m_width = state->m_lastWidth;
+    result.m_height = state->m_lastHeight;
     return result;
   }
 
   const CMoneyAmounts amounts = DeriveMoneyAmounts(src.m_mm, dd[kScopeAll].m_max);
   CAccumulator acc[2][3];
   PerTradePass(trades, src, amounts, acc);
-  g_summary.m_netProfit = acc[0][0].grossProfit + acc[0][0].grossLoss;
+  s.m_netProfit = acc[0][0].grossProfit + acc[0][0].grossLoss;
 
   if (mmOn) {
     dd[kScopeMM] = equity(true, true, true, view.m_viewAll || src.m_filterChart, nullptr);
@@ -343,8 +359,7 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
   stats.m_buyHoldMaxDD = src.m_counts.m_buyHoldMaxDD;
   stats.m_buyHoldDDPct = DrawDownPercent(stats.m_buyHoldMaxDD, stats.m_buyHoldProfit);
 
-  // The process-wide summary.
-  CReportSummary& s = g_summary;
+  // The summary.
   const CScopeStats* scope = stats.m_scope;
   s.m_netProfit = scope[kScopeAll].m_netProfit;
   s.m_netGainPct = scope[kScopeAll].m_netGainPct;
@@ -371,7 +386,7 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
                    FormatLocalTime(trades.back().m_exitTime, "%m/%d/%y");
 
   if (request.m_summaryOnly) {
-    g_summaryText = SummaryText(s, set.GetIntervalName(), stats, src);
+    state->m_summaryText = SummaryText(s, set.GetIntervalName(), stats, src);
     return result;
   }
 
@@ -386,8 +401,8 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request)
                          set.GetInterval()};
   DrawReportAndExports(context, &result);
   if (request.m_canvas) {
-    g_lastWidth = result.m_width;
-    g_lastHeight = result.m_height;
+    state->m_lastWidth = result.m_width;
+    state->m_lastHeight = result.m_height;
   }
   return result;
 }

@@ -1,9 +1,10 @@
 // The trade signal's performance report: prices and sizes the trades of a trade list, builds
 // the equity curve and its drawdowns, computes the statistics of all, long and short trades
-// with and without money management, and delivers them as the process-wide report summary
-// and its text, the equity exports, the trade-by-trade and all-trade-summary exports, an
-// equity bar set, and a drawing through IReportCanvas. User-interface thread only (the summary
-// and the size of the last drawing are process-wide, as the optimizer and the scans read them).
+// with and without money management, and delivers them as the report summary and its text,
+// the equity exports, the trade-by-trade and all-trade-summary exports, an equity bar set,
+// and a drawing through IReportCanvas. What one line of work keeps from report to report sits
+// in a CReportState: the program's reports (user-interface thread) share the process-wide one
+// that the optimizer and the scans read; a search worker runs reports into its own.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,28 @@ struct CReportSummary {
   double m_realTimeAccuracy = 0;
 };
 
+// The open, high, low and close equity of the walked bars, element 0 the first walked bar.
+struct CEquitySeries {
+  std::vector<float> m_open, m_high, m_low, m_close;
+};
+
+// The results one line of work keeps from report to report: the summary, its text, the size of
+// the last drawing, and the equity curve reused so long histories are not allocated again. The
+// program's reports use the process-wide one; a search worker passes its own.
+struct CReportState {
+  CReportSummary m_summary;
+  std::string m_summaryText;  // of the last summary-only report (CR LF line ends)
+  int32_t m_lastWidth = 0;
+  int32_t m_lastHeight = 0;
+  CEquitySeries m_series;
+};
+
+// The process-wide state of the program's reports. User-interface thread only.
+CReportState& ProgramReportState();
+
+// The summary and the summary text of the program's last report (ProgramReportState()).
+// User-interface thread only.
 const CReportSummary& ReportSummary();
-// The report summary text of the last summary-only report (CR LF line ends).
 const std::string& ReportSummaryText();
 
 // Export types of a report request.
@@ -146,16 +167,24 @@ struct CReportResult {
 
 // Without a bar set nothing is computed. With an empty trade list the equity curves (and their
 // exports, and the equity bar set) are made, then the report stops: nothing is drawn, the
-// summary text is left as it was and the previous drawing's size is returned.
+// summary text is left as it was and the previous drawing's size is returned. The summary,
+// its text, the drawn size and the equity curve go to `state` (null: kept nowhere): any thread
+// that owns the state and the source's trades, while no thread writes the bars.
+CReportResult RunReport(const CReportSource& source, const CReportRequest& request,
+                        CReportState* state);
+// The same into ProgramReportState(). User-interface thread only.
 CReportResult RunReport(const CReportSource& source, const CReportRequest& request);
 
 // --- the equity curve ---
 
-struct CEquitySeries {
-  std::vector<float> m_open, m_high, m_low, m_close;
-};
-
 struct CEquityRequest {
+  // The bars walked: m_firstBar..m_lastBar (-1: the set's last bar), widened to cover every
+  // trade of the requested sides and the bar after its close, and the whole set when anything
+  // is exported or an equity bar set is filled. Bars before the first trade and after the bar
+  // that follows the last one are flat and change no drawdown, so a report over a range walks
+  // only that range.
+  int32_t m_firstBar = 0;
+  int32_t m_lastBar = -1;
   bool m_longs = true;
   bool m_shorts = true;
   bool m_withMM = false;
@@ -171,9 +200,11 @@ struct CDrawDown {
   double m_avg = 0;
 };
 
-// Walks every bar of `bars` with the trades of the requested sides, fills `series`, writes
-// the requested exports and bars, and returns the drawdowns. A trade still open is closed on
-// bar `openCloseBar` (its codes become two blanks when empty).
+// Walks the requested bars of `bars` with the trades of the requested sides, fills `series`
+// (element 0 the first walked bar), writes the requested exports and bars, and returns the
+// drawdowns, which are those of the whole set. A trade still open is closed on bar
+// `openCloseBar` (its codes become two blanks when empty). Any thread that owns `trades` and
+// `series`.
 CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
                         const CTradeParams& params, int32_t openCloseBar,
                         const CEquityRequest& request, CEquitySeries* series);

@@ -3,10 +3,12 @@
 #include "data/barset.h"
 #include "tradesignal/tradesignal.h"
 
-CReportResult RunTradeSignalReport(CTradeSignalIndicator& signal, const CReportRequest& request) {
-  // A Filter Chart reports the source chart's trades, gated by its own signal, on the source's
-  // bars; its report always shows the long side of its own signal.
-  CTradeSignalIndicator* source = signal.FilterSource();
+namespace {
+
+// Takes the one-shot range, builds the trade list and returns what the report works on. A
+// Filter Chart reports the source chart's trades, gated by its own signal, on the source's
+// bars; its report always shows the long side of its own signal.
+CReportSource PrepareReport(CTradeSignalIndicator& signal, CTradeSignalIndicator* source) {
   if (source) signal.m_view.m_viewLong = 1;
   CTradeSignalIndicator& priced = source ? *source : signal;
   const CBarSet& bars = *priced.GetBarSet();
@@ -27,8 +29,16 @@ CReportResult RunTradeSignalReport(CTradeSignalIndicator& signal, const CReportR
   in.m_view = signal.m_view;
   in.m_filterChart = source != nullptr;
   in.m_selectedTrade = signal.m_selectedTrade;
+  return in;
+}
+
+}  // namespace
+
+CReportResult RunTradeSignalReport(CTradeSignalIndicator& signal, const CReportRequest& request) {
+  CTradeSignalIndicator* source = signal.FilterSource();
+  const CReportSource in = PrepareReport(signal, source);
   CReportResult result = RunReport(in, request);
-  // The gated list marked the source's records; its own pass puts them back.
+  // After a Filter Chart's report its source chart's signal is passed again from bar 0.
   if (source) source->UpdateFrom(0);
   return result;
 }
@@ -37,4 +47,11 @@ CReportResult BuildSummaryReport(CTradeSignalIndicator& signal) {
   CReportRequest request;
   request.m_summaryOnly = true;
   return RunTradeSignalReport(signal, request);
+}
+
+CReportResult SummarizeTradeSignal(CTradeSignalIndicator& signal, CReportState* state) {
+  const CReportSource in = PrepareReport(signal, signal.FilterSource());
+  CReportRequest request;
+  request.m_summaryOnly = true;
+  return RunReport(in, request, state);
 }

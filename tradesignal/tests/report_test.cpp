@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "tradesignal/signalreport.h"
 #include "tradesignal/tests/reporttestsupport.h"
+#include "tradesignal/tests/signalsets.h"
 
 namespace {
 
@@ -423,6 +431,431 @@ TEST_F(ReportTest, LongViewListEqualsTheLongSide) {
   EXPECT_EQ(st.m_scope[kScopeAll].m_totalTrades, st.m_scope[kScopeLong].m_totalTrades);
   EXPECT_DOUBLE_EQ(st.m_scope[kScopeAll].m_maxDD, st.m_scope[kScopeLong].m_maxDD);
   EXPECT_EQ(ReportSummary().m_shortCount, 0);
+}
+
+// --- what a report compares, field by field ---
+
+template <class... T>
+std::vector<double> Doubles(T... values) {
+  return {static_cast<double>(values)...};
+}
+
+std::vector<double> Fields(const CScopeStats& s) {
+  return Doubles(s.m_netProfit, s.m_netGainPct, s.m_maxDD, s.m_avgDD, s.m_maxDDPct, s.m_avgDDPct,
+                 s.m_grossProfit, s.m_grossLoss, s.m_totalTrades, s.m_winningTrades,
+                 s.m_losingTrades, s.m_avgWin, s.m_avgLoss, s.m_ratio, s.m_winRate,
+                 s.m_profitFactor, s.m_index, s.m_expectancy, s.m_consecWins, s.m_consecLosses,
+                 s.m_avgTrade, s.m_avgBars, s.m_avgWinBars, s.m_avgLossBars, s.m_largestWin,
+                 s.m_largestLoss);
+}
+
+std::vector<double> Fields(const CReportStats& st) {
+  std::vector<double> v;
+  for (const CScopeStats& scope : st.m_scope) {
+    const std::vector<double> f = Fields(scope);
+    v.insert(v.end(), f.begin(), f.end());
+  }
+  const std::vector<double> rest =
+      Doubles(st.m_firstEntryPrice, st.m_buyHoldProfit, st.m_buyHoldPct, st.m_buyHoldMaxDD,
+              st.m_buyHoldDDPct, st.m_realTimeAccuracy);
+  v.insert(v.end(), rest.begin(), rest.end());
+  return v;
+}
+
+std::vector<double> Fields(const CReportSummary& s) {
+  std::vector<double> v =
+      Doubles(s.m_netProfit, s.m_netGainPct, s.m_longNetProfit, s.m_longNetGainPct,
+              s.m_shortNetProfit, s.m_shortNetGainPct, s.m_buyHoldProfit, s.m_buyHoldPct, s.m_maxDD,
+              s.m_longMaxDD, s.m_shortMaxDD, s.m_reserved, s.m_totalTrades, s.m_longCount,
+              s.m_shortCount, s.m_realTimeAccuracy);
+  for (int i = 0; i < 3; ++i) {
+    v.insert(v.end(), {s.m_profitFactor[i], s.m_winRate[i], s.m_expIndex[i], s.m_expectancy[i]});
+  }
+  return v;
+}
+
+// What the report writes into a trade.
+std::vector<double> Fields(const CTradeRecord& t) {
+  std::vector<double> v = Doubles(t.m_profit, t.m_profitMM, t.m_quantityMM, t.m_equityLevel,
+                                  t.m_closeBar, t.m_exitCodes.size());
+  for (int i = 0; i < 3; ++i) {
+    v.push_back(t.m_cumProfit[i]);
+    v.push_back(t.m_cumProfitMM[i]);
+  }
+  return v;
+}
+
+void ExpectSameReport(const CReportState& a, const CReportResult& ra, const CReportState& b,
+                      const CReportResult& rb) {
+  EXPECT_EQ(Fields(a.m_summary), Fields(b.m_summary));
+  EXPECT_EQ(a.m_summary.m_symbolText, b.m_summary.m_symbolText);
+  EXPECT_EQ(a.m_summary.m_periodText, b.m_summary.m_periodText);
+  EXPECT_EQ(a.m_summaryText, b.m_summaryText);
+  EXPECT_EQ(ra.m_empty, rb.m_empty);
+  EXPECT_EQ(Fields(ra.m_stats), Fields(rb.m_stats));
+}
+
+// --- a report over a bar range walks only that range ---
+
+// Random bars and a random trade list over a random range, shaped as the trade list makes
+// them: spaced and back-to-back trades, reversals on one bar, half-size splits whose pieces
+// share their first bars, exits at the open, real-time entries and exits, trailing and stop
+// exits, and a trade still open at the range's end.
+class RangeWalkTest : public ReportTest {
+ protected:
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  static float Quarter(double v) { return static_cast<float>(std::round(v * 4) / 4); }
+
+  void RandomBars(int count) {
+    double price = 100;
+    std::normal_distribution<double> step(0, 1);
+    for (int i = 0; i < count; ++i) {
+      if (Pick(0, 19) == 0) {  // a flat bar
+        const float c = Quarter(price);
+        AddBar(c, c, c, c);
+        continue;
+      }
+      const float open = Quarter(price + 0.5 * step(rng));
+      const float close = Quarter(open + 2 * step(rng));
+      const float high = std::max(open, close) + Quarter(std::fabs(step(rng)));
+      const float low = std::min(open, close) - Quarter(std::fabs(step(rng)));
+      AddBar(open, low, high, close);
+      price = close;
+    }
+  }
+
+  float PriceOn(int bar) {
+    const CBar& b = set->GetBar(bar);
+    const float prices[] = {b.open, b.close, b.low, b.high, b.close};
+    return prices[Pick(0, 4)];
+  }
+
+  void RandomTrades(int first, int last) {
+    static const char* const kCodes[] = {"NB", "TR", "ES", "IC", "ED", "MA", ""};
+    trades.clear();
+    int bar = first + Pick(0, 3);
+    while (bar <= last) {
+      const bool isLong = Pick(0, 1) == 1;
+      const int exit = bar + Pick(0, 12);
+      const int close = std::min(exit, last);
+      const bool open = exit >= last && Pick(0, 1) == 1;
+      const float entryPrice = Pick(0, 3) == 0 ? set->GetBar(bar).open : set->GetBar(bar).close;
+      CTradeRecord t =
+          Trade(isLong, bar, entryPrice, close, PriceOn(close), close - bar, kCodes[Pick(0, 6)]);
+      t.m_entryRealTime = Pick(0, 2) == 0;
+      t.m_exitRealTime = Pick(0, 2) == 0;
+      if (open) {
+        t.m_closeBar = -1;
+        t.m_exitCodes.clear();
+        t.m_exitPrice = set->GetBar(last).close;
+      }
+      if (close > bar && Pick(0, 3) == 0) {
+        // A half-size exit: the smaller half leaves first, the rest stays in.
+        const int splitBar = Pick(bar + 1, close);
+        CTradeRecord piece = t;
+        piece.m_closeBar = splitBar;
+        piece.m_exitPrice = PriceOn(splitBar);
+        piece.m_exitCodes = "IT";
+        piece.m_exitRealTime = 0;
+        piece.m_quantity = piece.m_quantityMM = params.m_contractSize / 2;
+        piece.m_lot = 2;
+        t.m_quantity = t.m_quantityMM = params.m_contractSize - piece.m_quantity;
+        t.m_lot = 2;
+        trades.push_back(piece);
+      }
+      trades.push_back(t);
+      if (open) break;
+      bar = close + Pick(0, 3);  // 0: a reversal on the exit bar
+    }
+  }
+
+  std::mt19937 rng;
+};
+
+TEST_F(RangeWalkTest, SummaryOverARangeEqualsTheWholeWalk) {
+  int walkedShort = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    rng.seed(seed);
+    set = MakeSet(BarInterval::Minutes, 5, "SYM");
+    set->m_interval_seconds = 300;
+    const int count = Pick(40, 300);
+    RandomBars(count);
+    const int first = Pick(0, count / 2);
+    const int last = Pick(first + 8, count - 1);
+    const bool mmOn = seed % 2 == 0;
+    params = CTradeParams();
+    params.m_contractSize = Pick(1, 5);
+    params.m_pointValues = std::array<float, 3>{1.0f, 2.5f, 50.0f}[Pick(0, 2)];
+    params.m_costPerTrade = Pick(0, 1) ? 1.5f : 0;
+    params.m_trailing = Pick(0, 1) ? 100.0f : 50.0f;
+    params.m_tsMode = Pick(0, 3) == 0 ? kTsExitAtClose : 0;
+    mm = CMoneyManagementBlock();
+    mm.m_mmEnabled = mmOn ? 1 : 0;
+    mm.m_startBalance = Pick(0, 1) ? 10000 : 0;
+    mm.m_rriMode = 4;
+    mm.m_rriAmount = Pick(1, 20) * 50;
+    mm.m_rrdMode = Pick(0, 1) ? 1 : 3;
+    counts.m_signalEntries = Pick(0, 9);
+    counts.m_realTimeBars = Pick(0, 20);
+    counts.m_buyHoldMaxDD = Pick(0, 40) * 0.25;
+    RandomTrades(first, last);
+    ASSERT_FALSE(trades.empty());
+    const std::vector<CTradeRecord> original = trades;
+
+    CReportSource source = Source();
+    source.m_first = first;
+    source.m_last = last == count - 1 && Pick(0, 1) ? -1 : last;
+    // Now and then a range that begins after the first trade: the walk still covers it.
+    const bool honest = Pick(0, 4) != 0;
+    if (!honest) source.m_first = first + Pick(1, 6);
+
+    CReportRequest summary;
+    summary.m_summaryOnly = true;
+    CReportState ranged;
+    const CReportResult a = RunReport(source, summary, &ranged);
+    const std::vector<CTradeRecord> rangedTrades = trades;
+
+    // An equity export walks every bar of the set.
+    trades = original;
+    std::string sink;
+    CReportRequest exporting = summary;
+    exporting.m_exportType = kExportEquityLine;
+    exporting.m_exportSink = &sink;
+    CReportState whole;
+    const CReportResult b = RunReport(source, exporting, &whole);
+    ASSERT_FALSE(sink.empty());
+    ASSERT_EQ(whole.m_series.m_close.size(), static_cast<size_t>(count));
+
+    ExpectSameReport(ranged, a, whole, b);
+    ASSERT_EQ(rangedTrades.size(), trades.size());
+    for (size_t k = 0; k < trades.size(); ++k) {
+      EXPECT_EQ(Fields(rangedTrades[k]), Fields(trades[k])) << k;
+      EXPECT_EQ(rangedTrades[k].m_exitCodes, trades[k].m_exitCodes) << k;
+    }
+    if (honest) {
+      // The bars first .. last and the one after it, no more.
+      const int walkedLast = std::min(last + 1, count - 1);
+      EXPECT_EQ(ranged.m_series.m_close.size(), static_cast<size_t>(walkedLast - first + 1));
+      if (walkedLast - first + 1 < count) ++walkedShort;
+    }
+  }
+  EXPECT_GT(walkedShort, 20);
+}
+
+// The curve of every side, with and without money management, over a range equals the whole
+// walk's on the bars of the range and gives the same drawdowns.
+TEST_F(RangeWalkTest, EquityOverARangeEqualsTheWholeCurve) {
+  for (uint32_t seed = 100; seed < 130; ++seed) {
+    SCOPED_TRACE(seed);
+    rng.seed(seed);
+    set = MakeSet(BarInterval::Minutes, 5, "SYM");
+    const int count = Pick(40, 200);
+    RandomBars(count);
+    const int first = Pick(0, count / 2);
+    const int last = Pick(first + 8, count - 1);
+    params.m_contractSize = Pick(2, 4);
+    RandomTrades(first, last);
+    for (int k = 0; k < 6; ++k) {
+      CEquityRequest whole;
+      whole.m_longs = k % 3 != 2;
+      whole.m_shorts = k % 3 != 1;
+      whole.m_withMM = k >= 3;
+      whole.m_startBalance = whole.m_withMM ? 5000.0f : 0.0f;
+      CEquityRequest ranged = whole;
+      ranged.m_firstBar = first;
+      ranged.m_lastBar = std::min(last + 1, count - 1);
+      std::vector<CTradeRecord> a = trades, b = trades;
+      CEquitySeries sa, sb;
+      const CDrawDown da = ComputeEquity(set->GetBars(), a, params, last, ranged, &sa);
+      const CDrawDown db = ComputeEquity(set->GetBars(), b, params, last, whole, &sb);
+      EXPECT_EQ(da.m_max, db.m_max) << k;
+      EXPECT_EQ(da.m_avg, db.m_avg) << k;
+      ASSERT_EQ(sa.m_close.size(), static_cast<size_t>(ranged.m_lastBar - first + 1)) << k;
+      for (size_t j = 0; j < sa.m_close.size(); ++j) {
+        const size_t bar = j + static_cast<size_t>(first);
+        ASSERT_EQ(sa.m_open[j], sb.m_open[bar]) << k << " bar " << bar;
+        ASSERT_EQ(sa.m_high[j], sb.m_high[bar]) << k << " bar " << bar;
+        ASSERT_EQ(sa.m_low[j], sb.m_low[bar]) << k << " bar " << bar;
+        ASSERT_EQ(sa.m_close[j], sb.m_close[bar]) << k << " bar " << bar;
+      }
+    }
+  }
+}
+
+// A flat bar after an exit can still make a new equity high: the walk takes the bar after the
+// range, or a report cut at the exit bar would count one drawdown episode too few.
+TEST_F(ReportTest, TheBarAfterTheRangeCountsTowardTheAverageDrawDown) {
+  // A long bought at 10 on bar 1: bar 2 dips to -2, bar 3 makes a high of 1 and dips to 0;
+  // stopped out by ES at 12 on bar 4, which rises from 11 to 13, so the exit bar's high stays
+  // at its open (1) and the close equity of 2 is first reached by the flat bar 5.
+  Closes({10, 10});
+  AddBar(10, 8, 10, 10);
+  AddBar(10, 10, 11, 11);
+  AddBar(11, 11, 13, 13);
+  Closes({13, 13});
+  trades = {Trade(true, 1, 10, 4, 12, 3, "ES")};
+  CReportSource source = Source();
+  source.m_last = 4;
+  CReportRequest summary;
+  summary.m_summaryOnly = true;
+  CReportState state;
+  const CReportStats st = RunReport(source, summary, &state).m_stats;
+  EXPECT_EQ(state.m_series.m_close.size(), 6u);  // bars 0 to 5, not bar 6
+  // Episodes of 2 and 1, the second closed by bar 5: (2 + 1 + 1) / 3, not (2 + 1) / 2.
+  EXPECT_DOUBLE_EQ(st.m_scope[kScopeAll].m_maxDD, 2);
+  EXPECT_DOUBLE_EQ(st.m_scope[kScopeAll].m_avgDD, 4.0 / 3);
+}
+
+// --- report states ---
+
+TEST_F(ReportTest, TwoStatesAndTheProgramsDoNotDisturbEachOther) {
+  FourTrades();
+  const std::vector<CTradeRecord> four = trades;
+  const std::vector<CTradeRecord> one = {Trade(false, 2, 11, 6, 13, 4)};
+  CReportRequest summary;
+  summary.m_summaryOnly = true;
+  auto run = [&](const std::vector<CTradeRecord>& list, CReportState* state) {
+    trades = list;
+    return RunReport(Source(), summary, state);
+  };
+  CReportState fourAlone, oneAlone;
+  run(four, &fourAlone);
+  run(one, &oneAlone);
+  ASSERT_NE(fourAlone.m_summaryText, oneAlone.m_summaryText);
+
+  trades = {Trade(true, 1, 10, 3, 12, 3)};
+  Summary();
+  const std::string programText = ReportSummaryText();
+  const std::vector<double> programSummary = Fields(ReportSummary());
+  CReportState a, b;
+  a.m_lastWidth = 640;
+  a.m_lastHeight = 480;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    run(four, &a);
+    EXPECT_EQ(a.m_summaryText, fourAlone.m_summaryText);
+    run(one, &b);
+    EXPECT_EQ(b.m_summaryText, oneAlone.m_summaryText);
+    EXPECT_EQ(Fields(b.m_summary), Fields(oneAlone.m_summary));
+    EXPECT_EQ(a.m_summaryText, fourAlone.m_summaryText);
+    EXPECT_EQ(Fields(a.m_summary), Fields(fourAlone.m_summary));
+    EXPECT_EQ(ReportSummaryText(), programText);
+    EXPECT_EQ(Fields(ReportSummary()), programSummary);
+  }
+  // An empty list returns the size of its own state's last drawing.
+  const CReportResult empty = run({}, &a);
+  EXPECT_TRUE(empty.m_empty);
+  EXPECT_EQ(empty.m_width, 640);
+  EXPECT_EQ(empty.m_height, 480);
+  EXPECT_EQ(a.m_summaryText, fourAlone.m_summaryText);
+  EXPECT_EQ(ReportSummaryText(), programText);
+}
+
+TEST_F(ReportTest, TwoThreadsReportIntoTheirOwnStates) {
+  FourTrades();
+  const std::vector<CTradeRecord> lists[2] = {trades, {Trade(false, 2, 11, 6, 13, 4)}};
+  CReportRequest summary;
+  summary.m_summaryOnly = true;
+  std::string expected[2];
+  for (int i = 0; i < 2; ++i) {
+    std::vector<CTradeRecord> list = lists[i];
+    CReportSource source = Source();
+    source.m_trades = &list;
+    CReportState state;
+    RunReport(source, summary, &state);
+    expected[i] = state.m_summaryText;
+  }
+  int mismatches[2] = {};
+  auto work = [&](int i) {
+    CReportState state;
+    for (int round = 0; round < 300; ++round) {
+      std::vector<CTradeRecord> list = lists[i];
+      CReportSource source = Source();
+      source.m_trades = &list;
+      RunReport(source, summary, &state);
+      if (state.m_summaryText != expected[i]) ++mismatches[i];
+    }
+  };
+  std::thread first(work, 0);
+  std::thread second(work, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(mismatches[0], 0);
+  EXPECT_EQ(mismatches[1], 0);
+}
+
+// --- the summary of a trade signal into a state ---
+
+class SignalSummaryTest : public sigtest::SignalTestBase {};
+
+TEST_F(SignalSummaryTest, SummaryIntoAStateEqualsTheProgramsReport) {
+  using namespace sigtest;
+  CSignalSet s = MakeSignalSet(40, 600, {Mode(kTsVeltrixStop | kTsNthBar), Int("NthBar", 6)});
+  CTradeSignalIndicator& ts = *s.signal;
+  struct Case {
+    bool ranged;
+    int32_t first, last;
+  } cases[] = {{false, 0, 0}, {true, 150, 420}, {true, 500, 599}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    ts.m_range = CReportRange{c.ranged, c.first, c.last};
+    const CReportResult program = BuildSummaryReport(ts);
+    ASSERT_FALSE(program.m_empty);
+    ts.m_range = CReportRange{c.ranged, c.first, c.last};
+    CReportState state;
+    const CReportResult own = SummarizeTradeSignal(ts, &state);
+    EXPECT_FALSE(ts.m_range.m_set);  // the one-shot range was taken
+    EXPECT_EQ(state.m_summaryText, ReportSummaryText());
+    EXPECT_EQ(Fields(state.m_summary), Fields(ReportSummary()));
+    EXPECT_EQ(Fields(own.m_stats), Fields(program.m_stats));
+  }
+}
+
+class CSourceChart final : public ITradeSignalChart {
+ public:
+  explicit CSourceChart(CTradeSignalIndicator* source) : m_source(source) {}
+  bool IsFilterChart() const override { return true; }
+  CTradeSignalIndicator* SourceTradeSignal() const override { return m_source; }
+
+ private:
+  CTradeSignalIndicator* m_source;
+};
+
+// What the source signal's records say about trades.
+std::vector<double> RecordFields(const CTradeSignalIndicator& ts) {
+  std::vector<double> v;
+  for (int i = 0; i < ts.GetBarSet()->GetCount(); ++i) {
+    const CTradeSignalBar& r = ts.Record(i);
+    const std::vector<double> f =
+        Doubles(r.m_position, r.m_entryPrice, r.m_exitPrice, r.m_exitPrice2, r.m_maxFavorable,
+                r.m_maxAdverse, r.m_entered, r.m_exited, r.m_exit2, r.m_draw[0], r.m_realTimeSignal,
+                r.ExitCodes().size());
+    v.insert(v.end(), f.begin(), f.end());
+  }
+  return v;
+}
+
+TEST_F(SignalSummaryTest, AFilterChartsSummaryLeavesItsSourceAsItWas) {
+  using namespace sigtest;
+  CSignalSet source = MakeSignalSet(120, 500, {Mode(kTsNthBar), Int("NthBar", 12)});
+  CSignalSet filter = MakeSignalSet(121, 500, {});
+  CSourceChart chart(source.signal);
+  filter.signal->SetChart(&chart);
+  filter.signal->UpdateFrom(0);
+  const std::vector<double> before = RecordFields(*source.signal);
+
+  CReportState state;
+  const CReportResult own = SummarizeTradeSignal(*filter.signal, &state);
+  ASSERT_FALSE(own.m_empty);
+  EXPECT_EQ(RecordFields(*source.signal), before);
+  EXPECT_EQ(filter.signal->m_view.m_viewLong, 1);
+
+  // The program's report, which passes the source again afterwards, agrees.
+  const CReportResult program = BuildSummaryReport(*filter.signal);
+  EXPECT_EQ(state.m_summaryText, ReportSummaryText());
+  EXPECT_EQ(Fields(own.m_stats), Fields(program.m_stats));
+  EXPECT_EQ(RecordFields(*source.signal), before);
 }
 
 }  // namespace
