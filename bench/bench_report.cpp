@@ -1,5 +1,7 @@
 // The summary-only report over a million 5-minute bars and 20,000 trades: the figure that,
-// with the trade signal's pass, has to fit the 150 ms of a live recomputation.
+// with the trade signal's pass, has to fit the 150 ms of a live recomputation. And the same
+// report over a window of a few hundred bars inside that history, as the historical
+// simulation runs it thousands of times, into a search worker's own report state.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,7 +72,42 @@ void BM_SummaryReportWithMoneyManagement(benchmark::State& state) {
   RunSummary(state, true);
 }
 
+// A window of 400 bars at 3/4 of the history, with the trades that lie inside it.
+void RunWindow(benchmark::State& state, bool withMM) {
+  CWorld& w = World();
+  constexpr int kFirst = kBars / 4 * 3;
+  constexpr int kLast = kFirst + 399;
+  std::vector<CTradeRecord> window;
+  for (const CTradeRecord& t : w.trades) {
+    if (t.m_entryBar >= kFirst && t.m_closeBar <= kLast) window.push_back(t);
+  }
+  CReportSource source;
+  source.m_barSet = w.set.get();
+  source.m_first = kFirst;
+  source.m_last = kLast;
+  source.m_trades = &window;
+  source.m_mm.m_mmEnabled = withMM ? 1 : 0;
+  source.m_mm.m_startBalance = 100000;
+  CReportRequest request;
+  request.m_summaryOnly = true;
+  CReportState reportState;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        RunReport(source, request, &reportState).m_stats.m_scope[0].m_netProfit);
+  }
+  state.counters["trades"] = static_cast<double>(window.size());
+}
+
+void BM_SummaryReportOverAWindow(benchmark::State& state) {
+  RunWindow(state, false);
+}
+void BM_SummaryReportOverAWindowWithMoneyManagement(benchmark::State& state) {
+  RunWindow(state, true);
+}
+
 BENCHMARK(BM_SummaryReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummaryReportWithMoneyManagement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryReportOverAWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SummaryReportOverAWindowWithMoneyManagement)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
