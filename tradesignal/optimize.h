@@ -56,6 +56,11 @@ std::vector<float> ScanDeviations();
 // greater, so ties keep the earlier candidate. -1 for none.
 int BestCandidate(const std::vector<double>& figures);
 
+// Scan Deviation's choice: the highest accuracy, and among equal accuracies the highest
+// profit, the earlier on equal profit. -1 when no candidate beats accuracy 0 with a profit
+// above -10,000,000.
+int BestByAccuracy(const std::vector<double>& accuracies, const std::vector<double>& profits);
+
 // How a search runs: worker threads (0: one per core; 1: on the calling thread) and the
 // progress window, if any.
 struct CSearchOptions {
@@ -67,12 +72,12 @@ int SearchThreads(int threads);
 
 enum class OptimizeStatus {
   kDone,
-  kRefused,          // historical simulation or auto calibration is on
-  kNoTradeType,      // neither long nor short trades were chosen
-  kNotFiveMinutes,   // Best Interval needs a 5-minute chart
-  kDeclined,         // the user declined the Best Interval question
-  kBadRange,         // Scan Deviation: a step outside 0.000001 .. 10
-  kCanceled,         // STOP
+  kRefused,         // historical simulation or auto calibration is on
+  kNoTradeType,     // neither long nor short trades were chosen
+  kNotFiveMinutes,  // Best Interval needs a 5-minute chart
+  kDeclined,        // the user declined the Best Interval question
+  kBadRange,        // Scan Deviation: a step outside 0.000001 .. 10
+  kCanceled,        // STOP
 };
 
 // The texts the procedures show.

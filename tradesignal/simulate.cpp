@@ -8,6 +8,7 @@
 #include "base/localtime.h"
 #include "data/barset.h"
 #include "indicators/primitives.h"
+#include "tradesignal/optimize.h"
 #include "tradesignal/tradesignal.h"
 
 namespace {
@@ -55,12 +56,6 @@ const CTradeSignalBar kEmptyBar{};
 
 }  // namespace
 
-void CTradeSignalIndicator::UpdateFrom(int index) {
-  const int count = PassEnd();
-  if (count <= 0) return;
-  Simulate(kSimOrdinary, std::max(index, 0), count - 1, count);
-}
-
 int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   count = std::min(count, PassEnd());
   last = std::min(last, count - 1);
@@ -94,7 +89,11 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   const BarInterval interval = m_barSet->GetInterval();
   const bool intraday = interval == BarInterval::Minutes || interval == BarInterval::Ticks;
   const bool dayTrading = Has(kTsDayTrading) && intraday;
-  const bool endOfDay = dayTrading || mode == kSimCalibration;
+  // The historical simulation keeps a snapshot of every bar it reaches first; its calibration
+  // pass stops after a bar where the parameters are due for re-selection.
+  const bool calibrating = mode == kSimCalibration;
+  const bool snapshotting = calibrating || mode == kSimContinuation;
+  int stoppedAt = kPassDone;
   const bool ebc = m_enterBarClose;
   const bool ate = Has(kTsAdaptiveTrailing);
   const bool exitAtClose = Has(kTsExitAtClose);
@@ -142,6 +141,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     for (int k = 0; k < 4; ++k) r.m_value[k] = 0;
     if (ebc) r.m_signal.m_buyPrice = r.m_signal.m_sellPrice = c;
 
+    const bool reselect = calibrating && IsReselectionBar(a);
     const int32_t startPosition = st.position;
     const float startEntry = st.entryPrice;
     const int32_t startBarsInTrade = st.barsInTrade;
@@ -521,9 +521,11 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     }
 
     // S. ED (or the calibration day boundary, RC)
-    if (endOfDay) {
-      bool ends = false;
-      if (a + 1 < count) {
+    if (dayTrading || reselect) {
+      bool ends = reselect;
+      if (reselect) {
+        // The re-selection bar closes the day whatever the session says.
+      } else if (a + 1 < count) {
         const CBar& next = allBars[a + 1];
         if (tradingDay.Key(next.time) != tradingDay.Key(bar.time)) {
           ends = true;
@@ -538,7 +540,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         ends = now == sessionClose - 1 || now == sessionClose - 2;
       }
       if (ends) {
-        const bool calibration = false;
+        const bool calibration = reselect;
         const uint8_t code = calibration ? kExitCalibrationDay : kExitEndOfDay;
         if ((ebc || calibration) && r.m_entered) {
           // The day ends before a trade entered at its last close could be held.
@@ -748,13 +750,24 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
 
     if (ordinary && a == count - 2) resolveAdaptive();
     if (ordinary) m_resume.AfterBar(a, count, st);
+    if (snapshotting) {
+      StoreSnapshot(a, reselect);
+      if (reselect) {
+        stoppedAt = a;
+        break;
+      }
+      if (calibrating && a % 10 == 9 && m_progress && m_progress->Update(a + 1, count)) {
+        stoppedAt = kPassStopped;
+        break;
+      }
+    }
   }
   resolveAdaptive();
 
-  if (last == newest) {
+  if (last == newest && stoppedAt == kPassDone) {
     m_changePrices = SignalChangePrices(p, bars[last - base], step, recs[last - base]);
   }
   m_profitLevel = st.profitLevel;
   if (mode == kSimCalibration) m_alertEnabled = alertsWere;
-  return kPassDone;
+  return stoppedAt;
 }

@@ -1,4 +1,5 @@
 #include "tradesignal/tradesignal.h"
+#include "tradesignal/search.h"
 #include "tradesignal/signalreport.h"
 
 #include <algorithm>
@@ -136,6 +137,7 @@ void CTradeSignalIndicator::ReadParameters() {
 
 void CTradeSignalIndicator::OnRecordsMoved(int index) {
   m_resume.Forget(index);
+  ResizeSnapshots(index, false);
 }
 
 CTradeParams CTradeSignalIndicator::Params() const {

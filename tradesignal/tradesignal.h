@@ -19,6 +19,7 @@
 
 class CTradeSignalIndicator;
 class IOptimizerProgress;
+struct CSearchWorker;
 
 // Where the pass sends its orders: order generation implements it; the default does nothing.
 class ITradeSignalOrders {
@@ -196,6 +197,11 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   // A copy that no bar set drives: same bars (read only), settings and chart, records for
   // every bar, no alerts, orders or report window. What a search worker computes with.
   std::unique_ptr<CTradeSignalIndicator> MakeSearchCopy() const;
+  // Brings a search copy up to this indicator's settings, TSPC and DEVIATION and bar count.
+  void RefreshSearchCopy(CTradeSignalIndicator& copy) const;
+  // Sets a parameter of the list from its text (as the settings dialog applies a line) and
+  // reads the parameters again; false when the list has no such key.
+  bool SetParameterText(const std::string& key, const std::string& text);
   // The source chart's trade signal when the chart is a Filter Chart that has one, else null.
   CTradeSignalIndicator* FilterSource() const;
 
@@ -232,9 +238,10 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
 
   void RunHistSim(int index);
   bool IsReselectionBar(int a) const;
-  void StoreSnapshot(int a);
+  void StoreSnapshot(int a, bool reselected);
   void RestoreFromSnapshots();
-  void ResizeSnapshots(int index);
+  // Keeps one snapshot slot per record after records moved; `create` makes the slots.
+  void ResizeSnapshots(int index, bool create);
 
   std::vector<CTradeRecord> m_trades;
   CResumePoint<CTradeSignalState> m_resume;
@@ -253,12 +260,13 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   // The parameter search and the historical simulation.
   IOptimizerProgress* m_progress = nullptr;
   int m_searchThreads = 0;
+  std::vector<std::unique_ptr<CSearchWorker>> m_searchWorkers;
   std::vector<CHistSnapshot, CLargeAllocator<CHistSnapshot>> m_snapshots;
   std::vector<int32_t> m_dayIndex;  // per bar: the calendar day changes before it
   int m_histLast = -1;              // the last bar with a snapshot
   int m_histWindowStart = -1;
-  int m_histLastMark = -1;   // the last bar with the re-selection mark
+  int m_histLastMark = -1;  // the last bar with the re-selection mark
   bool m_histRunning = false;
-  int m_histPending = -1;     // the lowest bar an update asked for while the simulation ran
+  int m_histPending = -1;  // the lowest bar an update asked for while the simulation ran
   bool m_histStopped = false;
 };

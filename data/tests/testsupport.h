@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/prompts.h"
@@ -93,7 +94,11 @@ class CRecordingPrompts final : public IUserPrompts {
     messages.push_back(text);
     return 0;
   }
+  void Beep(int frequencyHz, int milliseconds) override {
+    beeps.push_back({frequencyHz, milliseconds});
+  }
   std::vector<std::string> messages;
+  std::vector<std::pair<int, int>> beeps;
 };
 
 // Opens the program log in a scratch folder for the life of the scope.
