@@ -6,6 +6,7 @@
 
 #include "base/localtime.h"
 #include "data/barset.h"
+#include "indicators/primitives.h"
 #include "tradesignal/optimize.h"
 #include "tradesignal/search.h"
 #include "tradesignal/tradesignal.h"
@@ -180,6 +181,22 @@ const CHistSnapshot* CTradeSignalIndicator::Snapshot(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_snapshots.size()) return nullptr;
   const CHistSnapshot& snap = m_snapshots[static_cast<size_t>(index)];
   return snap.m_valid ? &snap : nullptr;
+}
+
+void CTradeSignalIndicator::BuildCoreCache(int32_t risk, int first, int last,
+                                           CCoreCache* cache) const {
+  const int count = PassEnd();
+  last = std::min(last, count - 1);
+  cache->m_risk = -1;
+  if (first < 0 || first > last || !PrimitivesBound()) return;
+  CSignalCoreConfig cfg = MakeSignalCoreConfig(risk, m_monyRisk, 0);
+  cfg.filterChart = IsFilterChart();
+  const CBar* bars = m_barSet->GetBars().data() + first;
+  ::BuildCoreCache(Prims(), cfg, bars, last - first + 1, cache);
+  cache->m_risk = risk;
+  cache->m_moneyRisk = m_monyRisk;
+  cache->m_filterChart = cfg.filterChart;
+  cache->m_bars = bars;
 }
 
 void CTradeSignalIndicator::SetRiskAndDeviation(int32_t risk, float deviation) {

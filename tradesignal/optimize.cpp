@@ -227,6 +227,43 @@ bool RunCandidates(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
   return !stopped && !poll(count);
 }
 
+bool RunGrid(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
+             const std::vector<int32_t>& tspcs, int deviations, int first, int last, int threads,
+             const std::function<bool(int)>& poll,
+             const std::function<void(CSearchWorker&, int)>& evaluate) {
+  const int tspcCount = static_cast<int>(tspcs.size());
+  if (tspcCount == 0 || deviations <= 0) return true;
+  std::vector<CCoreCache> caches(
+      static_cast<size_t>(std::min(SearchThreads(threads), tspcCount)));
+  const int perRound = static_cast<int>(caches.size());
+  int done = 0;
+  for (int round = 0; round < tspcCount; round += perRound) {
+    const int inRound = std::min(perRound, tspcCount - round);
+    auto build = [&](CSearchWorker& worker, int k) {
+      worker.m_signal->BuildCoreCache(tspcs[static_cast<size_t>(round + k)], first, last,
+                                      &caches[static_cast<size_t>(k)]);
+    };
+    const int before = done;
+    if (!RunCandidates(signal, workers, inRound, threads,
+                       [&](int) { return poll(before); }, build)) {
+      return false;
+    }
+    auto run = [&](CSearchWorker& worker, int k) {
+      const int t = k % inRound;
+      const int candidate = (k / inRound) * tspcCount + round + t;
+      worker.m_signal->UseCoreCache(&caches[static_cast<size_t>(t)]);
+      evaluate(worker, candidate);
+      worker.m_signal->UseCoreCache(nullptr);
+    };
+    if (!RunCandidates(signal, workers, inRound * deviations, threads,
+                       [&](int finished) { return poll(before + finished); }, run)) {
+      return false;
+    }
+    done += inRound * deviations;
+  }
+  return true;
+}
+
 // --- the selection step ---
 
 bool CTradeSignalIndicator::SelectParameters(int first, int last) {
@@ -294,7 +331,8 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
   auto poll = [progress, bar, count](int) {
     return progress != nullptr && progress->Update(bar + 1, count);
   };
-  if (!RunCandidates(*this, &m_searchWorkers, candidates, m_searchThreads, poll, evaluate)) {
+  if (!RunGrid(*this, &m_searchWorkers, tspcs, static_cast<int>(deviations.size()), first, last,
+               m_searchThreads, poll, evaluate)) {
     m_alertEnabled = alertsWere;
     m_histStopped = true;
     return false;
@@ -385,8 +423,9 @@ COptimizeResult ScanTspc(CTradeSignalIndicator& signal, const CScanTspcRequest& 
       outcome.m_figure = CriterionFigure(request.m_criterion, outcome.m_summary);
     };
     const int64_t base = static_cast<int64_t>(iv) * perInterval;
-    if (!RunCandidates(signal, &workers, perInterval, request.m_search.m_threads,
-                       ScanPoll(progress, base, total), evaluate)) {
+    if (!RunGrid(signal, &workers, tspcs, static_cast<int>(deviations.size()), 0,
+                 set.GetCount() - 1, request.m_search.m_threads, ScanPoll(progress, base, total),
+                 evaluate)) {
       stopped = true;
       break;
     }
@@ -497,8 +536,9 @@ COptimizeResult ScanDeviation(CTradeSignalIndicator& signal, float start, float 
     accuracies[static_cast<size_t>(i)] = outcome.m_summary.m_realTimeAccuracy;
   };
   CSearchWorkers workers;
-  const bool finished = RunCandidates(signal, &workers, count, search.m_threads,
-                                      ScanPoll(progress, 0, count), evaluate);
+  const bool finished = RunGrid(signal, &workers, {signal.m_risk}, count, 0,
+                               signal.GetBarSet()->GetCount() - 1, search.m_threads,
+                               ScanPoll(progress, 0, count), evaluate);
   if (progress) progress->Close();
   if (!finished) {
     result.m_status = OptimizeStatus::kCanceled;

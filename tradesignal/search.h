@@ -26,3 +26,13 @@ using CSearchWorkers = std::vector<std::unique_ptr<CSearchWorker>>;
 bool RunCandidates(const CTradeSignalIndicator& signal, CSearchWorkers* workers, int count,
                    int threads, const std::function<bool(int)>& poll,
                    const std::function<void(CSearchWorker&, int)>& evaluate);
+
+// A grid of candidates whose index is deviation * tspcs.size() + the TSPC's index, over passes
+// that start clean at bar `first` and end at `last`. The grid runs in rounds of as many TSPC
+// values as there are workers: first steps 1 to 12 of the core for each TSPC of the round (they
+// do not depend on DEVIATION), then every candidate of the round with its worker's signal
+// reading them from that TSPC's cache. Same contract as RunCandidates otherwise.
+bool RunGrid(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
+             const std::vector<int32_t>& tspcs, int deviations, int first, int last, int threads,
+             const std::function<bool(int)>& poll,
+             const std::function<void(CSearchWorker&, int)>& evaluate);

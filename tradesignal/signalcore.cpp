@@ -178,13 +178,20 @@ CSignalCoreConfig MakeSignalCoreConfig(int32_t risk, float moneyRisk, float devi
   return cfg;
 }
 
+namespace {
+
+const CSignalBar kEmptySignalBar;
+
+}  // namespace
+
+// Steps 1 to 12: everything up to the running stops, none of which depends on DEVIATION or on
+// the side the signal is on.
 template <class Rec>
-CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
-                           Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras) {
+CSignalStep SignalCoreSteps1To12(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
+                                 const CBar* bars, Rec* recs, int j, CSignalCoreState* state) {
   CSignalCoreState& st = *state;
   CSignalBar& r = recs[j];
-  static const CSignalBar kEmpty;
-  const CSignalBar& rp = j > 0 ? static_cast<const CSignalBar&>(recs[j - 1]) : kEmpty;
+  const CSignalBar& rp = j > 0 ? static_cast<const CSignalBar&>(recs[j - 1]) : kEmptySignalBar;
   const CBar& bar = bars[j];
   const float h = bar.high;
   const float l = bar.low;
@@ -284,6 +291,23 @@ CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cf
   st.stops = stops;
   r.m_lowerStop = stops.lower;
   r.m_upperStop = stops.upper;
+  return out;
+}
+
+// Steps 13 to 15 and the entry prices, after steps 1 to 12 of the same bar.
+template <class Rec>
+CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
+                                const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
+                                CSignalExtras* extras, CSignalStep out) {
+  CSignalCoreState& st = *state;
+  CSignalBar& r = recs[j];
+  const CSignalBar& rp = j > 0 ? static_cast<const CSignalBar&>(recs[j - 1]) : kEmptySignalBar;
+  const CBar& bar = bars[j];
+  const float h = bar.high;
+  const float l = bar.low;
+  const float o = bar.open;
+  const float c = bar.close;
+  const CStopPair stops{r.m_lowerStop, r.m_upperStop};
 
   // 13.
   float longTrail = (1.0f - cfg.deviation / 100.0f) * stops.lower;
@@ -386,6 +410,51 @@ CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cf
   return out;
 }
 
+template <class Rec>
+CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                           Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras) {
+  const CSignalStep first = SignalCoreSteps1To12(p, cfg, bars, recs, j, state);
+  return SignalCoreSteps13On(p, cfg, bars, recs, j, state, extras, first);
+}
+
+void BuildCoreCache(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                    int count, CCoreCache* cache) {
+  cache->m_recs.assign(static_cast<size_t>(std::max(count, 0)), CSignalBar{});
+  cache->m_steps.resize(cache->m_recs.size());
+  CSignalCoreState st;
+  for (int j = 0; j < count; ++j) {
+    const CSignalStep out = SignalCoreSteps1To12(p, cfg, bars, cache->m_recs.data(), j, &st);
+    CCoreCacheStep& step = cache->m_steps[static_cast<size_t>(j)];
+    step.highest = out.highest;
+    step.lowest = out.lowest;
+    step.buyTrigger = st.buyTrigger;
+    step.sellTrigger = st.sellTrigger;
+  }
+}
+
+template <class Rec>
+CSignalStep SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
+                                 const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
+                                 CSignalExtras* extras, const CCoreCache& cache) {
+  const size_t at = static_cast<size_t>(j);
+  static_cast<CSignalBar&>(recs[j]) = cache.m_recs[at];
+  const CCoreCacheStep& step = cache.m_steps[at];
+  CSignalCoreState& st = *state;
+  st.overbought = cache.m_recs[at].m_overbought;
+  st.oversold = cache.m_recs[at].m_oversold;
+  st.buyTrigger = step.buyTrigger;
+  st.sellTrigger = step.sellTrigger;
+  CSignalStep out;
+  out.highest = step.highest;
+  out.lowest = step.lowest;
+  return SignalCoreSteps13On(p, cfg, bars, recs, j, state, extras, out);
+}
+
+template CSignalStep SignalCoreStepCached<CTradeSignalBar>(const CPrimitiveTable&,
+                                                           const CSignalCoreConfig&, const CBar*,
+                                                           CTradeSignalBar*, int,
+                                                           CSignalCoreState*, CSignalExtras*,
+                                                           const CCoreCache&);
 template CSignalStep SignalCoreStep<CSignalBar>(const CPrimitiveTable&, const CSignalCoreConfig&,
                                                 const CBar*, CSignalBar*, int, CSignalCoreState*,
                                                 CSignalExtras*);

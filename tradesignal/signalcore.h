@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "indicators/indicator.h"
 #include "indicators/trendseries.h"
@@ -114,6 +115,34 @@ struct CSignalStep {
 template <class Rec>
 CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
                            Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras);
+
+// Steps 1 to 12 of the core depend on neither DEVIATION nor the signal's side: candidates of a
+// search that differ only in DEVIATION replay them from a cache made once per TSPC. The cache
+// holds, per bar counted from the first bar of the pass, the core record as steps 1 to 12 left
+// it and the values of the running state the later steps read.
+struct CCoreCacheStep {
+  float highest = 0;
+  float lowest = 0;
+  float buyTrigger = 0;
+  float sellTrigger = 0;
+};
+struct CCoreCache {
+  // What the cache was made for; a pass uses it only when all of these match.
+  int32_t m_risk = -1;
+  float m_moneyRisk = 0;
+  bool m_filterChart = false;
+  const CBar* m_bars = nullptr;  // the pass's first bar
+  std::vector<CSignalBar> m_recs;
+  std::vector<CCoreCacheStep> m_steps;
+};
+// Fills `cache` (not its key) with steps 1 to 12 of bars[0..count-1].
+void BuildCoreCache(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                    int count, CCoreCache* cache);
+// SignalCoreStep with steps 1 to 12 of bar j taken from `cache`.
+template <class Rec>
+CSignalStep SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
+                                 const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
+                                 CSignalExtras* extras, const CCoreCache& cache);
 
 // The change prices of the newest bar: the price at which the signal turns to buy (0 while
 // long) and to sell (0 while short).

@@ -86,6 +86,12 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   const CBar* allBars = m_barSet->GetBars().data();
   const CBar* bars = allBars + base;
   CTradeSignalBar* recs = m_bars.data() + base;
+  const CCoreCache* cache = m_coreCache;
+  if (cache && !(cache->m_risk == m_risk && cache->m_moneyRisk == m_monyRisk &&
+                 cache->m_filterChart == cfg.filterChart && cache->m_bars == bars &&
+                 begin == base && static_cast<size_t>(last - base) < cache->m_recs.size())) {
+    cache = nullptr;
+  }
   const BarInterval interval = m_barSet->GetInterval();
   const bool intraday = interval == BarInterval::Minutes || interval == BarInterval::Ticks;
   const bool dayTrading = Has(kTsDayTrading) && intraday;
@@ -137,7 +143,8 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     r.m_textFlags = 0;
     r.ClearExitCodes();
 
-    step = SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal);
+    step = cache ? SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache)
+                 : SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal);
     for (int k = 0; k < 4; ++k) r.m_value[k] = 0;
     if (ebc) r.m_signal.m_buyPrice = r.m_signal.m_sellPrice = c;
 
@@ -749,7 +756,8 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     }
 
     if (ordinary && a == count - 2) resolveAdaptive();
-    if (ordinary) m_resume.AfterBar(a, count, st);
+    // A cached pass leaves the state of steps 1 to 12 behind: nothing may resume from it.
+    if (ordinary && !cache) m_resume.AfterBar(a, count, st);
     if (snapshotting) {
       StoreSnapshot(a, reselect);
       if (reselect) {

@@ -192,6 +192,11 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   bool HasSnapshots() const { return m_histLast >= 0; }
   // The first bar of the last window, -1 before any simulation.
   int HistWindowStart() const { return m_histWindowStart; }
+  // Steps 1 to 12 of the core for TSPC `risk` over bars first..last, for passes over the same
+  // bars that differ only in DEVIATION. A pass uses the cache given to UseCoreCache (not owned)
+  // only when it starts clean at the cache's first bar with the cache's TSPC.
+  void BuildCoreCache(int32_t risk, int first, int last, CCoreCache* cache) const;
+  void UseCoreCache(const CCoreCache* cache) { m_coreCache = cache; }
   // Sets TSPC and DEVIATION for the next pass without touching the parameter list.
   void SetRiskAndDeviation(int32_t risk, float deviation);
   // A copy that no bar set drives: same bars (read only), settings and chart, records for
@@ -260,6 +265,7 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   // The parameter search and the historical simulation.
   IOptimizerProgress* m_progress = nullptr;
   int m_searchThreads = 0;
+  const CCoreCache* m_coreCache = nullptr;
   std::vector<std::unique_ptr<CSearchWorker>> m_searchWorkers;
   std::vector<CHistSnapshot, CLargeAllocator<CHistSnapshot>> m_snapshots;
   std::vector<int32_t> m_dayIndex;  // per bar: the calendar day changes before it
