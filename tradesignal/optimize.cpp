@@ -233,8 +233,7 @@ bool RunGrid(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
              const std::function<void(CSearchWorker&, int)>& evaluate) {
   const int tspcCount = static_cast<int>(tspcs.size());
   if (tspcCount == 0 || deviations <= 0) return true;
-  std::vector<CCoreCache> caches(
-      static_cast<size_t>(std::min(SearchThreads(threads), tspcCount)));
+  std::vector<CCoreCache> caches(static_cast<size_t>(std::min(SearchThreads(threads), tspcCount)));
   const int perRound = static_cast<int>(caches.size());
   int done = 0;
   for (int round = 0; round < tspcCount; round += perRound) {
@@ -244,8 +243,8 @@ bool RunGrid(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
                                       &caches[static_cast<size_t>(k)]);
     };
     const int before = done;
-    if (!RunCandidates(signal, workers, inRound, threads,
-                       [&](int) { return poll(before); }, build)) {
+    if (!RunCandidates(
+            signal, workers, inRound, threads, [&](int) { return poll(before); }, build)) {
       return false;
     }
     auto run = [&](CSearchWorker& worker, int k) {
@@ -255,8 +254,9 @@ bool RunGrid(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
       evaluate(worker, candidate);
       worker.m_signal->UseCoreCache(nullptr);
     };
-    if (!RunCandidates(signal, workers, inRound * deviations, threads,
-                       [&](int finished) { return poll(before + finished); }, run)) {
+    if (!RunCandidates(
+            signal, workers, inRound * deviations, threads,
+            [&](int finished) { return poll(before + finished); }, run)) {
       return false;
     }
     done += inRound * deviations;
@@ -536,9 +536,9 @@ COptimizeResult ScanDeviation(CTradeSignalIndicator& signal, float start, float 
     accuracies[static_cast<size_t>(i)] = outcome.m_summary.m_realTimeAccuracy;
   };
   CSearchWorkers workers;
-  const bool finished = RunGrid(signal, &workers, {signal.m_risk}, count, 0,
-                               signal.GetBarSet()->GetCount() - 1, search.m_threads,
-                               ScanPoll(progress, 0, count), evaluate);
+  const bool finished =
+      RunGrid(signal, &workers, {signal.m_risk}, count, 0, signal.GetBarSet()->GetCount() - 1,
+              search.m_threads, ScanPoll(progress, 0, count), evaluate);
   if (progress) progress->Close();
   if (!finished) {
     result.m_status = OptimizeStatus::kCanceled;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "tradesignal/reportstate_shim.h"
+#include "tradesignal/report.h"
 
 class CTradeSignalIndicator;
 

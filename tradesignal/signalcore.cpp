@@ -452,9 +452,8 @@ CSignalStep SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConf
 
 template CSignalStep SignalCoreStepCached<CTradeSignalBar>(const CPrimitiveTable&,
                                                            const CSignalCoreConfig&, const CBar*,
-                                                           CTradeSignalBar*, int,
-                                                           CSignalCoreState*, CSignalExtras*,
-                                                           const CCoreCache&);
+                                                           CTradeSignalBar*, int, CSignalCoreState*,
+                                                           CSignalExtras*, const CCoreCache&);
 template CSignalStep SignalCoreStep<CSignalBar>(const CPrimitiveTable&, const CSignalCoreConfig&,
                                                 const CBar*, CSignalBar*, int, CSignalCoreState*,
                                                 CSignalExtras*);

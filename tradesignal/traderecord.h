@@ -37,7 +37,7 @@ struct CTradeRecord {
   int32_t m_exitTime = 0;  // the last bar's time while open
   float m_exitPrice = 0;   // the last close while open
   std::string m_exitCodes;
-  int32_t m_barsHeld = 0;   // the two bar counters are counted the same way
+  int32_t m_barsHeld = 0;  // the two bar counters are counted the same way
   int32_t m_barsHeld2 = 0;
   float m_maxAdverseMoney = 0;
   float m_maxFavorableMoney = 0;

@@ -1,6 +1,4 @@
 #include "tradesignal/tradesignal.h"
-#include "tradesignal/search.h"
-#include "tradesignal/signalreport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
 #include "indicators/trendseries.h"
+#include "tradesignal/search.h"
+#include "tradesignal/signalreport.h"
 
 std::unique_ptr<CIndicator> MakeTradeSignal(std::string name, CBarSet* barSet) {
   return std::make_unique<CTradeSignalIndicator>(std::move(name), barSet);
