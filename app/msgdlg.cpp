@@ -239,6 +239,10 @@ void CDialogPrompts::ShowMessage(const std::string& text) {
   dialog.Run();
 }
 
+void CDialogPrompts::Beep(int, int) {
+  QApplication::beep();
+}
+
 int CDialogPrompts::Ask(const std::string& text, const std::vector<std::string>& buttons) {
   if (buttons == std::vector<std::string>{kYesButtonText, kNoButtonText, kCancelButtonText}) {
     CConfirmDlg dialog(text, m_parent);

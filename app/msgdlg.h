@@ -112,6 +112,8 @@ class CDialogPrompts final : public IUserPrompts {
   explicit CDialogPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
   void ShowMessage(const std::string& text) override;
   int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
+  // The desktop's own alert sound: the toolkit cannot set a tone's pitch or length.
+  void Beep(int frequencyHz, int milliseconds) override;
 
  private:
   QWidget* m_parent;
