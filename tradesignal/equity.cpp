@@ -274,12 +274,40 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
 
     // A bar the previous trade ended on keeps that trade's values; the new trade adjusts them.
     carryTo(entry);
-    for (int32_t j = entry; j <= close; ++j) {
+    auto fullRules = [&](int32_t j) {
       const size_t b = at(j);
       CBarEquity e = j <= walked ? Load(s, b) : CBarEquity{equity, equity, equity};
       walk.Bar(bars[static_cast<size_t>(j)], j, equity, ref, e);
       Store(s, b, e, equity);
+    };
+    int32_t j = entry;
+    for (; j <= close && (j == entry || j <= walked); ++j) fullRules(j);
+    // The bars between entry and exit are valued against the previous close and nothing else:
+    // the same arithmetic as the full rules, without their tests on every bar.
+    float* open = s.m_open.data();
+    float* high = s.m_high.data();
+    float* low = s.m_low.data();
+    float* closeEq = s.m_close.data();
+    const int32_t sign = trade.IsLong() ? 1 : -1;
+    for (; j < close; ++j) {
+      const CBar& bar = bars[static_cast<size_t>(j)];
+      const size_t b = at(j);
+      const double o = bar.open, h = bar.high, l = bar.low, c = bar.close;
+      if (sign > 0) {
+        open[b] = static_cast<float>(equity + money * (o - ref));
+        low[b] = static_cast<float>(equity + money * (l - ref));
+        high[b] = static_cast<float>(equity + money * (h - ref));
+        equity += money * (c - ref);
+      } else {
+        open[b] = static_cast<float>(equity + money * (ref - o));
+        low[b] = static_cast<float>(equity + money * (ref - h));
+        high[b] = static_cast<float>(equity + money * (ref - l));
+        equity += money * (ref - c);
+      }
+      ref = c;
+      closeEq[b] = static_cast<float>(equity);
     }
+    for (; j <= close; ++j) fullRules(j);
     walked = std::max(walked, close);
   }
   carryTo(end);

@@ -327,6 +327,36 @@ TEST_F(ReportTest, IntraBarEquityOfARealTimeTrade) {
   EXPECT_FLOAT_EQ(s.m_high[3], 0);
 }
 
+TEST_F(ReportTest, BarsInsideATradeAreValuedAgainstThePreviousClose) {
+  // Entered at 10 on bar 0, two bars inside the trade, out at the close of bar 3; two
+  // contracts at a point value of 2 (4 a point).
+  Closes({10});
+  AddBar(10.5f, 9, 12, 11);
+  AddBar(11, 10, 13, 12.5f);
+  Closes({12});
+  params.m_contractSize = 2;
+  params.m_pointValues = 2;
+  struct Case {
+    bool isLong;
+    float open[2], high[2], low[2], close[2];
+  } cases[] = {
+      {true, {2, 4}, {8, 12}, {-4, 0}, {4, 10}},
+      {false, {-2, -4}, {4, 0}, {-8, -12}, {-4, -10}},
+  };
+  for (const Case& c : cases) {
+    trades = {Trade(c.isLong, 0, 10, 3, 12, 3)};
+    CEquitySeries s;
+    ComputeEquity(set->GetBars(), trades, params, 3, CEquityRequest(), &s);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_FLOAT_EQ(s.m_open[k + 1], c.open[k]) << c.isLong << k;
+      EXPECT_FLOAT_EQ(s.m_high[k + 1], c.high[k]) << c.isLong << k;
+      EXPECT_FLOAT_EQ(s.m_low[k + 1], c.low[k]) << c.isLong << k;
+      EXPECT_FLOAT_EQ(s.m_close[k + 1], c.close[k]) << c.isLong << k;
+    }
+    EXPECT_FLOAT_EQ(s.m_close[3], c.isLong ? 8 : -8);
+  }
+}
+
 TEST_F(ReportTest, ExitBarRulesOfTheEquityCurve) {
   // Entered at 10 on a flat bar at the close; the exit bar varies. Values: open, high, low,
   // close equity of the exit bar.
