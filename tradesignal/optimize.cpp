@@ -335,6 +335,7 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
                m_searchThreads, poll, evaluate)) {
     m_alertEnabled = alertsWere;
     m_histStopped = true;
+    if (!m_histRunning) m_searchWorkers.clear();
     return false;
   }
 
@@ -348,6 +349,9 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
   if (h.m_flipTspc) tspc = std::max(h.m_flipRange - tspc, 0);
   SetRiskAndDeviation(tspc, deviations[best / tspcs.size()]);
   Simulate(kSimSelection, first, last, count);
+  // The historical simulation selects again and again with the same workers; a selection on
+  // its own gives their memory back.
+  if (!m_histRunning) m_searchWorkers.clear();
   m_alertEnabled = alertsWere;
   if (figures[best] < 0) UserPrompts().Beep(kBeepHz, kBeepMs);
   return true;

@@ -317,6 +317,29 @@ TEST_F(OptimizeTest, StopEndsTheSimulationAndSwitchesItOff) {
   EXPECT_TRUE(ts.HasSnapshots());
 }
 
+TEST_F(OptimizeTest, StoppedScanLeavesTheChartAsItWas) {
+  CSignalSet s = Make(25, 6);
+  CTradeSignalIndicator& ts = *s.signal;
+  s.set->SetLoadComplete(true);
+  ts.SetParameterText("DEVIATION", "0.125");
+  for (int threads : {1, 2}) {
+    CStopAfter stop(3);
+    CScanTspcRequest request;
+    request.m_bestDeviation = true;
+    request.m_bestInterval = true;
+    request.m_search = CSearchOptions{threads, &stop};
+    const COptimizeResult result = ScanTspc(ts, request);
+    EXPECT_EQ(result.m_status, OptimizeStatus::kCanceled);
+    EXPECT_EQ(result.m_text, kOptCanceledText);
+    EXPECT_EQ(stop.m_title, "Scan Progress");
+    EXPECT_TRUE(stop.m_closed);
+    EXPECT_EQ(ts.FindParameter("RISK")->m_int, 4);
+    EXPECT_EQ(ts.m_deviation, 0.125f);
+    EXPECT_EQ(s.set->GetIntervalMinutes(), 5) << "the chart is back at its own bars";
+    EXPECT_EQ(s.set->GetCount(), 6 * 78);
+  }
+}
+
 TEST_F(OptimizeTest, LiveUpdateContinuesFromTheLastWindow) {
   CSignalSet s = Make(24);
   CTradeSignalIndicator& ts = *s.signal;
