@@ -1,7 +1,12 @@
 // Runs the real veltrix-cli program on real files and checks what it prints and returns.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -361,6 +366,216 @@ TEST_F(CliTest, OptimizeUsageErrorsGiveStatusTwo) {
     EXPECT_NE(run.err, "") << command;
     EXPECT_EQ(run.out, "") << command;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+TEST_F(CliTest, ScanTspcHeadsTheBestSummaryWithItsCriterion) {
+  const std::string file = Sample("5min.txt");
+  const struct {
+    const char* args;
+    const char* criterion;
+  } cases[] = {
+      {"", "Best Profit \\(All Trades\\)"},
+      {" --long", "Best Profit\\(Long Trades Only\\)"},
+      {" --mode quenmark --short", "est Quenmark Index \\(Short Trades Only\\)"},
+      {" --mode exp --long --short", "Best EXP Index \\(All Trades\\)"},
+  };
+  for (const auto& c : cases) {
+    const CRun run = Run("scan-tspc " + file + " --partial 1" + c.args);
+    ASSERT_EQ(run.status, 0) << c.args << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.args;
+    const std::vector<std::string> lines = SplitCrLfLines(run.out);
+    ASSERT_GE(lines.size(), 2u) << c.args;
+    // The factory TSPC is 4, so the partial scan tries 3 to 5 at the current DEVIATION.
+    EXPECT_THAT(lines[0],
+                MatchesRegex(std::string(c.criterion) + " TSPC=[345]( |  Deviatin=0\\.00)"));
+    EXPECT_THAT(lines[1], StartsWith(file + " 5 Minutes  From 03/04/24 to ")) << c.args;
+  }
+}
+
+TEST_F(CliTest, SearchesGiveTheSameResultWhateverTheThreadCount) {
+  const std::string file = Sample("5min.txt");
+  const std::string scan = "scan-tspc " + file + " --best-deviation --partial 1 --threads ";
+  const CRun one = Run(scan + "1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_THAT(one.out, StartsWith("Best Profit (All Trades) TSPC="));
+  EXPECT_EQ(Run(scan + "2").out, one.out);
+
+  const std::string hist = "histsim " + file +
+                           " --hist scanLong=1 --hist scanShort=1 --hist sampleDays=3 --bars - "
+                           "--threads ";
+  const CRun histOne = Run(hist + "1");
+  ASSERT_EQ(histOne.status, 0) << histOne.err;
+  EXPECT_THAT(histOne.out, HasSubstr("\ndate,time,tspc,deviation,position,entry,exit,codes\n"));
+  EXPECT_EQ(Run(hist + "2").out, histOne.out);
+}
+
+TEST_F(CliTest, BestIntervalNeedsAFiveMinuteFile) {
+  const CRun run = Run("scan-tspc " + Sample("5min.txt") + " --best-interval --partial 1");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The question before the scan is answered with its first button, Yes, and shown.
+  EXPECT_THAT(run.err, HasSubstr("Proceed & wait?"));
+  const std::vector<std::string> lines = SplitCrLfLines(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(lines[0], MatchesRegex("Best Profit \\(All Trades\\) TSPC=[345]  Best Interval = "
+                                     "(5|10|15|20|25|30|40|50|60) minutes"));
+  EXPECT_THAT(run.out, HasSubstr("Chart remains at 5 minute interval. "));
+
+  const CRun daily = Run("scan-tspc " + Sample("daily.txt") + " --best-interval --partial 1");
+  EXPECT_EQ(daily.status, 1);
+  EXPECT_EQ(daily.out, "");
+  EXPECT_EQ(daily.err, "You must have a 5 minute chart in focus in order to optimize intervals\n");
+}
+
+TEST_F(CliTest, ScanDeviationAndMiniReportPrintTheirHeads) {
+  const std::string file = Sample("5min.txt");
+  const CRun scan = Run("scan-deviation " + file + " --start -0.5 --end 1.3 --step 0.1");
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(scan.err, "");
+  const std::vector<std::string> lines = SplitCrLfLines(scan.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_THAT(lines[0], MatchesRegex("Real time Signal Accuracy: [0-9]+\\.[0-9]%  "));
+  EXPECT_THAT(lines[1], MatchesRegex("Optimized DEVIATION = -?[0-9]\\.[0-9]+  "));
+  EXPECT_THAT(lines[2], StartsWith(file + " 5 Minutes  From 03/04/24 to "));
+
+  const CRun mini = Run("mini-report " + file + " --param TSMODE=68");
+  ASSERT_EQ(mini.status, 0) << mini.err;
+  const std::vector<std::string> report = SplitCrLfLines(mini.out);
+  ASSERT_GE(report.size(), 3u);
+  EXPECT_THAT(report[0], StartsWith("Profits for Params = 4, "));
+  EXPECT_EQ(report[1], "Exits: Nth Bar, Veltrix Stops");
+}
+
+TEST_F(CliTest, HistsimBarsHaveOneLinePerBarWithTheParametersInForce) {
+  const std::string bars = m_dir.File("bars.csv");
+  const CRun run = Run("histsim " + Sample("5min.txt") +
+                       " --hist scanLong=1 --hist scanShort=1 --hist sampleDays=2 --hist "
+                       "algorithm=3 --bars " +
+                       bars);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, StartsWith(Sample("5min.txt") + " 5 Minutes  From 03/04/24 to "));
+  const std::string csv = ReadWholeFile(bars).value_or("");
+  ASSERT_EQ(CountLines(csv), 781);
+  EXPECT_THAT(csv, StartsWith("date,time,tspc,deviation,position,entry,exit,codes\n"
+                              "20240304,0930,4,0.00,"));
+  // Every bar line: its date and time, the TSPC and DEVIATION of its snapshot (both or neither),
+  // the position code, the prices of an entry and an exit, and the exit codes.
+  std::vector<std::string> lines;
+  for (size_t start = csv.find('\n') + 1, end; (end = csv.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(csv.substr(start, end - start));
+  }
+  int withParameters = 0;
+  for (const std::string& line : lines) {
+    std::vector<std::string> f;
+    for (size_t start = 0;;) {
+      const size_t comma = line.find(',', start);
+      f.push_back(line.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    ASSERT_EQ(f.size(), 8u) << line;
+    EXPECT_THAT(f[0], MatchesRegex("202403[0-9]{2}")) << line;
+    EXPECT_THAT(f[1], MatchesRegex("[0-9]{4}")) << line;
+    EXPECT_EQ(f[2].empty(), f[3].empty()) << line;
+    if (!f[2].empty()) {
+      ++withParameters;
+      EXPECT_THAT(f[2], MatchesRegex("[0-9]|10")) << line;
+      EXPECT_THAT(f[3], MatchesRegex("-?[0-9]\\.[0-9]{2}")) << line;
+    }
+    EXPECT_THAT(f[4], MatchesRegex("-?[0-9]+")) << line;
+    EXPECT_THAT(f[5], MatchesRegex("([0-9]+\\.[0-9]{4})?")) << line;
+    EXPECT_THAT(f[6], MatchesRegex("([0-9]+\\.[0-9]{4})?")) << line;
+    EXPECT_THAT(f[7], MatchesRegex("[A-Z]*")) << line;
+  }
+  EXPECT_GT(withParameters, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct CTerminalRun {
+  int status = -1;  // the exit status, -1 when a signal ended the program
+  bool interrupted = false;
+  std::string terminal;  // what the program wrote on its standard error
+};
+
+// Runs veltrix-cli with standard error on a pseudo-terminal, as a user at a terminal sees it,
+// and standard output in `outPath`; sends SIGINT, as Ctrl+C does, once `trigger` was shown.
+CTerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& outPath,
+                           const std::string& trigger) {
+  CTerminalRun run;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  args.insert(args.begin(), VELTRIX_CLI);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TZ", "America/New_York", 1);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    close(master);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 60000) <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;  // the program closed the terminal
+    run.terminal.append(buffer, static_cast<size_t>(got));
+    if (!run.interrupted && run.terminal.find(trigger) != std::string::npos) {
+      run.interrupted = kill(pid, SIGINT) == 0;
+    }
+  }
+  close(master);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
+  const std::string out = m_dir.File("out");
+  const CRun whole = Run("scan-tspc " + Sample("5min.txt") + " --best-deviation --threads 1");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err, "") << "no progress when standard error is not a terminal";
+
+  const CTerminalRun scan =
+      RunOnTerminal({"scan-tspc", Sample("5min.txt"), "--best-deviation", "--threads", "1"}, out,
+                    "Scan Progress ");
+  ASSERT_TRUE(scan.interrupted) << scan.terminal;
+  EXPECT_EQ(scan.status, 1) << scan.terminal;
+  EXPECT_THAT(scan.terminal, ::testing::MatchesRegex("\rScan Progress [0-9]+%.*"));
+  EXPECT_THAT(scan.terminal, ::testing::EndsWith("Procedure canceled\r\n"));
+  EXPECT_EQ(ReadWholeFile(out).value_or("?"), "");
+
+  const CTerminalRun hist =
+      RunOnTerminal({"histsim", Sample("5min.txt"), "--hist", "scanLong=1", "--hist", "scanShort=1",
+                     "--hist", "algorithm=3", "--threads", "1"},
+                    out, "Simulation Progress ");
+  ASSERT_TRUE(hist.interrupted) << hist.terminal;
+  EXPECT_EQ(hist.status, 1) << hist.terminal;
+  EXPECT_THAT(hist.terminal,
+              ::testing::StartsWith("\r" + Sample("5min.txt") + " Simulation Progress "));
+  EXPECT_THAT(hist.terminal, ::testing::EndsWith("Procedure canceled\r\n"));
 }
 
 }  // namespace
