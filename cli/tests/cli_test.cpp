@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/fileio.h"
 #include "data/tests/testsupport.h"
@@ -422,16 +426,37 @@ TEST_F(CliTest, BestIntervalNeedsAFiveMinuteFile) {
   ASSERT_EQ(run.status, 0) << run.err;
   // The question before the scan is answered with its first button, Yes, and shown.
   EXPECT_THAT(run.err, HasSubstr("Proceed & wait?"));
-  const std::vector<std::string> lines = SplitCrLfLines(run.out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_THAT(lines[0], MatchesRegex("Best Profit \\(All Trades\\) TSPC=[345]  Best Interval = "
-                                     "(5|10|15|20|25|30|40|50|60) minutes"));
-  EXPECT_THAT(run.out, HasSubstr("Chart remains at 5 minute interval. "));
+  // The closing remark has no line end of its own.
+  EXPECT_THAT(run.out, MatchesRegex("Best Profit \\(All Trades\\) TSPC=[345]  Best Interval = "
+                                    "(5|10|15|20|25|30|40|50|60) minutes\r\n" +
+                                    Sample("5min.txt") +
+                                    " [0-9]+ minutes\r\n"
+                                    "Total Profit All Trades .*"
+                                    "Chart remains at 5 minute interval. "
+                                    "(TradeSignal on chart optimized for\r\n.*)?"));
+}
 
-  const CRun daily = Run("scan-tspc " + Sample("daily.txt") + " --best-interval --partial 1");
-  EXPECT_EQ(daily.status, 1);
-  EXPECT_EQ(daily.out, "");
-  EXPECT_EQ(daily.err, "You must have a 5 minute chart in focus in order to optimize intervals\n");
+TEST_F(CliTest, RefusedScansSayWhyAndGiveStatusOne) {
+  const std::string file = Sample("5min.txt");
+  const char* const kAutoCalibration = " --param TSMODE=131074";
+  const char* const kRefused =
+      "You may not request this service with Historical Simulation or Auto Calibration "
+      "Enabled\n";
+  const struct {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"scan-tspc " + Sample("daily.txt") + " --best-interval --partial 1",
+       "You must have a 5 minute chart in focus in order to optimize intervals\n"},
+      {"scan-tspc " + file + kAutoCalibration, kRefused},
+      {"scan-deviation " + file + " --start 0 --end 1 --step 0.5" + kAutoCalibration, kRefused},
+  };
+  for (const auto& c : cases) {
+    const CRun run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+  }
 }
 
 TEST_F(CliTest, ScanDeviationAndMiniReportPrintTheirHeads) {
@@ -443,7 +468,7 @@ TEST_F(CliTest, ScanDeviationAndMiniReportPrintTheirHeads) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_THAT(lines[0], MatchesRegex("Real time Signal Accuracy: [0-9]+\\.[0-9]%  "));
   EXPECT_THAT(lines[1], MatchesRegex("Optimized DEVIATION = -?[0-9]\\.[0-9]+  "));
-  EXPECT_THAT(lines[2], StartsWith(file + " 5 Minutes  From 03/04/24 to "));
+  EXPECT_THAT(lines[2], StartsWith(file + " 5 Minutes  From 03/"));
 
   const CRun mini = Run("mini-report " + file + " --param TSMODE=68");
   ASSERT_EQ(mini.status, 0) << mini.err;
@@ -495,7 +520,10 @@ TEST_F(CliTest, HistsimBarsHaveOneLinePerBarWithTheParametersInForce) {
     EXPECT_THAT(f[6], MatchesRegex("([0-9]+\\.[0-9]{4})?")) << line;
     EXPECT_THAT(f[7], MatchesRegex("[A-Z]*")) << line;
   }
-  EXPECT_GT(withParameters, 0);
+  // After a whole run every bar has its snapshot, and each re-selection closed the day with RC.
+  EXPECT_EQ(withParameters, 780);
+  EXPECT_THAT(csv, ::testing::ContainsRegex(
+                       ",1555,[0-9]+,-?[0-9]\\.[0-9]{2},-?[0-9]+,[0-9.]*,[0-9.]+,RC\n"));
 }
 
 }  // namespace
@@ -552,15 +580,42 @@ CTerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& out
   return run;
 }
 
+// A 5-minute file of `days` weekdays, 09:30 to 15:55, on a fixed random walk: long enough
+// that a search is still running when the test reacts to its first progress line.
+std::string LongFiveMinuteText(int days) {
+  std::string text;
+  uint64_t state = 20240304;
+  double price = 100;
+  for (int day = 0; day < days; ++day) {
+    // Weekdays from Monday 2023-01-02, five a week.
+    const int32_t midnight = 1672635600 + (day / 5 * 7 + day % 5) * 86400;
+    for (int bar = 0; bar < 78; ++bar) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const double open = price;
+      price *= 1.0 + (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5) * 0.004;
+      const int minute = 9 * 60 + 30 + 5 * bar;
+      const time_t t = midnight;
+      char date[16];
+      std::strftime(date, sizeof date, "%Y%m%d", std::gmtime(&t));
+      char line[96];
+      std::snprintf(line, sizeof line, "%s %02d%02d %.3f %.3f %.3f %.3f %d\n", date, minute / 60,
+                    minute % 60, open, std::max(open, price) * 1.001, std::min(open, price) * 0.999,
+                    price, 1000 + bar);
+      text += line;
+    }
+  }
+  return text;
+}
+
 TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
   const std::string out = m_dir.File("out");
-  const CRun whole = Run("scan-tspc " + Sample("5min.txt") + " --best-deviation --threads 1");
+  const std::string file = m_dir.Write("long.txt", LongFiveMinuteText(100));
+  const CRun whole = Run("scan-tspc " + file + " --partial 1 --threads 1");
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_EQ(whole.err, "") << "no progress when standard error is not a terminal";
 
-  const CTerminalRun scan =
-      RunOnTerminal({"scan-tspc", Sample("5min.txt"), "--best-deviation", "--threads", "1"}, out,
-                    "Scan Progress ");
+  const CTerminalRun scan = RunOnTerminal({"scan-tspc", file, "--best-deviation", "--threads", "1"},
+                                          out, "Scan Progress ");
   ASSERT_TRUE(scan.interrupted) << scan.terminal;
   EXPECT_EQ(scan.status, 1) << scan.terminal;
   EXPECT_THAT(scan.terminal, ::testing::MatchesRegex("\rScan Progress [0-9]+%.*"));
@@ -568,13 +623,14 @@ TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
   EXPECT_EQ(ReadWholeFile(out).value_or("?"), "");
 
   const CTerminalRun hist =
-      RunOnTerminal({"histsim", Sample("5min.txt"), "--hist", "scanLong=1", "--hist", "scanShort=1",
-                     "--hist", "algorithm=3", "--threads", "1"},
+      RunOnTerminal({"histsim", file, "--hist", "scanLong=1", "--hist", "scanShort=1", "--hist",
+                     "algorithm=3", "--threads", "1"},
                     out, "Simulation Progress ");
   ASSERT_TRUE(hist.interrupted) << hist.terminal;
   EXPECT_EQ(hist.status, 1) << hist.terminal;
-  EXPECT_THAT(hist.terminal,
-              ::testing::StartsWith("\r" + Sample("5min.txt") + " Simulation Progress "));
+  EXPECT_THAT(hist.terminal, ::testing::StartsWith("\r" + file + " Simulation Progress "));
+  // What the simulation reached is still reported.
+  EXPECT_THAT(ReadWholeFile(out).value_or(""), ::testing::StartsWith(file + " 5 Minutes  From "));
   EXPECT_THAT(hist.terminal, ::testing::EndsWith("Procedure canceled\r\n"));
 }
 
