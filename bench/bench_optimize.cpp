@@ -29,12 +29,7 @@ CTradeSignalIndicator* Attach(CBarSet& set, const CHistSimBlock& hist) {
 
 // 78 bars of 9:30 to 16:00 on each weekday of 2024, a seeded random walk.
 std::unique_ptr<CBarSet> MakeSessionYear() {
-  CBarSetRequest request;
-  request.symbol = "BENCH";
-  request.minutes = 5;
-  request.start = 1000000000;
-  request.end = 2000000000;
-  auto set = std::make_unique<CBarSet>(request);
+  auto set = std::make_unique<CBarSet>(BenchSetRequest());
   set->m_session_open = 570;
   set->m_session_close = 960;
   std::mt19937 rng(7);

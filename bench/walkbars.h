@@ -9,13 +9,18 @@
 
 #include "data/barset.h"
 
-inline std::unique_ptr<CBarSet> MakeRandomWalkSet(int count, unsigned seed = 7) {
+// The request of the benchmarks' 5-minute sets: symbol "BENCH", every time of 2001 to 2033.
+inline CBarSetRequest BenchSetRequest() {
   CBarSetRequest request;
   request.symbol = "BENCH";
   request.minutes = 5;
   request.start = 1000000000;
   request.end = 2000000000;
-  auto set = std::make_unique<CBarSet>(request);
+  return request;
+}
+
+inline std::unique_ptr<CBarSet> MakeRandomWalkSet(int count, unsigned seed = 7) {
+  auto set = std::make_unique<CBarSet>(BenchSetRequest());
   set->ReserveBars(count);
   std::mt19937 rng(seed);
   std::normal_distribution<float> step(0.0f, 0.25f);

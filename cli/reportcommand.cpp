@@ -25,15 +25,6 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "veltrix-cli report: %s\n", text.c_str());
 }
 
-std::optional<long long> ParseInteger(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return value;
-}
-
 // The money-management word of a block key ("MEB" ... "MPR", in their stored order).
 int32_t* MoneyManagementWord(CMoneyManagementBlock* block, const std::string& key) {
   struct CWordKey {
@@ -104,7 +95,7 @@ std::optional<std::string> ParseReportOptions(const std::vector<std::string>& ar
       }
       int32_t* word = MoneyManagementWord(&options->mm, setting->key);
       if (!word) return "no money-management word " + setting->key;
-      const std::optional<long long> number = ParseInteger(setting->value);
+      const std::optional<long long> number = ParseCliInteger(setting->value);
       if (!number || *number < INT32_MIN || *number > INT32_MAX) {
         return "--mm " + setting->key + " needs a whole number, not " + setting->value;
       }
@@ -120,9 +111,9 @@ std::optional<std::string> ParseReportOptions(const std::vector<std::string>& ar
     } else if (arg == "--range") {
       const size_t colon = value.find(':');
       const std::optional<long long> first =
-          colon == std::string::npos ? std::nullopt : ParseInteger(value.substr(0, colon));
+          colon == std::string::npos ? std::nullopt : ParseCliInteger(value.substr(0, colon));
       const std::optional<long long> last =
-          colon == std::string::npos ? std::nullopt : ParseInteger(value.substr(colon + 1));
+          colon == std::string::npos ? std::nullopt : ParseCliInteger(value.substr(colon + 1));
       if (!first || !last || *first < 0 || *last < *first || *last > INT32_MAX) {
         return "--range needs FIRST:LAST bar numbers with FIRST <= LAST, not " + value;
       }
@@ -130,7 +121,7 @@ std::optional<std::string> ParseReportOptions(const std::vector<std::string>& ar
       options->first = static_cast<int32_t>(*first);
       options->last = static_cast<int32_t>(*last);
     } else if (arg == "--step") {
-      const std::optional<long long> step = ParseInteger(value);
+      const std::optional<long long> step = ParseCliInteger(value);
       if (!step || *step < 0 || *step > INT32_MAX - 1) {
         return "--step needs a whole number of 0 or more, not " + value;
       }

@@ -182,6 +182,18 @@ namespace {
 
 const CSignalBar kEmptySignalBar;
 
+template <class Rec>
+const CSignalBar& PreviousRecord(const Rec* recs, int j) {
+  return j > 0 ? static_cast<const CSignalBar&>(recs[j - 1]) : kEmptySignalBar;
+}
+
+struct CPrices {
+  float high, low, open, close;
+};
+inline CPrices Prices(const CBar& bar) {
+  return CPrices{bar.high, bar.low, bar.open, bar.close};
+}
+
 }  // namespace
 
 // Steps 1 to 12: everything up to the running stops, none of which depends on DEVIATION or on
@@ -191,12 +203,9 @@ CSignalStep SignalCoreSteps1To12(const CPrimitiveTable& p, const CSignalCoreConf
                                  const CBar* bars, Rec* recs, int j, CSignalCoreState* state) {
   CSignalCoreState& st = *state;
   CSignalBar& r = recs[j];
-  const CSignalBar& rp = j > 0 ? static_cast<const CSignalBar&>(recs[j - 1]) : kEmptySignalBar;
+  const CSignalBar& rp = PreviousRecord(recs, j);
   const CBar& bar = bars[j];
-  const float h = bar.high;
-  const float l = bar.low;
-  const float o = bar.open;
-  const float c = bar.close;
+  const auto [h, l, o, c] = Prices(bar);
   const int32_t s = cfg.s;
   const double sd = static_cast<double>(s);
   CSignalStep out;
@@ -301,12 +310,9 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
                                 CSignalExtras* extras, CSignalStep out) {
   CSignalCoreState& st = *state;
   CSignalBar& r = recs[j];
-  const CSignalBar& rp = j > 0 ? static_cast<const CSignalBar&>(recs[j - 1]) : kEmptySignalBar;
+  const CSignalBar& rp = PreviousRecord(recs, j);
   const CBar& bar = bars[j];
-  const float h = bar.high;
-  const float l = bar.low;
-  const float o = bar.open;
-  const float c = bar.close;
+  const auto [h, l, o, c] = Prices(bar);
   const CStopPair stops{r.m_lowerStop, r.m_upperStop};
 
   // 13.
