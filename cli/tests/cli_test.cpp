@@ -609,7 +609,7 @@ std::string LongFiveMinuteText(int days) {
 
 TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
   const std::string out = m_dir.File("out");
-  const std::string file = m_dir.Write("long.txt", LongFiveMinuteText(100));
+  const std::string file = m_dir.Write("long.txt", LongFiveMinuteText(150));
   const CRun whole = Run("scan-tspc " + file + " --partial 1 --threads 1");
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_EQ(whole.err, "") << "no progress when standard error is not a terminal";
