@@ -243,6 +243,16 @@ class CCommand {
     std::fprintf(stderr, "veltrix-cli %s: %s\n", m_name, text.c_str());
   }
 
+  // Takes the load options and then the command's own options by `specs` out of `args`; false
+  // after a complaint.
+  bool TakeArguments(std::vector<std::string>* args, std::initializer_list<COptionSpec> specs,
+                     CCliLoadOptions* load, std::vector<COption>* options) const {
+    std::optional<std::string> error = TakeLoadOptions(args, load);
+    if (!error) error = SplitOptions(*args, specs, options);
+    if (error) Complain(*error);
+    return !error;
+  }
+
   // The trade signal's parameters with the --param settings; empty after a complaint.
   std::optional<std::vector<CIndicatorParam>> Parameters(const CCommonOptions& common) const {
     std::vector<CIndicatorParam> params = FactoryParameters(kTradeSignalKind);
@@ -343,24 +353,18 @@ std::string FormatHistBars(const CBarSet& set, const CTradeSignalIndicator& sign
 int RunScanTspcCommand(std::vector<std::string> args) {
   const CCommand command("scan-tspc");
   CCliLoadOptions load;
-  if (const auto error = TakeLoadOptions(&args, &load)) {
-    command.Complain(*error);
-    return kExitUsage;
-  }
   std::vector<COption> options;
-  if (const auto error = SplitOptions(args,
-                                      {{"--best-deviation", false},
-                                       {"--best-interval", false},
-                                       {"--mode", true},
-                                       {"--long", false},
-                                       {"--short", false},
-                                       {"--partial", true},
-                                       {"--threads", true},
-                                       {"--param", true}},
-                                      &options)) {
-    command.Complain(*error);
+  if (!command.TakeArguments(&args,
+                             {{"--best-deviation", false},
+                              {"--best-interval", false},
+                              {"--mode", true},
+                              {"--long", false},
+                              {"--short", false},
+                              {"--partial", true},
+                              {"--threads", true},
+                              {"--param", true}},
+                             &load, &options))
     return kExitUsage;
-  }
   CCommonOptions common;
   CScanTspcRequest request;
   bool onlyLong = false;
@@ -402,21 +406,15 @@ int RunScanTspcCommand(std::vector<std::string> args) {
 int RunScanDeviationCommand(std::vector<std::string> args) {
   const CCommand command("scan-deviation");
   CCliLoadOptions load;
-  if (const auto error = TakeLoadOptions(&args, &load)) {
-    command.Complain(*error);
-    return kExitUsage;
-  }
   std::vector<COption> options;
-  if (const auto error = SplitOptions(args,
-                                      {{"--start", true},
-                                       {"--end", true},
-                                       {"--step", true},
-                                       {"--threads", true},
-                                       {"--param", true}},
-                                      &options)) {
-    command.Complain(*error);
+  if (!command.TakeArguments(&args,
+                             {{"--start", true},
+                              {"--end", true},
+                              {"--step", true},
+                              {"--threads", true},
+                              {"--param", true}},
+                             &load, &options))
     return kExitUsage;
-  }
   CCommonOptions common;
   std::optional<float> start;
   std::optional<float> end;
@@ -470,15 +468,8 @@ int RunScanDeviationCommand(std::vector<std::string> args) {
 int RunMiniReportCommand(std::vector<std::string> args) {
   const CCommand command("mini-report");
   CCliLoadOptions load;
-  if (const auto error = TakeLoadOptions(&args, &load)) {
-    command.Complain(*error);
-    return kExitUsage;
-  }
   std::vector<COption> options;
-  if (const auto error = SplitOptions(args, {{"--param", true}}, &options)) {
-    command.Complain(*error);
-    return kExitUsage;
-  }
+  if (!command.TakeArguments(&args, {{"--param", true}}, &load, &options)) return kExitUsage;
   CCommonOptions common;
   for (const COption& option : options) {
     std::string error;
@@ -501,17 +492,11 @@ int RunMiniReportCommand(std::vector<std::string> args) {
 int RunHistSimCommand(std::vector<std::string> args) {
   const CCommand command("histsim");
   CCliLoadOptions load;
-  if (const auto error = TakeLoadOptions(&args, &load)) {
-    command.Complain(*error);
-    return kExitUsage;
-  }
   std::vector<COption> options;
-  if (const auto error = SplitOptions(
-          args, {{"--hist", true}, {"--threads", true}, {"--param", true}, {"--bars", true}},
-          &options)) {
-    command.Complain(*error);
+  if (!command.TakeArguments(
+          &args, {{"--hist", true}, {"--threads", true}, {"--param", true}, {"--bars", true}},
+          &load, &options))
     return kExitUsage;
-  }
   CCommonOptions common;
   CHistSimBlock hist;
   std::string barsPath;
