@@ -47,8 +47,9 @@ double CriterionFigure(const CSelectionCriterion& criterion, const CReportSummar
 // "Best Profit (All Trades)" ... as the scan results name them.
 const char* CriterionName(const CSelectionCriterion& criterion);
 
-// DEVIATION candidates, stepped in single precision from -0.5 by 0.1: the selection step's
-// run while the value does not exceed 1.3 (18 values), Scan TSPC's up to 1.31 (19 values).
+// DEVIATION candidates from -0.5 by 0.1, as many as stepping in single precision gives: the
+// selection step's while the value does not exceed 1.3 (18 values, as the stepped value passes
+// 1.3 just before it), Scan TSPC's up to 1.31 (19 values). Each value is the tenth it stands for.
 std::vector<float> SelectionDeviations();
 std::vector<float> ScanDeviations();
 

@@ -23,8 +23,10 @@ TEST(OptimizeGrid, DeviationCandidatesStepInSinglePrecision) {
   ASSERT_EQ(selection.size(), 18u);  // 1.3 stepped in floats lands just above 1.3
   ASSERT_EQ(scan.size(), 19u);
   EXPECT_EQ(selection.front(), -0.5f);
-  EXPECT_NEAR(selection.back(), 1.2f, 1e-5);
-  EXPECT_NEAR(scan.back(), 1.3f, 1e-5);
+  EXPECT_EQ(selection[5], 0.0f) << "not the stepped -1.5e-8";
+  EXPECT_EQ(selection[6], 0.1f);
+  EXPECT_EQ(selection.back(), 1.2f);
+  EXPECT_EQ(scan.back(), 1.3f);
   for (size_t i = 0; i < selection.size(); ++i) EXPECT_EQ(selection[i], scan[i]);
 }
 
