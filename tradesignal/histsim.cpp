@@ -116,7 +116,7 @@ void CTradeSignalIndicator::RunHistSim(int index) {
   RestoreFromSnapshots();
   m_histPending = -1;
   m_histRunning = false;
-  m_searchWorkers.clear();  // each worker holds records for every bar
+  m_searchWorkers.reset();  // each worker holds records for every bar
   if (m_progress) m_progress->Close();
 }
 

@@ -171,66 +171,94 @@ int SearchThreads(int threads) {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
+CSearchPool::~CSearchPool() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quit = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& thread : m_threads) thread.join();
+}
+
+void CSearchPool::Loop(int thread, uint64_t seen) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [&] { return m_quit || m_generation != seen; });
+    if (m_quit) return;
+    seen = m_generation;
+    if (thread >= m_active) continue;  // a smaller batch than the pool
+    const std::function<void(int, int)>& job = *m_job;
+    const int count = m_count;
+    lock.unlock();
+    while (!m_stop.load(std::memory_order_relaxed)) {
+      const int i = m_next.fetch_add(1);
+      if (i >= count) break;
+      job(thread, i);
+      m_done.fetch_add(1);
+    }
+    lock.lock();
+    if (--m_running == 0) m_idle.notify_all();
+  }
+}
+
+bool CSearchPool::Run(int threads, int count, const std::function<bool(int)>& poll,
+                      const std::function<void(int, int)>& job) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A thread started now has seen every batch so far.
+    while (static_cast<int>(m_threads.size()) < threads) {
+      const int index = static_cast<int>(m_threads.size());
+      m_threads.emplace_back(&CSearchPool::Loop, this, index, m_generation);
+    }
+    m_job = &job;
+    m_count = count;
+    m_active = threads;
+    m_running = threads;
+    m_next.store(0);
+    m_done.store(0);
+    m_stop.store(false);
+    ++m_generation;
+  }
+  m_wake.notify_all();
+  bool stopped = false;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (m_running > 0) {
+    m_idle.wait_for(lock, std::chrono::milliseconds(40));
+    if (stopped || m_running == 0) continue;
+    lock.unlock();
+    if (poll(m_done.load())) {
+      stopped = true;
+      m_stop.store(true);
+    }
+    lock.lock();
+  }
+  lock.unlock();
+  return !stopped && !poll(count);
+}
+
 bool RunCandidates(const CTradeSignalIndicator& signal, CSearchWorkers* workers, int count,
                    int threads, const std::function<bool(int)>& poll,
                    const std::function<void(CSearchWorker&, int)>& evaluate) {
   if (count <= 0) return true;
   const int n = std::min(SearchThreads(threads), count);
-  while (static_cast<int>(workers->size()) < n) {
+  std::vector<std::unique_ptr<CSearchWorker>>& pool = workers->m_workers;
+  while (static_cast<int>(pool.size()) < n) {
     auto worker = std::make_unique<CSearchWorker>();
     worker->m_signal = signal.MakeSearchCopy();
-    workers->push_back(std::move(worker));
+    pool.push_back(std::move(worker));
   }
-  for (int w = 0; w < n; ++w)
-    signal.RefreshSearchCopy(*(*workers)[static_cast<size_t>(w)]->m_signal);
+  for (int w = 0; w < n; ++w) signal.RefreshSearchCopy(*pool[static_cast<size_t>(w)]->m_signal);
 
   if (n == 1) {
-    CSearchWorker& worker = *workers->front();
+    CSearchWorker& worker = *pool.front();
     for (int i = 0; i < count; ++i) {
       if (poll(i)) return false;
       evaluate(worker, i);
     }
     return !poll(count);
   }
-
-  std::atomic<int> next{0};
-  std::atomic<int> done{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable finished;
-  int running = n;
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<size_t>(n));
-  for (int w = 0; w < n; ++w) {
-    CSearchWorker* worker = (*workers)[static_cast<size_t>(w)].get();
-    pool.emplace_back([&, worker] {
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) break;
-        const int i = next.fetch_add(1);
-        if (i >= count) break;
-        evaluate(*worker, i);
-        done.fetch_add(1);
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--running == 0) finished.notify_one();
-    });
-  }
-  bool stopped = false;
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (running > 0) {
-      finished.wait_for(lock, std::chrono::milliseconds(40));
-      if (stopped || running == 0) continue;
-      lock.unlock();
-      if (poll(done.load())) {
-        stopped = true;
-        stop.store(true);
-      }
-      lock.lock();
-    }
-  }
-  for (std::thread& thread : pool) thread.join();
-  return !stopped && !poll(count);
+  return workers->m_pool.Run(
+      n, count, poll, [&](int thread, int i) { evaluate(*pool[static_cast<size_t>(thread)], i); });
 }
 
 bool RunGrid(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
@@ -337,11 +365,12 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
   auto poll = [progress, bar, count](int) {
     return progress != nullptr && progress->Update(bar + 1, count);
   };
-  if (!RunGrid(*this, &m_searchWorkers, tspcs, static_cast<int>(deviations.size()), first, last,
-               m_searchThreads, poll, evaluate)) {
+  if (!m_searchWorkers) m_searchWorkers = std::make_unique<CSearchWorkers>();
+  if (!RunGrid(*this, m_searchWorkers.get(), tspcs, static_cast<int>(deviations.size()), first,
+               last, m_searchThreads, poll, evaluate)) {
     m_alertEnabled = alertsWere;
     m_histStopped = true;
-    if (!m_histRunning) m_searchWorkers.clear();
+    if (!m_histRunning) m_searchWorkers.reset();
     return false;
   }
 
@@ -357,7 +386,7 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
   Simulate(kSimSelection, first, last, count);
   // The historical simulation selects again and again with the same workers; a selection on
   // its own gives their memory back.
-  if (!m_histRunning) m_searchWorkers.clear();
+  if (!m_histRunning) m_searchWorkers.reset();
   m_alertEnabled = alertsWere;
   if (figures[best] < 0) UserPrompts().Beep(kBeepHz, kBeepMs);
   return true;

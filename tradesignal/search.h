@@ -4,8 +4,13 @@
 // workers; `evaluate` runs on them).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tradesignal/report.h"
@@ -17,7 +22,44 @@ struct CSearchWorker {
   std::unique_ptr<CTradeSignalIndicator> m_signal;
   CReportState m_report;
 };
-using CSearchWorkers = std::vector<std::unique_ptr<CSearchWorker>>;
+
+// Threads kept from batch to batch, so that the many short rounds of a simulation's selections
+// do not each pay for starting threads. Run is called by one thread at a time.
+class CSearchPool {
+ public:
+  CSearchPool() = default;
+  CSearchPool(const CSearchPool&) = delete;
+  CSearchPool& operator=(const CSearchPool&) = delete;
+  ~CSearchPool();
+  // Runs job(thread, i) for every i < count on `threads` pool threads; the calling thread
+  // waits and calls poll(done) every few milliseconds and once at the end. False when poll
+  // asked to stop (the threads then take no further index).
+  bool Run(int threads, int count, const std::function<bool(int)>& poll,
+           const std::function<void(int, int)>& job);
+
+ private:
+  void Loop(int thread, uint64_t seen);
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;  // a new batch, or the end
+  std::condition_variable m_idle;  // the batch's threads have finished
+  std::vector<std::thread> m_threads;
+  uint64_t m_generation = 0;
+  const std::function<void(int, int)>* m_job = nullptr;
+  int m_count = 0;
+  int m_active = 0;   // the threads that take part in the batch
+  int m_running = 0;  // of those, the ones still at work
+  bool m_quit = false;
+  std::atomic<int> m_next{0};
+  std::atomic<int> m_done{0};
+  std::atomic<bool> m_stop{false};
+};
+
+// The workers of a search and the threads they run on.
+struct CSearchWorkers {
+  std::vector<std::unique_ptr<CSearchWorker>> m_workers;
+  CSearchPool m_pool;
+};
 
 // Evaluates candidates 0..count-1 with `evaluate(worker, index)` on SearchThreads(threads)
 // workers (on the calling thread for one), each refreshed from `signal` first. `poll(done)` is

@@ -19,7 +19,7 @@
 
 class CTradeSignalIndicator;
 class IOptimizerProgress;
-struct CSearchWorker;
+struct CSearchWorkers;
 
 // Where the pass sends its orders: order generation implements it; the default does nothing.
 class ITradeSignalOrders {
@@ -266,7 +266,7 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   IOptimizerProgress* m_progress = nullptr;
   int m_searchThreads = 0;
   const CCoreCache* m_coreCache = nullptr;
-  std::vector<std::unique_ptr<CSearchWorker>> m_searchWorkers;
+  std::unique_ptr<CSearchWorkers> m_searchWorkers;
   std::vector<CHistSnapshot, CLargeAllocator<CHistSnapshot>> m_snapshots;
   std::vector<int32_t> m_dayIndex;  // per bar: the calendar day changes before it
   int m_histLast = -1;              // the last bar with a snapshot

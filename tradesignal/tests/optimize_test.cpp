@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/strprintf.h"
+#include "tradesignal/search.h"
 #include "tradesignal/signalreport.h"
 #include "tradesignal/tests/signalsets.h"
 
@@ -57,6 +61,38 @@ TEST(OptimizeChoice, DeviationScanPrefersAccuracyThenProfit) {
       {{0, 0}, {-20, -10}, 1},             // accuracy 0 still ranks by profit
   };
   for (const auto& c : cases) EXPECT_EQ(BestByAccuracy(c.accuracy, c.profit), c.best);
+}
+
+TEST(OptimizeSearchPool, EveryIndexRunsOnceInBatchesOfAnySize) {
+  CSearchPool pool;
+  // Batches on more, fewer and again more threads than the pool has, some smaller than it.
+  const struct {
+    int threads;
+    int count;
+  } batches[] = {{2, 100}, {4, 7}, {1, 50}, {3, 2}, {4, 1000}, {2, 0}};
+  for (const auto& batch : batches) {
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(batch.count));
+    std::atomic<int> wrongThread{0};
+    const bool finished = pool.Run(
+        batch.threads, batch.count, [](int) { return false; },
+        [&](int thread, int i) {
+          if (thread < 0 || thread >= batch.threads) ++wrongThread;
+          ++runs[static_cast<size_t>(i)];
+        });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(wrongThread.load(), 0);
+    for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+  }
+  // A stop asked for while the batch runs ends it early.
+  std::atomic<int> ran{0};
+  const bool finished = pool.Run(
+      2, 100000, [&](int done) { return done > 0; },
+      [&](int, int) {
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      });
+  EXPECT_FALSE(finished);
+  EXPECT_LT(ran.load(), 100000);
 }
 
 TEST(OptimizeCriterion, NamesAndFiguresFollowModeAndTradeTypes) {
