@@ -92,7 +92,7 @@ class CStderrProgress final : public IOptimizerProgress {
 
 // --- options ---
 
-struct COptionSpec {
+struct COptionKind {
   const char* name;
   bool takesValue;
 };
@@ -101,17 +101,17 @@ struct COption {
   std::string value;
 };
 
-// Splits the command's own options (after the load options were taken) by `specs`; an error
+// Splits the command's own options (after the load options were taken) by `kinds`; an error
 // text for an unknown option or a missing value.
 std::optional<std::string> SplitOptions(const std::vector<std::string>& args,
-                                        std::initializer_list<COptionSpec> specs,
+                                        std::initializer_list<COptionKind> kinds,
                                         std::vector<COption>* options) {
   for (size_t i = 0; i < args.size(); ++i) {
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const COptionSpec& s) { return args[i] == s.name; });
-    if (spec == specs.end()) return "unknown argument " + args[i];
+    const auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                   [&](const COptionKind& s) { return args[i] == s.name; });
+    if (kind == kinds.end()) return "unknown argument " + args[i];
     COption option{args[i], std::string()};
-    if (spec->takesValue) {
+    if (kind->takesValue) {
       if (i + 1 >= args.size()) return args[i] + " needs a value";
       option.value = args[++i];
     }
@@ -243,12 +243,12 @@ class CCommand {
     std::fprintf(stderr, "veltrix-cli %s: %s\n", m_name, text.c_str());
   }
 
-  // Takes the load options and then the command's own options by `specs` out of `args`; false
+  // Takes the load options and then the command's own options by `kinds` out of `args`; false
   // after a complaint.
-  bool TakeArguments(std::vector<std::string>* args, std::initializer_list<COptionSpec> specs,
+  bool TakeArguments(std::vector<std::string>* args, std::initializer_list<COptionKind> kinds,
                      CCliLoadOptions* load, std::vector<COption>* options) const {
     std::optional<std::string> error = TakeLoadOptions(args, load);
-    if (!error) error = SplitOptions(*args, specs, options);
+    if (!error) error = SplitOptions(*args, kinds, options);
     if (error) Complain(*error);
     return !error;
   }
