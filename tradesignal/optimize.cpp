@@ -349,13 +349,12 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
   // Deviation outer, TSPC inner: the order ties are decided in.
   const int candidates = static_cast<int>(tspcs.size() * deviations.size());
   std::vector<CCandidateOutcome> outcomes(static_cast<size_t>(candidates));
-  const int last_ = last;
   auto evaluate = [&](CSearchWorker& worker, int i) {
     CTradeSignalIndicator& copy = *worker.m_signal;
     const size_t at = static_cast<size_t>(i);
     copy.SetRiskAndDeviation(tspcs[at % tspcs.size()], deviations[at / tspcs.size()]);
-    copy.Simulate(kSimSelection, first, last_, count);
-    copy.m_range = CReportRange{true, first, last_};
+    copy.Simulate(kSimSelection, first, last, count);
+    copy.m_range = CReportRange{true, first, last};
     CCandidateOutcome& outcome = outcomes[at];
     Summarize(worker, &outcome, i == candidates - 1);
     outcome.m_figure = CriterionFigure(criterion, outcome.m_summary);
