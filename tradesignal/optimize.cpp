@@ -29,7 +29,7 @@ constexpr size_t kMaxDeviationSteps = 1000000;
 constexpr int kIntervals[] = {5, 10, 15, 20, 25, 30, 40, 50, 60};
 
 // As many values as stepping by 0.1 in single precision gives before passing `limit`, each the
-// tenth it stands for: the stepped values drift (the fifth is -1.5e-8, not 0), which would show
+// tenth it stands for: the stepped values drift (the sixth is -1.5e-8, not 0), which would show
 // as "-0.0" in the parameters and as a DEVIATION that is not quite the one tried.
 std::vector<float> SteppedDeviations(float limit) {
   std::vector<float> values;
