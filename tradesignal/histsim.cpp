@@ -46,11 +46,12 @@ void CTradeSignalIndicator::RunHistSim(int index) {
   // Day numbers: a day changes where the day or month of the bar's local date does.
   const std::vector<CBar>& bars = m_barSet->GetBars();
   m_dayIndex.assign(static_cast<size_t>(count), 0);
+  LocalFields previous = LocalTimeFields(bars.front().time);
   for (int a = 1; a < count; ++a) {
     const LocalFields f = LocalTimeFields(bars[static_cast<size_t>(a)].time);
-    const LocalFields g = LocalTimeFields(bars[static_cast<size_t>(a - 1)].time);
-    m_dayIndex[static_cast<size_t>(a)] =
-        m_dayIndex[static_cast<size_t>(a - 1)] + ((f.day != g.day || f.month != g.month) ? 1 : 0);
+    const bool newDay = f.day != previous.day || f.month != previous.month;
+    m_dayIndex[static_cast<size_t>(a)] = m_dayIndex[static_cast<size_t>(a - 1)] + (newDay ? 1 : 0);
+    previous = f;
   }
 
   if (m_progress) m_progress->Open(m_barSet->GetSymbol() + " Simulation Progress");

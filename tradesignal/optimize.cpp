@@ -77,6 +77,15 @@ void PublishLast(const CCandidateOutcome& last) {
   program.m_summaryText = last.m_empty ? std::string() : last.m_text;
 }
 
+// A procedure that does not run: its message is shown and becomes the result's text.
+COptimizeResult Refusal(OptimizeStatus status, const char* text) {
+  UserPrompts().ShowMessage(text);
+  COptimizeResult result;
+  result.m_status = status;
+  result.m_text = text;
+  return result;
+}
+
 bool Refused(const CTradeSignalIndicator& signal) {
   return signal.m_format.hist.m_histEnabled != 0 || (signal.m_tsMode & kTsAutoCalibration) != 0;
 }
@@ -395,22 +404,16 @@ bool CTradeSignalIndicator::SelectParameters(int first, int last) {
 
 COptimizeResult ScanTspc(CTradeSignalIndicator& signal, const CScanTspcRequest& request) {
   COptimizeResult result;
-  auto refuse = [&](OptimizeStatus status, const char* text) {
-    result.m_status = status;
-    result.m_text = text;
-    UserPrompts().ShowMessage(text);
-    return result;
-  };
-  if (Refused(signal)) return refuse(OptimizeStatus::kRefused, kOptRefusedText);
+  if (Refused(signal)) return Refusal(OptimizeStatus::kRefused, kOptRefusedText);
   if (!CriterionValid(request.m_criterion)) {
-    return refuse(OptimizeStatus::kNoTradeType, kOptNoTradeTypeText);
+    return Refusal(OptimizeStatus::kNoTradeType, kOptNoTradeTypeText);
   }
   CBarSet& set = *signal.GetBarSet();
   std::vector<int> intervals{set.GetIntervalMinutes()};
   if (request.m_bestInterval) {
     if (set.GetInterval() != BarInterval::Minutes || set.GetIntervalMinutes() != 5 ||
         set.GetBaseBars().empty()) {
-      return refuse(OptimizeStatus::kNotFiveMinutes, kOptNotFiveMinutesText);
+      return Refusal(OptimizeStatus::kNotFiveMinutes, kOptNotFiveMinutesText);
     }
     if (UserPrompts().Ask(kOptIntervalQuestion, {"Yes", "No"}) != 0) {
       result.m_status = OptimizeStatus::kDeclined;
@@ -535,12 +538,7 @@ COptimizeResult ScanTspc(CTradeSignalIndicator& signal, const CScanTspcRequest& 
 COptimizeResult ScanDeviation(CTradeSignalIndicator& signal, float start, float end, float step,
                               const CSearchOptions& search) {
   COptimizeResult result;
-  if (Refused(signal)) {
-    result.m_status = OptimizeStatus::kRefused;
-    result.m_text = kOptRefusedText;
-    UserPrompts().ShowMessage(kOptRefusedText);
-    return result;
-  }
+  if (Refused(signal)) return Refusal(OptimizeStatus::kRefused, kOptRefusedText);
   std::vector<float> values;
   if (step >= 0.000001f && step <= 10.0f) {
     for (float d = start; d <= end && values.size() <= kMaxDeviationSteps; d += step) {
@@ -548,12 +546,8 @@ COptimizeResult ScanDeviation(CTradeSignalIndicator& signal, float start, float 
       if (d + step == d) break;  // the step no longer moves the value
     }
   }
-  if (values.empty() || values.size() > kMaxDeviationSteps || !(step >= 0.000001f) ||
-      step > 10.0f) {
-    result.m_status = OptimizeStatus::kBadRange;
-    result.m_text = kOptBadStepText;
-    UserPrompts().ShowMessage(kOptBadStepText);
-    return result;
+  if (values.empty() || values.size() > kMaxDeviationSteps) {
+    return Refusal(OptimizeStatus::kBadRange, kOptBadStepText);
   }
   std::vector<std::string> texts;
   texts.reserve(values.size());
