@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,17 +154,64 @@ std::optional<CCliKeyValue> SplitKeyValue(const std::string& text) {
   return CCliKeyValue{text.substr(0, equals), text.substr(equals + 1)};
 }
 
-std::optional<std::string> ApplyParamSettings(const std::vector<CCliKeyValue>& settings,
+bool SetParamFromCliText(const std::string& text, CIndicatorParam* param) {
+  switch (param->m_kind) {
+    case INDPARAM_BOOL: {
+      std::string lower = text;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (lower != "1" && lower != "0" && lower != "true" && lower != "false") return false;
+      param->m_bool = lower == "1" || lower == "true";
+      return true;
+    }
+    case INDPARAM_INT: {
+      const std::optional<long long> value = ParseCliInteger(text);
+      if (!value || *value < INT32_MIN || *value > INT32_MAX) return false;
+      param->m_int = static_cast<int32_t>(*value);
+      return true;
+    }
+    case INDPARAM_FLOAT: {
+      const std::optional<float> value = ParseCliFloat(text);
+      if (!value) return false;
+      param->m_float = *value;
+      return true;
+    }
+    default:
+      param->SetFromText(text);
+      return true;
+  }
+}
+
+namespace {
+
+// What a parameter of `kind` takes, for the complaint about a value that does not fit.
+const char* ExpectedParamText(int32_t kind) {
+  switch (kind) {
+    case INDPARAM_BOOL:
+      return "1, 0, true or false";
+    case INDPARAM_INT:
+      return "a whole number";
+    default:
+      return "a number";
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyParamSettings(const std::string& kindName,
+                                              const std::vector<CCliKeyValue>& settings,
                                               std::vector<CIndicatorParam>* params) {
   for (const CCliKeyValue& setting : settings) {
     bool found = false;
     for (CIndicatorParam& param : *params) {
-      if (param.m_name == setting.key) {
-        param.SetFromText(setting.value);
-        found = true;
+      if (param.m_name != setting.key) continue;
+      found = true;
+      if (!SetParamFromCliText(setting.value, &param)) {
+        return kindName + " parameter " + setting.key + " takes " +
+               ExpectedParamText(param.m_kind) + ", not \"" + setting.value + "\"";
       }
     }
-    if (!found) return setting.key;
+    if (!found) return kindName + " has no parameter " + setting.key;
   }
   return std::nullopt;
 }

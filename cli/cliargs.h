@@ -60,7 +60,15 @@ struct CCliKeyValue {
 // Splits KEY=VALUE; empty when there is no '=' or no key.
 std::optional<CCliKeyValue> SplitKeyValue(const std::string& text);
 
+// Sets `param` from a command-line value read by the parameter's type: a flag takes 1, 0, true or
+// false (in any case), an integer a whole decimal number within 32 bits, a float a finite decimal
+// number, a text anything. Unlike the lenient reading of stored settings, nothing is guessed:
+// false when the value is none of these, and the parameter keeps its value.
+bool SetParamFromCliText(const std::string& text, CIndicatorParam* param);
+
 // Sets each parameter of `params` named by a setting from the setting's text, in order. The
-// key of the first setting that names no parameter, or empty when all were applied.
-std::optional<std::string> ApplyParamSettings(const std::vector<CCliKeyValue>& settings,
+// complaint (naming `kindName` and the setting) about the first setting that names no parameter
+// or whose value does not fit the parameter's type; empty when all were applied.
+std::optional<std::string> ApplyParamSettings(const std::string& kindName,
+                                              const std::vector<CCliKeyValue>& settings,
                                               std::vector<CIndicatorParam>* params);

@@ -80,9 +80,8 @@ int RunIndicatorCommand(std::vector<std::string> args) {
   // The kind's factory parameters, each changed by the --param of its key.
   const int kindIndex = FindIndicatorKind(kindName);
   std::vector<CIndicatorParam> params = FactoryParameters(kindName);
-  if (const auto unknown = ApplyParamSettings(settings, &params)) {
-    std::fprintf(stderr, "veltrix-cli indicator: %s has no parameter %s\n", kindName.c_str(),
-                 unknown->c_str());
+  if (const auto refused = ApplyParamSettings(kindName, settings, &params)) {
+    std::fprintf(stderr, "veltrix-cli indicator: %s\n", refused->c_str());
     return kExitUsage;
   }
   // The proprietary kinds compute through the primitives library; without it nothing can run.

@@ -256,8 +256,8 @@ class CCommand {
   // The trade signal's parameters with the --param settings; empty after a complaint.
   std::optional<std::vector<CIndicatorParam>> Parameters(const CCommonOptions& common) const {
     std::vector<CIndicatorParam> params = FactoryParameters(kTradeSignalKind);
-    if (const auto unknown = ApplyParamSettings(common.params, &params)) {
-      Complain(std::string(kTradeSignalKind) + " has no parameter " + *unknown);
+    if (const auto refused = ApplyParamSettings(kTradeSignalKind, common.params, &params)) {
+      Complain(*refused);
       return std::nullopt;
     }
     return params;

@@ -162,8 +162,8 @@ int RunReportCommand(std::vector<std::string> args) {
     return kExitUsage;
   }
   std::vector<CIndicatorParam> params = FactoryParameters(kTradeSignalKind);
-  if (const auto unknown = ApplyParamSettings(options.params, &params)) {
-    Complain(std::string(kTradeSignalKind) + " has no parameter " + *unknown);
+  if (const auto refused = ApplyParamSettings(kTradeSignalKind, options.params, &params)) {
+    Complain(*refused);
     return kExitUsage;
   }
 

@@ -318,6 +318,76 @@ TEST_F(CliTest, ReportUsageErrorsGiveStatusTwo) {
   }
 }
 
+// A parameter's value is read by the parameter's type: a flag takes 1/0 or true/false, a number
+// must parse whole; anything else is refused rather than quietly leaving the factory value.
+TEST_F(CliTest, ParameterValuesFollowTheirType) {
+  const std::string file = Sample("daily.txt");
+  const std::string factory = Run("report " + file).out;
+  const std::string entering = Run("report " + file + " --param ENTERBARCLOSE=true").out;
+  ASSERT_NE(factory, entering) << "the flag must change the report for these cases to show";
+  const struct {
+    const char* value;
+    bool on;
+  } flags[] = {
+      {"1", true},  {"true", true},   {"TRUE", true},   {"True", true},
+      {"0", false}, {"false", false}, {"FALSE", false},
+  };
+  for (const auto& c : flags) {
+    const CRun run = Run("report " + file + " --param ENTERBARCLOSE=" + c.value);
+    EXPECT_EQ(run.status, 0) << c.value << ": " << run.err;
+    EXPECT_EQ(run.out, c.on ? entering : factory) << c.value;
+  }
+  // Numbers of each type, written the ways a user may write them, against the canonical text.
+  const struct {
+    const char* given;
+    const char* canonical;
+  } numbers[] = {
+      {"RISK=+2", "RISK=2"},
+      {"RISK=02", "RISK=2"},
+      {"DEVIATION=.5", "DEVIATION=0.5"},
+      {"DEVIATION=5e-1", "DEVIATION=0.5"},
+      {"MONYRISK=3", "MONYRISK=3.0"},
+  };
+  for (const auto& c : numbers) {
+    const CRun given = Run("report " + file + " --param " + c.given);
+    EXPECT_EQ(given.status, 0) << c.given << ": " << given.err;
+    EXPECT_EQ(given.out, Run("report " + file + " --param " + c.canonical).out) << c.given;
+  }
+
+  const char* const refused[] = {
+      "report FILE --param ENTERBARCLOSE=yes",
+      "report FILE --param ENTERBARCLOSE=2",
+      "report FILE --param ENTERBARCLOSE=",
+      "report FILE --param ENTERBARCLOSE=01x",
+      "report FILE --param RISK=four",
+      "report FILE --param RISK=4x",
+      "report FILE --param RISK=2.5",
+      "report FILE --param RISK=",
+      "report FILE --param RISK=99999999999",
+      "report FILE --param DEVIATION=abc",
+      "report FILE --param DEVIATION=0.5.1",
+      "report FILE --param DEVIATION=nan",
+      "report FILE --param DEVIATION=inf",
+      "report FILE --param MONYRISK=1e99",
+      "indicator FILE --kind 'Moving Average' --param Length1=ten",
+      "indicator FILE --kind 'Bollinger Bands' --param NumDevsUp=2,5",
+      "scan-tspc FILE --param ENTERBARCLOSE=on",
+      "mini-report FILE --param NthBar=3.0",
+      "histsim FILE --param CostPerTrade=x",
+  };
+  for (const char* command : refused) {
+    std::string args = command;
+    args.replace(args.find("FILE"), 4, file);
+    const CRun run = Run(args);
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_EQ(run.out, "") << command;
+    // The message names the offending setting.
+    const std::string setting = std::string(command).substr(std::string(command).rfind(' ') + 1);
+    EXPECT_THAT(run.err, ::testing::HasSubstr(setting.substr(setting.find('=') + 1))) << command;
+    EXPECT_THAT(run.err, ::testing::HasSubstr(setting.substr(0, setting.find('=')))) << command;
+  }
+}
+
 }  // namespace
 
 namespace {
