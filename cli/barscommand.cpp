@@ -1,30 +1,22 @@
 #include "cli/barscommand.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "cli/cliargs.h"
+#include "cli/cliprogram.h"
 
-int RunBarsCommand(std::vector<std::string> args) {
-  CCliLoadOptions options;
-  if (const auto error = TakeLoadOptions(&args, &options)) {
-    std::fprintf(stderr, "veltrix-cli bars: %s\n", error->c_str());
-    return kExitUsage;
-  }
+namespace {
+
+struct CBarsOptions {
+  CCliLoadOptions load;
   std::string exportPath;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--export") {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "veltrix-cli bars: --export needs a value\n");
-        return kExitUsage;
-      }
-      exportPath = args[++i];
-    } else {
-      std::fprintf(stderr, "veltrix-cli bars: unknown argument %s\n", args[i].c_str());
-      return kExitUsage;
-    }
-  }
+};
 
-  const CBarFileLoad load = LoadCliBars(options);
+int RunBars(const CBarsOptions& options) {
+  const std::string& exportPath = options.exportPath;
+  const CBarFileLoad load = LoadCliBars(options.load);
   const CBarSet& set = *load.set;
   std::printf("Interval: %s\nBars: %d\n", set.GetIntervalName().c_str(), set.GetCount());
   int status = load.status == BarFileStatus::Ok ? kExitOk : kExitFailed;
@@ -39,4 +31,18 @@ int RunBarsCommand(std::vector<std::string> args) {
   }
   std::fflush(stdout);
   return status;
+}
+
+}  // namespace
+
+void AddBarsCommand(CCliProgram& program) {
+  auto options = std::make_shared<CBarsOptions>();
+  CLI::App& command = program.AddCommand(
+      "bars", "Loads FILE as a new file chart does and prints its interval, bar count and bars",
+      [options] { return RunBars(*options); });
+  AddLoadOptions(command, &options->load);
+  command
+      .add_option("--export", options->exportPath,
+                  "Writes the bars to OUT in the export format instead of printing them")
+      ->type_name("OUT");
 }

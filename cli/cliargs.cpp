@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "base/localtime.h"
+#include "cli/cliprogram.h"
 
 namespace {
 
@@ -58,49 +59,39 @@ bool ParseCliSession(const std::string& text, int* open, int* close) {
   return ParseHhmm(text.substr(0, dash), open) && ParseHhmm(text.substr(dash + 1), close);
 }
 
-std::optional<std::string> TakeLoadOptions(std::vector<std::string>* args,
-                                           CCliLoadOptions* options) {
-  std::vector<std::string> rest;
-  bool havePath = false;
-  for (size_t i = 0; i < args->size(); ++i) {
-    const std::string& arg = (*args)[i];
-    const bool isLoadOption =
-        arg == "--from" || arg == "--to" || arg == "--session" || arg == "--minutes";
-    if (!isLoadOption) {
-      if (!havePath && (arg.empty() || arg[0] != '-')) {
-        options->path = arg;
-        havePath = true;
-      } else {
-        rest.push_back(arg);
-      }
-      continue;
-    }
-    if (i + 1 >= args->size()) return arg + " needs a value";
-    const std::string& value = (*args)[++i];
-    if (arg == "--from") {
-      const std::optional<int32_t> t = LocalDateTime(value, 0, 0, 0);
-      if (!t) return "--from takes a date YYYYMMDD: " + value;
-      options->from = *t;
-    } else if (arg == "--to") {
-      const std::optional<int32_t> t = LocalDateTime(value, 23, 59, 59);
-      if (!t) return "--to takes a date YYYYMMDD: " + value;
-      options->to = *t;
-    } else if (arg == "--session") {
-      if (!ParseCliSession(value, &options->sessionOpen, &options->sessionClose)) {
-        return "--session takes HHMM-HHMM: " + value;
-      }
-    } else {
-      char* end = nullptr;
-      const long minutes = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || minutes < 1 || minutes > 1440) {
-        return "--minutes takes a number of minutes from 1 to 1440: " + value;
-      }
-      options->minutes = static_cast<int>(minutes);
-    }
-  }
-  if (!havePath) return std::string("missing FILE");
-  *args = std::move(rest);
-  return std::nullopt;
+void AddLoadOptions(CLI::App& command, CCliLoadOptions* options) {
+  command.add_option("FILE", options->path, "The bar text file")->required()->type_name("");
+  AddValueOption(command, "--from", "YYYYMMDD", "First date read (default: the whole file)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   const std::optional<int32_t> t = LocalDateTime(value, 0, 0, 0);
+                   if (!t) return "--from takes a date YYYYMMDD: " + value;
+                   options->from = *t;
+                   return std::nullopt;
+                 });
+  AddValueOption(command, "--to", "YYYYMMDD", "Last date read (default: the whole file)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   const std::optional<int32_t> t = LocalDateTime(value, 23, 59, 59);
+                   if (!t) return "--to takes a date YYYYMMDD: " + value;
+                   options->to = *t;
+                   return std::nullopt;
+                 });
+  AddValueOption(command, "--session", "HHMM-HHMM",
+                 "The trading session whose bars are kept (default 0000-2359)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   if (!ParseCliSession(value, &options->sessionOpen, &options->sessionClose)) {
+                     return "--session takes HHMM-HHMM: " + value;
+                   }
+                   return std::nullopt;
+                 });
+  AddValueOption(command, "--minutes", "N", "Minutes per bar of the first read (default 5)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   const std::optional<long long> minutes = ParseCliInteger(value);
+                   if (!minutes || *minutes < 1 || *minutes > 1440) {
+                     return "--minutes takes a number of minutes from 1 to 1440: " + value;
+                   }
+                   options->minutes = static_cast<int>(*minutes);
+                   return std::nullopt;
+                 });
 }
 
 CBarFileLoad LoadCliBars(const CCliLoadOptions& options) {
@@ -197,6 +188,17 @@ const char* ExpectedParamText(int32_t kind) {
 }
 
 }  // namespace
+
+void AddParamOption(CLI::App& command, std::vector<CCliKeyValue>* settings,
+                    const std::string& description) {
+  AddRepeatedOption(command, "--param", "KEY=VALUE", description,
+                    [settings](const std::string& value) -> std::optional<std::string> {
+                      const std::optional<CCliKeyValue> setting = SplitKeyValue(value);
+                      if (!setting) return "--param needs KEY=VALUE, not " + value;
+                      settings->push_back(*setting);
+                      return std::nullopt;
+                    });
+}
 
 std::optional<std::string> ApplyParamSettings(const std::string& kindName,
                                               const std::vector<CCliKeyValue>& settings,

@@ -1,5 +1,6 @@
-// Command-line pieces shared by the veltrix-cli commands: loading a bar text file the way a new
-// file chart does, and reporting messages on standard error. Single-threaded.
+// Command-line pieces shared by the veltrix-cli commands: the options of loading a bar text file
+// the way a new file chart does, the values of --param and the like, and reporting messages on
+// standard error. Single-threaded.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,10 @@
 #include "base/prompts.h"
 #include "data/bartextfile.h"
 #include "indicators/indicator.h"
+
+namespace CLI {
+class App;
+}
 
 // Exit statuses of veltrix-cli.
 inline constexpr int kExitOk = 0;
@@ -25,10 +30,9 @@ struct CCliLoadOptions {
   int minutes = 5;
 };
 
-// Takes the file argument and the --from, --to, --session and --minutes options out of `args`,
-// leaving the rest (in order) for the command. An error text when one is malformed.
-std::optional<std::string> TakeLoadOptions(std::vector<std::string>* args,
-                                           CCliLoadOptions* options);
+// Declares the FILE argument and the --from, --to, --session and --minutes options of every
+// command that reads a bar file, filling `options`.
+void AddLoadOptions(CLI::App& command, CCliLoadOptions* options);
 
 // Loads the file with the request a new file chart makes.
 CBarFileLoad LoadCliBars(const CCliLoadOptions& options);
@@ -59,6 +63,11 @@ struct CCliKeyValue {
 };
 // Splits KEY=VALUE; empty when there is no '=' or no key.
 std::optional<CCliKeyValue> SplitKeyValue(const std::string& text);
+
+// Declares the repeatable --param KEY=VALUE of the commands that set an indicator's parameters;
+// the settings land in `settings` in the order given (ApplyParamSettings then reads them).
+void AddParamOption(CLI::App& command, std::vector<CCliKeyValue>* settings,
+                    const std::string& description);
 
 // Sets `param` from a command-line value read by the parameter's type: a flag takes 1, 0, true or
 // false (in any case), an integer a whole decimal number within 32 bits, a float a finite decimal

@@ -6,11 +6,15 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "base/fileio.h"
 #include "base/localtime.h"
 #include "base/prompts.h"
 #include "cli/cliargs.h"
+#include "cli/cliprogram.h"
 #include "data/bartextfile.h"
 #include "feed/inetif.h"
 
@@ -99,48 +103,26 @@ bool ParseInterval(const std::string& text, CBarSetRequest* request) {
   return true;
 }
 
-int Usage(const std::string& error) {
-  std::fprintf(stderr, "veltrix-cli feed: %s\n", error.c_str());
-  return kExitUsage;
-}
-
-}  // namespace
-
-bool HasFeedCommand() {
-  return true;
-}
-
-int RunFeedCommand(const char* programPath, std::vector<std::string> args) {
-  if (args.empty() || args[0].rfind("--", 0) == 0) return Usage("a symbol is needed");
+// What the command line asks of the feed; the server and user stay the configuration's own
+// unless given.
+struct CFeedOptions {
   CBarSetRequest request;
-  request.symbol = args[0];
-  request.interval = BarInterval::Daily;
-  request.name = "veltrix-cli";
   int days = 30;
   int liveSeconds = 0;
+  std::optional<std::string> server;
+  std::optional<std::string> user;
+  std::string passwordFile;
+};
+
+int RunFeed(const char* programPath, const CFeedOptions& options) {
+  CBarSetRequest request = options.request;
+  const int days = options.days;
+  const int liveSeconds = options.liveSeconds;
   CFeedConfig config;
   config.startDataManager = false;  // a console run leaves no data manager behind
-  std::string passwordFile;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (i + 1 >= args.size()) return Usage(option + " needs a value");
-    const std::string& value = args[++i];
-    if (option == "--interval") {
-      if (!ParseInterval(value, &request)) return Usage("bad interval " + value);
-    } else if (option == "--days") {
-      if (!ParsePositive(value, &days)) return Usage("bad number of days " + value);
-    } else if (option == "--server") {
-      config.serverHost = value;
-    } else if (option == "--user") {
-      config.account.mdcUser = value;
-    } else if (option == "--password-file") {
-      passwordFile = value;
-    } else if (option == "--live") {
-      if (!ParsePositive(value, &liveSeconds)) return Usage("bad number of seconds " + value);
-    } else {
-      return Usage("unknown argument " + option);
-    }
-  }
+  if (options.server) config.serverHost = *options.server;
+  if (options.user) config.account.mdcUser = *options.user;
+  const std::string& passwordFile = options.passwordFile;
   if (!passwordFile.empty()) {
     // The password comes from a file, never from the command line where others can see it.
     const std::optional<std::string> text = ReadWholeFile(passwordFile);
@@ -206,4 +188,53 @@ int RunFeedCommand(const char* programPath, std::vector<std::string> args) {
   }
   SetUserPrompts(previousPrompts);
   return status;
+}
+
+}  // namespace
+
+void AddFeedCommand(CCliProgram& program) {
+  auto options = std::make_shared<CFeedOptions>();
+  options->request.interval = BarInterval::Daily;
+  options->request.name = "veltrix-cli";
+  CLI::App& command = program.AddCommand(
+      "feed", "Loads SYMBOL's bars through the real feed and prints them, then its live notices",
+      [options, &program] { return RunFeed(program.ProgramPath(), *options); });
+  command.add_option("SYMBOL", options->request.symbol, "The symbol requested")
+      ->required()
+      ->type_name("");
+  AddValueOption(command, "--interval", "daily|weekly|monthly|Nmin|Nticks",
+                 "The bar interval (default daily)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   if (!ParseInterval(value, &options->request)) return "bad interval " + value;
+                   return std::nullopt;
+                 });
+  AddValueOption(command, "--days", "N", "Requests the last N days (default 30)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   if (!ParsePositive(value, &options->days)) {
+                     return "bad number of days " + value;
+                   }
+                   return std::nullopt;
+                 });
+  AddValueOption(command, "--server", "HOST:PORT",
+                 "The tick and history server (default 127.0.0.1:27500)",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   options->server = value;
+                   return std::nullopt;
+                 });
+  AddValueOption(command, "--user", "U", "The account's user name",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   options->user = value;
+                   return std::nullopt;
+                 });
+  command
+      .add_option("--password-file", options->passwordFile,
+                  "Reads the password from the first line of F, never from the command line")
+      ->type_name("F");
+  AddValueOption(command, "--live", "SECONDS", "Then prints each bar-set notice for SECONDS",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   if (!ParsePositive(value, &options->liveSeconds)) {
+                     return "bad number of seconds " + value;
+                   }
+                   return std::nullopt;
+                 });
 }

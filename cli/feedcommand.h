@@ -2,12 +2,11 @@
 //                         [--server HOST:PORT] [--user U] [--password-file F] [--live SECONDS]
 // Runs the real feed worker in a console event loop: requests the symbol's bars, prints them
 // (the export line format) once the load is complete, then prints each bar-set notice with the
-// changed bar for SECONDS. Only builds with the feed have it. Returns the exit status.
+// changed bar for SECONDS. Main thread only.
 #pragma once
 
-#include <string>
-#include <vector>
+class CCliProgram;
 
-// False in builds without the feed (the command does not exist there).
-bool HasFeedCommand();
-int RunFeedCommand(const char* programPath, std::vector<std::string> args);
+// Registers the command with the program; builds without the feed have no such command, and
+// there this adds nothing.
+void AddFeedCommand(CCliProgram& program);

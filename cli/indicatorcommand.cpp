@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/localtime.h"
 #include "base/strprintf.h"
 #include "cli/cliargs.h"
+#include "cli/cliprogram.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -33,46 +35,15 @@ std::string FormatCell(float value) {
   return StrPrintf("%.9g", static_cast<double>(value));
 }
 
-}  // namespace
-
-int RunIndicatorCommand(std::vector<std::string> args) {
-  CCliLoadOptions options;
-  if (const auto error = TakeLoadOptions(&args, &options)) {
-    std::fprintf(stderr, "veltrix-cli indicator: %s\n", error->c_str());
-    return kExitUsage;
-  }
+struct CIndicatorOptions {
+  CCliLoadOptions load;
   std::string kindName;
-  bool haveKind = false;
   std::vector<CCliKeyValue> settings;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg != "--kind" && arg != "--param") {
-      std::fprintf(stderr, "veltrix-cli indicator: unknown argument %s\n", arg.c_str());
-      return kExitUsage;
-    }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "veltrix-cli indicator: %s needs a value\n", arg.c_str());
-      return kExitUsage;
-    }
-    const std::string& value = args[++i];
-    if (arg == "--kind") {
-      kindName = value;
-      haveKind = true;
-      continue;
-    }
-    const std::optional<CCliKeyValue> setting = SplitKeyValue(value);
-    if (!setting) {
-      std::fprintf(stderr, "veltrix-cli indicator: --param needs KEY=VALUE, not %s\n",
-                   value.c_str());
-      return kExitUsage;
-    }
-    settings.push_back(*setting);
-  }
-  if (!haveKind) {
-    std::fprintf(stderr, "veltrix-cli indicator: --kind NAME is required\n");
-    return kExitUsage;
-  }
-  CBarFileLoad load = LoadCliBars(options);
+};
+
+int RunIndicator(const CIndicatorOptions& options) {
+  const std::string& kindName = options.kindName;
+  CBarFileLoad load = LoadCliBars(options.load);
   CBarSet& set = *load.set;
   std::unique_ptr<CIndicator> indicator = CreateIndicator(kindName, &set, false);
   if (!indicator) return kExitUsage;  // the factory has reported the unknown kind
@@ -80,7 +51,7 @@ int RunIndicatorCommand(std::vector<std::string> args) {
   // The kind's factory parameters, each changed by the --param of its key.
   const int kindIndex = FindIndicatorKind(kindName);
   std::vector<CIndicatorParam> params = FactoryParameters(kindName);
-  if (const auto refused = ApplyParamSettings(kindName, settings, &params)) {
+  if (const auto refused = ApplyParamSettings(kindName, options.settings, &params)) {
     std::fprintf(stderr, "veltrix-cli indicator: %s\n", refused->c_str());
     return kExitUsage;
   }
@@ -111,4 +82,21 @@ int RunIndicatorCommand(std::vector<std::string> args) {
   }
   std::fflush(stdout);
   return load.status == BarFileStatus::Ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+void AddIndicatorCommand(CCliProgram& program) {
+  auto options = std::make_shared<CIndicatorOptions>();
+  CLI::App& command = program.AddCommand(
+      "indicator", "Computes one indicator kind over FILE and prints its plots as CSV",
+      [options] { return RunIndicator(*options); });
+  AddLoadOptions(command, &options->load);
+  command
+      .add_option("--kind", options->kindName,
+                  "The indicator kind by its name, blanks included (\"Moving Average\")")
+      ->type_name("NAME")
+      ->required();
+  AddParamOption(command, &options->settings,
+                 "Changes one of the kind's parameters by its key (Length1=20); repeatable");
 }

@@ -1,10 +1,10 @@
-// veltrix-cli indicator: computes one indicator kind over a bar text file and prints its plots
-// as CSV. Single-threaded.
+// veltrix-cli indicator FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD] [--to YYYYMMDD]
+//                          [--session HHMM-HHMM] [--minutes N]
+// Computes one indicator kind over a bar text file and prints its plots as CSV. Main thread
+// only.
 #pragma once
 
-#include <string>
-#include <vector>
+class CCliProgram;
 
-// FILE --kind NAME [--param KEY=VALUE]... [--from YYYYMMDD] [--to YYYYMMDD]
-// [--session HHMM-HHMM]; returns the exit status.
-int RunIndicatorCommand(std::vector<std::string> args);
+// Registers the command with the program.
+void AddIndicatorCommand(CCliProgram& program);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "base/localtime.h"
 #include "base/strprintf.h"
 #include "cli/cliargs.h"
+#include "cli/cliprogram.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -92,65 +92,36 @@ class CStderrProgress final : public IOptimizerProgress {
 
 // --- options ---
 
-struct COptionKind {
-  const char* name;
-  bool takesValue;
-};
-struct COption {
-  std::string name;
-  std::string value;
-};
-
-// Splits the command's own options (after the load options were taken) by `kinds`; an error
-// text for an unknown option or a missing value.
-std::optional<std::string> SplitOptions(const std::vector<std::string>& args,
-                                        std::initializer_list<COptionKind> kinds,
-                                        std::vector<COption>* options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const auto kind = std::find_if(kinds.begin(), kinds.end(),
-                                   [&](const COptionKind& s) { return args[i] == s.name; });
-    if (kind == kinds.end()) return "unknown argument " + args[i];
-    COption option{args[i], std::string()};
-    if (kind->takesValue) {
-      if (i + 1 >= args.size()) return args[i] + " needs a value";
-      option.value = args[++i];
-    }
-    options->push_back(std::move(option));
-  }
-  return std::nullopt;
-}
-
-// What every one of these commands takes besides the file.
-struct CCommonOptions {
+// What every one of these commands takes: the file with its load options and the trade signal's
+// parameters; the searches also their worker count.
+struct CSignalOptions {
+  CCliLoadOptions load;
   std::vector<CCliKeyValue> params;
   int threads = 0;
 };
 
-// Takes --param and --threads; false when `option` is neither. An error text in `error`.
-bool TakeCommonOption(const COption& option, CCommonOptions* common, std::string* error) {
-  if (option.name == "--param") {
-    const std::optional<CCliKeyValue> setting = SplitKeyValue(option.value);
-    if (!setting) {
-      *error = "--param needs KEY=VALUE, not " + option.value;
-    } else {
-      common->params.push_back(*setting);
-    }
-    return true;
+std::optional<std::string> TakeThreads(const std::string& value, int* threads) {
+  const std::optional<long long> number = ParseCliInteger(value);
+  if (!number || *number < 0 || *number > 1024) {
+    return "--threads needs a number of worker threads from 0 (one per core) to 1024, not " + value;
   }
-  if (option.name == "--threads") {
-    const std::optional<long long> threads = ParseCliInteger(option.value);
-    if (!threads || *threads < 0 || *threads > 1024) {
-      *error = "--threads needs a number of worker threads from 0 (one per core) to 1024, not " +
-               option.value;
-    } else {
-      common->threads = static_cast<int>(*threads);
-    }
-    return true;
-  }
-  return false;
+  *threads = static_cast<int>(*number);
+  return std::nullopt;
 }
 
-// The historical-simulation words --hist may set, by their field names.
+void AddSignalOptions(CLI::App& command, CSignalOptions* options) {
+  AddLoadOptions(command, &options->load);
+  AddParamOption(command, &options->params,
+                 "Changes a trade signal parameter by its key, as report does; repeatable");
+}
+
+void AddThreadsOption(CLI::App& command, CSignalOptions* options) {
+  AddValueOption(
+      command, "--threads", "N",
+      "Worker threads of the search, 0 to 1024 (default 0: one per core)",
+      [options](const std::string& value) { return TakeThreads(value, &options->threads); });
+}
+
 struct CHistKey {
   const char* key;
   int32_t CHistSimBlock::*word;  // null for the one float word
@@ -174,6 +145,7 @@ constexpr CHistKey kHistKeys[] = {
     {"scanLong", &CHistSimBlock::m_scanLong, 0, 1},
 };
 
+// --hist KEY=VALUE: one word of the historical-simulation block.
 std::optional<std::string> SetHistWord(const std::string& text, CHistSimBlock* block) {
   const std::optional<CCliKeyValue> setting = SplitKeyValue(text);
   if (!setting) return "--hist needs KEY=VALUE, not " + text;
@@ -196,36 +168,56 @@ std::optional<std::string> SetHistWord(const std::string& text, CHistSimBlock* b
 }
 
 // Takes one of Scan TSPC's own options into the request; an error text when its value is bad.
-std::string TakeScanTspcOption(const COption& option, CScanTspcRequest* request, bool* onlyLong,
-                               bool* onlyShort) {
-  if (option.name == "--best-deviation") {
-    request->m_bestDeviation = true;
-  } else if (option.name == "--best-interval") {
-    request->m_bestInterval = true;
-  } else if (option.name == "--long") {
-    *onlyLong = true;
-  } else if (option.name == "--short") {
-    *onlyShort = true;
-  } else if (option.name == "--mode") {
-    static constexpr struct {
-      const char* word;
-      int32_t mode;
-    } kModes[] = {
-        {"profit", kScanBestProfit}, {"quenmark", kScanBestQuenmark}, {"exp", kScanBestExpectancy}};
-    const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
-                                   [&](const auto& m) { return option.value == m.word; });
-    if (mode == std::end(kModes))
-      return "--mode takes profit, quenmark or exp, not " + option.value;
-    request->m_criterion.m_scanMode = mode->mode;
-  } else {
-    const std::optional<long long> range = ParseCliInteger(option.value);
-    if (!range || *range < 1 || *range > 5) {
-      return "--partial needs a TSPC range from 1 to 5, not " + option.value;
-    }
-    request->m_partialRange = static_cast<int32_t>(*range);
-  }
-  return std::string();
+
+std::optional<std::string> TakeScanMode(const std::string& value, CScanTspcRequest* request) {
+  static constexpr struct {
+    const char* word;
+    int32_t mode;
+  } kModes[] = {
+      {"profit", kScanBestProfit}, {"quenmark", kScanBestQuenmark}, {"exp", kScanBestExpectancy}};
+  const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                 [&](const auto& m) { return value == m.word; });
+  if (mode == std::end(kModes)) return "--mode takes profit, quenmark or exp, not " + value;
+  request->m_criterion.m_scanMode = mode->mode;
+  return std::nullopt;
 }
+
+std::optional<std::string> TakePartialRange(const std::string& value, CScanTspcRequest* request) {
+  const std::optional<long long> range = ParseCliInteger(value);
+  if (!range || *range < 1 || *range > 5) {
+    return "--partial needs a TSPC range from 1 to 5, not " + value;
+  }
+  request->m_partialRange = static_cast<int32_t>(*range);
+  return std::nullopt;
+}
+
+// --start, --end and --step of Scan Deviation: a finite number each.
+std::optional<std::string> TakeDeviationBound(const std::string& name, const std::string& value,
+                                              std::optional<float>* bound) {
+  *bound = ParseCliFloat(value);
+  if (!*bound) return name + " needs a number, not " + value;
+  return std::nullopt;
+}
+
+struct CScanTspcOptions {
+  CSignalOptions signal;
+  CScanTspcRequest request;
+  bool onlyLong = false;
+  bool onlyShort = false;
+};
+
+struct CScanDeviationOptions {
+  CSignalOptions signal;
+  std::optional<float> start;
+  std::optional<float> end;
+  std::optional<float> step;
+};
+
+struct CHistSimOptions {
+  CSignalOptions signal;
+  CHistSimBlock hist;
+  std::string barsPath;
+};
 
 // --- the chart ---
 
@@ -243,20 +235,10 @@ class CCommand {
     std::fprintf(stderr, "veltrix-cli %s: %s\n", m_name, text.c_str());
   }
 
-  // Takes the load options and then the command's own options by `kinds` out of `args`; false
-  // after a complaint.
-  bool TakeArguments(std::vector<std::string>* args, std::initializer_list<COptionKind> kinds,
-                     CCliLoadOptions* load, std::vector<COption>* options) const {
-    std::optional<std::string> error = TakeLoadOptions(args, load);
-    if (!error) error = SplitOptions(*args, kinds, options);
-    if (error) Complain(*error);
-    return !error;
-  }
-
   // The trade signal's parameters with the --param settings; empty after a complaint.
-  std::optional<std::vector<CIndicatorParam>> Parameters(const CCommonOptions& common) const {
+  std::optional<std::vector<CIndicatorParam>> Parameters(const CSignalOptions& options) const {
     std::vector<CIndicatorParam> params = FactoryParameters(kTradeSignalKind);
-    if (const auto refused = ApplyParamSettings(kTradeSignalKind, common.params, &params)) {
+    if (const auto refused = ApplyParamSettings(kTradeSignalKind, options.params, &params)) {
       Complain(*refused);
       return std::nullopt;
     }
@@ -348,51 +330,26 @@ std::string FormatHistBars(const CBarSet& set, const CTradeSignalIndicator& sign
   return out;
 }
 
-}  // namespace
+// --- the commands ---
 
-int RunScanTspcCommand(std::vector<std::string> args) {
+int RunScanTspc(const CScanTspcOptions& options) {
   const CCommand command("scan-tspc");
-  CCliLoadOptions load;
-  std::vector<COption> options;
-  if (!command.TakeArguments(&args,
-                             {{"--best-deviation", false},
-                              {"--best-interval", false},
-                              {"--mode", true},
-                              {"--long", false},
-                              {"--short", false},
-                              {"--partial", true},
-                              {"--threads", true},
-                              {"--param", true}},
-                             &load, &options))
-    return kExitUsage;
-  CCommonOptions common;
-  CScanTspcRequest request;
-  bool onlyLong = false;
-  bool onlyShort = false;
-  for (const COption& option : options) {
-    std::string error;
-    if (!TakeCommonOption(option, &common, &error)) {
-      error = TakeScanTspcOption(option, &request, &onlyLong, &onlyShort);
-    }
-    if (!error.empty()) {
-      command.Complain(error);
-      return kExitUsage;
-    }
-  }
+  CScanTspcRequest request = options.request;
   // Naming neither trade type means both, as the dialog starts with both checked.
-  if (onlyLong || onlyShort) {
-    request.m_criterion.m_long = onlyLong;
-    request.m_criterion.m_short = onlyShort;
+  if (options.onlyLong || options.onlyShort) {
+    request.m_criterion.m_long = options.onlyLong;
+    request.m_criterion.m_short = options.onlyShort;
   }
-  const auto params = command.Parameters(common);
+  const auto params = command.Parameters(options.signal);
   if (!params) return kExitUsage;
 
+  const int threads = options.signal.threads;
   CStderrProgress progress;
-  request.m_search.m_threads = common.threads;
+  request.m_search.m_threads = threads;
   request.m_search.m_progress = &progress;
   CSignalChart chart;
   if (const auto failed =
-          command.Open(load, *params, CHistSimBlock{}, common.threads, &progress, &chart)) {
+          command.Open(options.signal.load, *params, CHistSimBlock{}, threads, &progress, &chart)) {
     return *failed;
   }
   COptimizeResult result;
@@ -403,127 +360,66 @@ int RunScanTspcCommand(std::vector<std::string> args) {
   return FinishProcedure(result);
 }
 
-int RunScanDeviationCommand(std::vector<std::string> args) {
+int RunScanDeviation(const CScanDeviationOptions& options) {
   const CCommand command("scan-deviation");
-  CCliLoadOptions load;
-  std::vector<COption> options;
-  if (!command.TakeArguments(&args,
-                             {{"--start", true},
-                              {"--end", true},
-                              {"--step", true},
-                              {"--threads", true},
-                              {"--param", true}},
-                             &load, &options))
-    return kExitUsage;
-  CCommonOptions common;
-  std::optional<float> start;
-  std::optional<float> end;
-  std::optional<float> step;
-  for (const COption& option : options) {
-    std::string error;
-    if (!TakeCommonOption(option, &common, &error)) {
-      std::optional<float>& field = option.name == "--start" ? start
-                                    : option.name == "--end" ? end
-                                                             : step;
-      field = ParseCliFloat(option.value);
-      if (!field) error = option.name + " needs a number, not " + option.value;
-    }
-    if (!error.empty()) {
-      command.Complain(error);
-      return kExitUsage;
-    }
-  }
-  if (!start || !end || !step) {
-    command.Complain("--start, --end and --step are all needed");
-    return kExitUsage;
-  }
-  if (!(*step >= 0.000001f && *step <= 10.0f)) {
+  const float start = *options.start;
+  const float end = *options.end;
+  const float step = *options.step;
+  if (!(step >= 0.000001f && step <= 10.0f)) {
     command.Complain(kOptBadStepText);
     return kExitUsage;
   }
-  if (*end < *start) {
+  if (end < start) {
     command.Complain("--end lies below --start, so there is no DEVIATION to try");
     return kExitUsage;
   }
-  const auto params = command.Parameters(common);
+  const auto params = command.Parameters(options.signal);
   if (!params) return kExitUsage;
 
+  const int threads = options.signal.threads;
   CStderrProgress progress;
   CSignalChart chart;
   if (const auto failed =
-          command.Open(load, *params, CHistSimBlock{}, common.threads, &progress, &chart)) {
+          command.Open(options.signal.load, *params, CHistSimBlock{}, threads, &progress, &chart)) {
     return *failed;
   }
   CSearchOptions search;
-  search.m_threads = common.threads;
+  search.m_threads = threads;
   search.m_progress = &progress;
   COptimizeResult result;
   {
     const CInterruptWatch watch;
-    result = ScanDeviation(*chart.signal, *start, *end, *step, search);
+    result = ScanDeviation(*chart.signal, start, end, step, search);
   }
   return FinishProcedure(result);
 }
 
-int RunMiniReportCommand(std::vector<std::string> args) {
+int RunMiniReport(const CSignalOptions& options) {
   const CCommand command("mini-report");
-  CCliLoadOptions load;
-  std::vector<COption> options;
-  if (!command.TakeArguments(&args, {{"--param", true}}, &load, &options)) return kExitUsage;
-  CCommonOptions common;
-  for (const COption& option : options) {
-    std::string error;
-    TakeCommonOption(option, &common, &error);
-    if (!error.empty()) {
-      command.Complain(error);
-      return kExitUsage;
-    }
-  }
-  const auto params = command.Parameters(common);
+  const auto params = command.Parameters(options);
   if (!params) return kExitUsage;
   CSignalChart chart;
   if (const auto failed =
-          command.Open(load, *params, CHistSimBlock{}, common.threads, nullptr, &chart)) {
+          command.Open(options.load, *params, CHistSimBlock{}, options.threads, nullptr, &chart)) {
     return *failed;
   }
   return FinishProcedure(MiniReport(*chart.signal));
 }
 
-int RunHistSimCommand(std::vector<std::string> args) {
+int RunHistSim(const CHistSimOptions& options) {
   const CCommand command("histsim");
-  CCliLoadOptions load;
-  std::vector<COption> options;
-  if (!command.TakeArguments(
-          &args, {{"--hist", true}, {"--threads", true}, {"--param", true}, {"--bars", true}},
-          &load, &options))
-    return kExitUsage;
-  CCommonOptions common;
-  CHistSimBlock hist;
-  std::string barsPath;
-  for (const COption& option : options) {
-    std::string error;
-    if (TakeCommonOption(option, &common, &error)) {
-      // --param or --threads
-    } else if (option.name == "--hist") {
-      if (const auto bad = SetHistWord(option.value, &hist)) error = *bad;
-    } else {
-      barsPath = option.value;
-    }
-    if (!error.empty()) {
-      command.Complain(error);
-      return kExitUsage;
-    }
-  }
-  const auto params = command.Parameters(common);
+  const auto params = command.Parameters(options.signal);
   if (!params) return kExitUsage;
 
+  CHistSimBlock hist = options.hist;
   hist.m_histEnabled = 1;
   CStderrProgress progress;
   CSignalChart chart;
   {
     // Attaching the trade signal runs the simulation.
     const CInterruptWatch watch;
-    if (const auto failed = command.Open(load, *params, hist, common.threads, &progress, &chart)) {
+    if (const auto failed = command.Open(options.signal.load, *params, hist, options.signal.threads,
+                                         &progress, &chart)) {
       return *failed;
     }
   }
@@ -535,10 +431,88 @@ int RunHistSimCommand(std::vector<std::string> args) {
   } else {
     PrintText(ReportSummaryText());
   }
+  const std::string& barsPath = options.barsPath;
   if (!barsPath.empty() && !WriteOutput(barsPath, FormatHistBars(*chart.set, *chart.signal))) {
     command.Complain("cannot write " + barsPath);
     status = kExitFailed;
   }
   if (stopped) std::fprintf(stderr, "%s\n", kOptCanceledText);
   return status;
+}
+
+}  // namespace
+
+void AddScanTspcCommand(CCliProgram& program) {
+  auto options = std::make_shared<CScanTspcOptions>();
+  CLI::App& command =
+      program.AddCommand("scan-tspc", "Searches the TSPC (and more) that does best over FILE",
+                         [options] { return RunScanTspc(*options); });
+  AddSignalOptions(command, &options->signal);
+  AddSwitchOption(command, "--best-deviation", &options->request.m_bestDeviation,
+                  "Also tries DEVIATION from -0.5 to 1.3 in steps of 0.1");
+  AddSwitchOption(command, "--best-interval", &options->request.m_bestInterval,
+                  "Also tries 5 to 60 minutes built from a 5-minute file");
+  AddValueOption(
+      command, "--mode", "profit|quenmark|exp", "The figure maximized (default profit)",
+      [options](const std::string& value) { return TakeScanMode(value, &options->request); });
+  AddSwitchOption(command, "--long", &options->onlyLong,
+                  "Counts long trades only (with --short, or neither: both)");
+  AddSwitchOption(command, "--short", &options->onlyShort, "Counts short trades only");
+  AddValueOption(
+      command, "--partial", "N", "Tries only the current RISK +- N (1 to 5)",
+      [options](const std::string& value) { return TakePartialRange(value, &options->request); });
+  AddThreadsOption(command, &options->signal);
+}
+
+void AddScanDeviationCommand(CCliProgram& program) {
+  auto options = std::make_shared<CScanDeviationOptions>();
+  CLI::App& command = program.AddCommand(
+      "scan-deviation", "Searches the DEVIATION with the best Real Time Signal Accuracy over FILE",
+      [options] { return RunScanDeviation(*options); });
+  AddSignalOptions(command, &options->signal);
+  const struct {
+    const char* name;
+    const char* valueName;
+    const char* description;
+    std::optional<float> CScanDeviationOptions::*bound;
+  } kBounds[] = {
+      {"--start", "S", "The first DEVIATION tried", &CScanDeviationOptions::start},
+      {"--end", "E", "The last DEVIATION tried at most (not below S)", &CScanDeviationOptions::end},
+      {"--step", "D", "The step from one DEVIATION to the next (0.000001 to 10)",
+       &CScanDeviationOptions::step},
+  };
+  for (const auto& bound : kBounds) {
+    const std::string name = bound.name;
+    std::optional<float>* field = &(options.get()->*bound.bound);
+    AddValueOption(
+        command, name, bound.valueName, bound.description,
+        [name, field](const std::string& value) { return TakeDeviationBound(name, value, field); })
+        ->required();
+  }
+  AddThreadsOption(command, &options->signal);
+}
+
+void AddMiniReportCommand(CCliProgram& program) {
+  auto options = std::make_shared<CSignalOptions>();
+  CLI::App& command =
+      program.AddCommand("mini-report", "Prints the trade signal's mini report over FILE",
+                         [options] { return RunMiniReport(*options); });
+  AddSignalOptions(command, options.get());
+}
+
+void AddHistSimCommand(CCliProgram& program) {
+  auto options = std::make_shared<CHistSimOptions>();
+  CLI::App& command =
+      program.AddCommand("histsim", "Runs the walk-forward historical simulation over FILE",
+                         [options] { return RunHistSim(*options); });
+  AddSignalOptions(command, &options->signal);
+  AddRepeatedOption(
+      command, "--hist", "KEY=VALUE",
+      "Changes a word of the simulation's block (sampleDays=3); repeatable",
+      [options](const std::string& value) { return SetHistWord(value, &options->hist); });
+  AddThreadsOption(command, &options->signal);
+  command
+      .add_option("--bars", options->barsPath,
+                  "Also writes a CSV of every bar to OUT (- for standard output, after the text)")
+      ->type_name("OUT");
 }

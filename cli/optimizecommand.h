@@ -5,18 +5,15 @@
 // progress window's STOP button does. Main thread only.
 #pragma once
 
-#include <string>
-#include <vector>
+class CCliProgram;
 
-// FILE [--best-deviation] [--best-interval] [--mode profit|quenmark|exp] [--long] [--short]
-// [--partial N] [--threads N] [--param KEY=VALUE]...; returns the exit status.
-int RunScanTspcCommand(std::vector<std::string> args);
-
-// FILE --start S --end E --step D [--threads N] [--param KEY=VALUE]...
-int RunScanDeviationCommand(std::vector<std::string> args);
-
-// FILE [--param KEY=VALUE]...
-int RunMiniReportCommand(std::vector<std::string> args);
-
-// FILE [--hist KEY=VALUE]... [--threads N] [--param KEY=VALUE]... [--bars OUT]
-int RunHistSimCommand(std::vector<std::string> args);
+// Each registers its command with the program:
+// scan-tspc FILE [--best-deviation] [--best-interval] [--mode profit|quenmark|exp] [--long]
+//           [--short] [--partial N] [--threads N] [--param KEY=VALUE]...
+void AddScanTspcCommand(CCliProgram& program);
+// scan-deviation FILE --start S --end E --step D [--threads N] [--param KEY=VALUE]...
+void AddScanDeviationCommand(CCliProgram& program);
+// mini-report FILE [--param KEY=VALUE]...
+void AddMiniReportCommand(CCliProgram& program);
+// histsim FILE [--hist KEY=VALUE]... [--threads N] [--param KEY=VALUE]... [--bars OUT]
+void AddHistSimCommand(CCliProgram& program);

@@ -1,14 +1,17 @@
 #include "cli/reportcommand.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/fileio.h"
 #include "cli/cliargs.h"
+#include "cli/cliprogram.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -60,6 +63,7 @@ constexpr CExportKind kExportKinds[] = {
 };
 
 struct CReportOptions {
+  CCliLoadOptions load;
   std::vector<CCliKeyValue> params;
   CMoneyManagementBlock mm;
   CReportView view;
@@ -71,75 +75,6 @@ struct CReportOptions {
   int32_t step = 0;
 };
 
-// The command's own options (after the load options were taken); an error text when one is
-// malformed or unknown.
-std::optional<std::string> ParseReportOptions(const std::vector<std::string>& args,
-                                              CReportOptions* options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool twoValues = arg == "--export";
-    if (arg != "--param" && arg != "--mm" && arg != "--view" && arg != "--range" &&
-        arg != "--export" && arg != "--step") {
-      return "unknown argument " + arg;
-    }
-    if (i + 1 >= args.size() || (twoValues && i + 2 >= args.size())) {
-      return arg + (twoValues ? " needs a type and a file" : " needs a value");
-    }
-    const std::string& value = args[++i];
-    if (arg == "--param" || arg == "--mm") {
-      const std::optional<CCliKeyValue> setting = SplitKeyValue(value);
-      if (!setting) return arg + " needs KEY=VALUE, not " + value;
-      if (arg == "--param") {
-        options->params.push_back(*setting);
-        continue;
-      }
-      int32_t* word = MoneyManagementWord(&options->mm, setting->key);
-      if (!word) return "no money-management word " + setting->key;
-      const std::optional<long long> number = ParseCliInteger(setting->value);
-      if (!number || *number < INT32_MIN || *number > INT32_MAX) {
-        return "--mm " + setting->key + " needs a whole number, not " + setting->value;
-      }
-      *word = static_cast<int32_t>(*number);
-    } else if (arg == "--view") {
-      options->view = CReportView{};
-      options->view.m_viewAll = value == "all";
-      options->view.m_viewLong = value == "long";
-      options->view.m_viewShort = value == "short";
-      if (value != "all" && value != "long" && value != "short") {
-        return "--view takes all, long or short, not " + value;
-      }
-    } else if (arg == "--range") {
-      const size_t colon = value.find(':');
-      const std::optional<long long> first =
-          colon == std::string::npos ? std::nullopt : ParseCliInteger(value.substr(0, colon));
-      const std::optional<long long> last =
-          colon == std::string::npos ? std::nullopt : ParseCliInteger(value.substr(colon + 1));
-      if (!first || !last || *first < 0 || *last < *first || *last > INT32_MAX) {
-        return "--range needs FIRST:LAST bar numbers with FIRST <= LAST, not " + value;
-      }
-      options->haveRange = true;
-      options->first = static_cast<int32_t>(*first);
-      options->last = static_cast<int32_t>(*last);
-    } else if (arg == "--step") {
-      const std::optional<long long> step = ParseCliInteger(value);
-      if (!step || *step < 0 || *step > INT32_MAX - 1) {
-        return "--step needs a whole number of 0 or more, not " + value;
-      }
-      options->step = static_cast<int32_t>(*step);
-    } else {
-      options->exportType = 0;
-      for (const CExportKind& kind : kExportKinds) {
-        if (value == kind.name) options->exportType = kind.type;
-      }
-      if (options->exportType == 0) {
-        return "--export takes equity, trades, summary or ntz, not " + value;
-      }
-      options->exportPath = args[++i];
-    }
-  }
-  return std::nullopt;
-}
-
 bool WriteOutput(const std::string& path, const std::string& text) {
   if (path == "-") {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
@@ -148,26 +83,14 @@ bool WriteOutput(const std::string& path, const std::string& text) {
   return WriteFileAtomically(path, text);
 }
 
-}  // namespace
-
-int RunReportCommand(std::vector<std::string> args) {
-  CCliLoadOptions load;
-  if (const auto error = TakeLoadOptions(&args, &load)) {
-    Complain(*error);
-    return kExitUsage;
-  }
-  CReportOptions options;
-  if (const auto error = ParseReportOptions(args, &options)) {
-    Complain(*error);
-    return kExitUsage;
-  }
+int RunReport(const CReportOptions& options) {
   std::vector<CIndicatorParam> params = FactoryParameters(kTradeSignalKind);
   if (const auto refused = ApplyParamSettings(kTradeSignalKind, options.params, &params)) {
     Complain(*refused);
     return kExitUsage;
   }
 
-  CBarFileLoad loaded = LoadCliBars(load);
+  CBarFileLoad loaded = LoadCliBars(options.load);
   if (loaded.status != BarFileStatus::Ok) return kExitFailed;  // the loader has said why
   CBarSet& set = *loaded.set;
   if (options.haveRange && options.last >= set.GetCount()) {
@@ -215,4 +138,102 @@ int RunReportCommand(std::vector<std::string> args) {
     return kExitFailed;
   }
   return kExitOk;
+}
+
+// --mm KEY=VALUE: one money-management word, a whole number.
+std::optional<std::string> TakeMoneyManagement(const std::string& text,
+                                               CMoneyManagementBlock* block) {
+  const std::optional<CCliKeyValue> setting = SplitKeyValue(text);
+  if (!setting) return "--mm needs KEY=VALUE, not " + text;
+  int32_t* word = MoneyManagementWord(block, setting->key);
+  if (!word) return "no money-management word " + setting->key;
+  const std::optional<long long> number = ParseCliInteger(setting->value);
+  if (!number || *number < INT32_MIN || *number > INT32_MAX) {
+    return "--mm " + setting->key + " needs a whole number, not " + setting->value;
+  }
+  *word = static_cast<int32_t>(*number);
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeView(const std::string& value, CReportView* view) {
+  if (value != "all" && value != "long" && value != "short") {
+    return "--view takes all, long or short, not " + value;
+  }
+  *view = CReportView{};
+  view->m_viewAll = value == "all";
+  view->m_viewLong = value == "long";
+  view->m_viewShort = value == "short";
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeRange(const std::string& value, CReportOptions* options) {
+  const size_t colon = value.find(':');
+  const std::optional<long long> first =
+      colon == std::string::npos ? std::nullopt : ParseCliInteger(value.substr(0, colon));
+  const std::optional<long long> last =
+      colon == std::string::npos ? std::nullopt : ParseCliInteger(value.substr(colon + 1));
+  if (!first || !last || *first < 0 || *last < *first || *last > INT32_MAX) {
+    return "--range needs FIRST:LAST bar numbers with FIRST <= LAST, not " + value;
+  }
+  options->haveRange = true;
+  options->first = static_cast<int32_t>(*first);
+  options->last = static_cast<int32_t>(*last);
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeStep(const std::string& value, int32_t* step) {
+  const std::optional<long long> number = ParseCliInteger(value);
+  if (!number || *number < 0 || *number > INT32_MAX - 1) {
+    return "--step needs a whole number of 0 or more, not " + value;
+  }
+  *step = static_cast<int32_t>(*number);
+  return std::nullopt;
+}
+
+// --export TYPE OUT: the values of every --export given, in pairs; the last pair counts.
+void TakeExport(const std::vector<std::string>& values, CReportOptions* options) {
+  if (values.size() % 2 != 0) throw CLI::ValidationError("--export needs a type and a file");
+  const std::string& type = values[values.size() - 2];
+  options->exportType = 0;
+  for (const CExportKind& kind : kExportKinds) {
+    if (type == kind.name) options->exportType = kind.type;
+  }
+  if (options->exportType == 0) {
+    throw CLI::ValidationError("--export takes equity, trades, summary or ntz, not " + type);
+  }
+  options->exportPath = values.back();
+}
+
+}  // namespace
+
+void AddReportCommand(CCliProgram& program) {
+  auto options = std::make_shared<CReportOptions>();
+  CLI::App& command = program.AddCommand(
+      "report", "Back-tests the trade signal over FILE and prints its report summary text",
+      [options] { return RunReport(*options); });
+  AddLoadOptions(command, &options->load);
+  AddParamOption(command, &options->params,
+                 "Changes a trade signal parameter by its key (TSMODE=514); repeatable");
+  AddRepeatedOption(
+      command, "--mm", "KEY=VALUE",
+      "Sets a money-management word (MEB MSB MCPU MRI MRD MFI MFD MMG MPR) to a "
+      "whole number; repeatable",
+      [options](const std::string& value) { return TakeMoneyManagement(value, &options->mm); });
+  AddValueOption(command, "--view", "all|long|short",
+                 "Reports only long or only short trades (default all)",
+                 [options](const std::string& value) { return TakeView(value, &options->view); });
+  AddValueOption(command, "--range", "FIRST:LAST",
+                 "Limits the report to bars FIRST to LAST, counted from 0",
+                 [options](const std::string& value) { return TakeRange(value, options.get()); });
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--export",
+          [options](const std::vector<std::string>& values) { TakeExport(values, options.get()); },
+          "Then writes one of the report's exports to OUT (- for standard output)")
+      ->type_name("equity|trades|summary|ntz OUT")
+      // Up to the two words of one export per occurrence; TakeExport refuses an odd count.
+      ->expected(1, 2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  AddValueOption(command, "--step", "N", "Writes only every (N+1)-th bar of the equity exports",
+                 [options](const std::string& value) { return TakeStep(value, &options->step); });
 }
