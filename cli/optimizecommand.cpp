@@ -122,6 +122,7 @@ void AddThreadsOption(CLI::App& command, CSignalOptions* options) {
       [options](const std::string& value) { return TakeThreads(value, &options->threads); });
 }
 
+// The historical-simulation words --hist may set, by their field names.
 struct CHistKey {
   const char* key;
   int32_t CHistSimBlock::*word;  // null for the one float word

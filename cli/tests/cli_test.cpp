@@ -139,6 +139,114 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwo) {
   }
 }
 
+// The commands the program's help lists, read from its "Subcommands:" section.
+std::vector<std::string> ListedCommands(const std::string& help) {
+  std::vector<std::string> commands;
+  size_t at = help.find("\nSubcommands:\n");
+  if (at == std::string::npos) return commands;
+  at += 14;
+  for (size_t end; (end = help.find('\n', at)) != std::string::npos && end > at + 2; at = end + 1) {
+    const std::string line = help.substr(at, end - at);
+    if (line.rfind("  ", 0) != 0 || line[2] == ' ') break;
+    commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return commands;
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  const CRun help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, ::testing::HasSubstr("Usage: veltrix-cli [OPTIONS] SUBCOMMAND"));
+  const std::vector<std::string> commands = ListedCommands(help.out);
+  for (const char* command :
+       {"bars", "indicator", "report", "scan-tspc", "scan-deviation", "mini-report", "histsim"}) {
+    EXPECT_THAT(commands, ::testing::Contains(command));
+  }
+  // Every listed command has its own help, whatever else the command line holds.
+  for (const std::string& command : commands) {
+    for (const char* tail : {" --help", " -h", " FILE --bogus --help"}) {
+      const CRun run = Run(command + tail);
+      EXPECT_EQ(run.status, 0) << command << tail;
+      EXPECT_EQ(run.err, "") << command << tail;
+      EXPECT_THAT(run.out, ::testing::HasSubstr("Usage: veltrix-cli " + command + " [OPTIONS]"))
+          << command << tail;
+    }
+  }
+
+  const CRun version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("veltrix-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+
+  // Without a command the help goes where errors go, and it is a usage error.
+  const CRun bare = Run("");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err, help.out);
+}
+
+TEST_F(CliTest, UsageErrorsNameTheCommandAndTheFault) {
+  const std::string file = Sample("daily.txt");
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"nonsense", "veltrix-cli: unknown command nonsense\n"},
+      {"--bogus", "veltrix-cli: "},
+      {"bars", "veltrix-cli bars: FILE is required\n"},
+      {"bars FILE extra", "veltrix-cli bars: "},
+      {"bars FILE --export", "veltrix-cli bars: --export"},
+      {"bars FILE --minutes 0", "veltrix-cli bars: --minutes takes a number of minutes from 1 "},
+      {"indicator FILE", "veltrix-cli indicator: --kind is required\n"},
+      {"report FILE --view both",
+       "veltrix-cli report: --view takes all, long or short, not both\n"},
+      {"report FILE --export trades", "veltrix-cli report: --export needs a type and a file\n"},
+      {"report FILE --param RISK=x", "veltrix-cli report: VeltrixTS parameter RISK takes a whole "},
+      {"scan-tspc FILE --mode best", "veltrix-cli scan-tspc: --mode takes profit, quenmark or exp"},
+      {"scan-deviation FILE --start 0 --end 1", "veltrix-cli scan-deviation: --step is required\n"},
+      {"mini-report FILE --threads 2", "veltrix-cli mini-report: "},
+      {"histsim FILE --hist algorithm=5", "veltrix-cli histsim: --hist algorithm needs a whole "},
+  };
+  for (const auto& c : cases) {
+    std::string args = c.args;
+    if (const size_t at = args.find("FILE"); at != std::string::npos) args.replace(at, 4, file);
+    const CRun run = Run(args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_THAT(run.err, ::testing::StartsWith(c.message)) << c.args;
+  }
+}
+
+// Options come before or after FILE; one given twice counts as the last, and repeated settings
+// apply in the order given.
+TEST_F(CliTest, OptionsReadTheSameInAnyOrder) {
+  const std::string file = Sample("daily.txt");
+  const struct {
+    std::string args;
+    std::string same;
+  } cases[] = {
+      {"report --param TSMODE=6 " + file, "report " + file + " --param TSMODE=6"},
+      {"report --view short " + file + " --view long", "report " + file + " --view long"},
+      {"report " + file + " --param TSMODE=6 --param TSMODE=10 --param NthBar=5",
+       "report " + file + " --param TSMODE=10 --param NthBar=5"},
+      {"report " + file + " --param=RISK=2", "report " + file + " --param RISK=2"},
+      {"report " + file + " --export ntz - --export trades -",
+       "report " + file + " --export trades -"},
+      {"report --export trades - " + file, "report " + file + " --export trades -"},
+      {"bars --to 20200630 --from 20200101 " + file,
+       "bars " + file + " --from 20200101 --to 20200630"},
+      {"indicator --kind 'Moving Average' " + file + " --param Length1=3 --param Length2=7",
+       "indicator " + file + " --param Length2=7 --kind 'Moving Average' --param Length1=3"},
+  };
+  for (const auto& c : cases) {
+    const CRun run = Run(c.args);
+    EXPECT_EQ(run.status, 0) << c.args << ": " << run.err;
+    EXPECT_NE(run.out, "") << c.args;
+    EXPECT_EQ(run.out, Run(c.same).out) << c.args;
+  }
+}
+
 }  // namespace
 
 namespace {
