@@ -12,34 +12,6 @@
 
 namespace {
 
-// ---- bytes written by hand ----
-
-std::string Pad(const std::string& text, size_t size) {
-  std::string out = text;
-  out.resize(size, '\0');
-  return out;
-}
-std::string Le32(int32_t v) {
-  const uint32_t u = uint32_t(v);
-  return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char(u >> 24)};
-}
-
-// A chart record with the given splitter map lines and one view map for all four panes.
-std::string HandRecord(const std::string& splitterLines, const std::string& viewLines,
-                       const std::string& splitterLine = "#Splitter 4 300 20 120 20 0 0 0 0 1\n") {
-  std::string out = Pad(splitterLine, 255);
-  out += splitterLines + "ENDOFMAPPARALIST";
-  for (int32_t v : {300, 20, 120, 20, 0, 0, 0, 0}) out += Le32(v);
-  for (int pane = 0; pane < 4; ++pane) {
-    const std::string map = "ROW=" + std::to_string(pane) + "\n" + viewLines + "ENDOFMAPPARALIST";
-    out += Pad("#View " + std::to_string(pane) + " Version 1\n Length " +
-                   std::to_string(map.size()) + " TYPE 1",
-               255);
-    out += map;
-  }
-  return out;
-}
-
 // ---- parameter maps ----
 
 TEST(ParamMap, WritesEachKindOfValueAndEscapesEquals) {
