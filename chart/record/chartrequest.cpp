@@ -209,6 +209,22 @@ CSymbolWindowFormat InitialSymbolWindowFormat(int64_t now) {
   return format;
 }
 
+CSymbolWindowFormat InsertSymbolFormat(const CSymbolWindowFormat& last, int64_t now) {
+  CSymbolWindowFormat format = last;
+  CChartRequest& r = format.request;
+  r.m_lastDate = int32_t(now);
+  r.m_interval = int32_t(ChartInterval::Minutes);
+  r.m_filterType = 0;
+  r.m_filterChart = 0;
+  r.m_chartId = 0;
+  const CSessionTimes session = EasternSessionDefault(now);
+  r.m_openHour = session.openHour;
+  r.m_openMinute = session.openMinute;
+  r.m_closeHour = session.closeHour;
+  r.m_closeMinute = session.closeMinute;
+  return format;
+}
+
 bool IsEasternDaylightTime(int64_t t) {
   const int64_t eastern = t - kEasternStandardOffset;  // the Eastern standard-time clock
   const int64_t year = YearOfDays(FloorDiv(eastern, kDay));

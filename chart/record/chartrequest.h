@@ -120,6 +120,11 @@ struct CSymbolWindowFormat {
 // 00:00-23:59, green bars of weight 2, days back "90 days".
 CSymbolWindowFormat InitialSymbolWindowFormat(int64_t now);
 
+// What "Insert Symbol" starts from: the last symbol window format with the last date set to
+// now, the interval to Minutes, no Filter Chart (type, flag and source cleared) and the
+// session of EasternSessionDefault.
+CSymbolWindowFormat InsertSymbolFormat(const CSymbolWindowFormat& last, int64_t now);
+
 // The trading session offered for a new chart: 09:30 to 16:00 US Eastern time of the Eastern
 // day of `now`, as local hours and minutes.
 struct CSessionTimes {

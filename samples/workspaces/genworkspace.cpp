@@ -62,8 +62,8 @@ CWorkspaceFile SampleWorkspace() {
   workspace.charts.push_back(daily);
 
   CWorkspaceChart minutes;
-  CChartRequest request = AcmeRequest(ChartInterval::Minutes, At(2024, 3, 25, 5, 0, 0),
-                                      At(2024, 3, 28, 23, 59, 59), 2);
+  CChartRequest request =
+      AcmeRequest(ChartInterval::Minutes, At(2024, 3, 25, 5, 0, 0), At(2024, 3, 28, 23, 59, 59), 2);
   request.m_style = int32_t(ChartStyle::Candlestick);
   minutes.record = NewChartRecord(table, CFormatBlocks{}, request);
   Insert(minutes.record, "Veltrix2", 0);

@@ -199,6 +199,30 @@ TEST_F(ZoneTest, EasternSessionInLocalTime) {
   }
 }
 
+TEST_F(ZoneTest, InsertSymbolStartsFromTheLastFormatWithTheEasternSession) {
+  SetLocalTimeZone("Europe/London");
+  const int64_t now = 1705330800;  // 15 Jan 2024
+  CSymbolWindowFormat last = InitialSymbolWindowFormat(now - 86400);
+  last.request.m_symbol = "ACME";
+  last.request.m_interval = int32_t(ChartInterval::Weekly);
+  last.request.m_filterChart = 1;
+  last.request.m_chartId = 8;
+  last.request.m_style = int32_t(ChartStyle::LineOnClose);
+  last.colourIndex = 4;
+  const CSymbolWindowFormat f = InsertSymbolFormat(last, now);
+  EXPECT_EQ(f.request.m_symbol, "ACME");
+  EXPECT_EQ(f.request.m_style, int32_t(ChartStyle::LineOnClose));
+  EXPECT_EQ(f.colourIndex, 4);
+  EXPECT_EQ(f.request.m_lastDate, now);
+  EXPECT_EQ(f.request.m_interval, int32_t(ChartInterval::Minutes));
+  EXPECT_EQ(f.request.m_filterChart, 0);
+  EXPECT_EQ(f.request.m_chartId, 0);
+  EXPECT_EQ(f.request.m_openHour, 14);
+  EXPECT_EQ(f.request.m_openMinute, 30);
+  EXPECT_EQ(f.request.m_closeHour, 21);
+  EXPECT_EQ(f.request.m_closeMinute, 0);
+}
+
 TEST(ChartRequest, EasternDaylightTimeChangesAtTwoInTheMorning) {
   struct Case {
     int64_t t;
