@@ -24,8 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CWorkspaceRead read = DecodeWorkspace(copy, blank);
   if (read.Ok()) {
     DescribeWorkspace(read.workspace);
+    // The autoscan's charts are not written back.
+    size_t kept = 0;
+    for (const CWorkspaceChart& chart : read.workspace.charts) {
+      kept += chart.record.m_views[0].m_autoscan == 0 ? 1 : 0;
+    }
     const CWorkspaceRead again = DecodeWorkspace(EncodeWorkspace(read.workspace), blank);
-    if (!again.Ok() || again.workspace.charts.size() != read.workspace.charts.size()) std::abort();
+    if (!again.Ok() || again.workspace.charts.size() != kept) std::abort();
   } else if (!read.workspace.charts.empty()) {
     std::abort();  // a refused file yields nothing
   }
