@@ -1,0 +1,10 @@
+# Runs the sample workspace generator into WORK and compares the result with the kept KEPT.
+file(REMOVE ${WORK})
+execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sample workspace generator failed: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK} ${KEPT} RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "${KEPT} differs from what veltrix-genworkspace makes; regenerate it")
+endif()
