@@ -7,14 +7,16 @@
 #include "cli/indicatorcommand.h"
 #include "cli/optimizecommand.h"
 #include "cli/reportcommand.h"
+#include "cli/workspacecommand.h"
 
 namespace {
 
 // The commands, in the order the help lists them. A new command is its file with its
 // registration function, one line here and its source in CMakeLists.txt.
 constexpr void (*kCommands[])(CCliProgram&) = {
-    AddBarsCommand,          AddIndicatorCommand,  AddReportCommand,  AddScanTspcCommand,
-    AddScanDeviationCommand, AddMiniReportCommand, AddHistSimCommand, AddFeedCommand,
+    AddBarsCommand,     AddIndicatorCommand,     AddReportCommand,
+    AddScanTspcCommand, AddScanDeviationCommand, AddMiniReportCommand,
+    AddHistSimCommand,  AddFeedCommand,          AddWorkspaceCommand,
 };
 
 }  // namespace

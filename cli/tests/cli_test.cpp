@@ -813,3 +813,55 @@ TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, WorkspacePrintsItsChartsAndWritesThemBackUnchanged) {
+  const std::string sample = Sample("workspaces/Sample.aws");
+  const CRun run = Run(sample);
+  EXPECT_EQ(run.status, 2);  // a file is not a command
+
+  const CRun shown = Run("workspace " + sample);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_THAT(shown.out, ::testing::HasSubstr("chart 0: ACME Daily\n"));
+  EXPECT_THAT(shown.out, ::testing::HasSubstr("chart 1: ACME 5 Minute Interval\n"));
+  EXPECT_THAT(shown.out, ::testing::HasSubstr("indicator RSI: pane 1 Length=14"));
+
+  // Written back through the program's writer, the file is the same bytes and reads the same.
+  const std::string copy = m_dir.File("copy.aws");
+  const CRun written = Run("workspace " + sample + " --write " + copy);
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, shown.out);
+  EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(sample));
+  // A workspace is named after its file; the rest reads the same.
+  const std::string copied = Run("workspace " + copy).out;
+  EXPECT_EQ(copied.substr(copied.find('\n')), shown.out.substr(shown.out.find('\n')));
+}
+
+TEST_F(CliTest, UnreadableWorkspacesGiveTheMessageAndStatusOne) {
+  const std::string good = ReadWholeFile(Sample("workspaces/Sample.aws")).value_or("");
+  ASSERT_GT(good.size(), 400u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.aws", ""},
+      {"foreign.aws", "V.66" + good.substr(4)},
+      {"cut.aws", good.substr(0, good.size() / 2)},
+      {"text.aws", "20240102 0930 1 2 0.5 1.5 100\n"},
+  };
+  for (const auto& c : cases) {
+    const CRun run = Run("workspace " + m_dir.Write(c.name, c.bytes));
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_THAT(run.err, ::testing::HasSubstr("format")) << c.name;
+  }
+  const CRun missing = Run("workspace " + m_dir.File("none.aws"));
+  EXPECT_EQ(missing.status, 1);
+  // A file that will not read is never written.
+  const std::string out = m_dir.File("out.aws");
+  EXPECT_EQ(Run("workspace " + m_dir.Write("bad.aws", "junk") + " --write " + out).status, 1);
+  EXPECT_FALSE(ReadWholeFile(out).has_value());
+}
+
+}  // namespace
