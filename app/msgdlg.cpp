@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -234,9 +235,24 @@ QString COkCancelDlg::Text() const {
   return m_text->text();
 }
 
+void ShowPlainMessageBox(const std::string& text, QWidget* parent) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromUtf8(kMessageCaption));
+  box.setIcon(QMessageBox::Information);
+  // A message may carry a symbol or a file name from outside: never read it as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(DisplayText(text));
+  box.addButton(QString::fromUtf8(kOkButtonText), QMessageBox::AcceptRole);
+  RunModalDialog(&box);
+}
+
 void CDialogPrompts::ShowMessage(const std::string& text) {
   CMessageDlg dialog(text, m_parent);
   dialog.Run();
+}
+
+void CDialogPrompts::ShowMessageBox(const std::string& text) {
+  ShowPlainMessageBox(text, m_parent);
 }
 
 void CDialogPrompts::Beep(int, int) {

@@ -3,7 +3,8 @@
 //   CMessageDlg  caption "Veltrix", the text and one "Close" button (modal or modeless);
 //   CErrorDlg    caption "Veltrix Error", a workspace message by its code, "Close" and "Help";
 //   CConfirmDlg  caption "Veltrix", a question with "Yes", "No" and "Cancel";
-//   COkCancelDlg caption "Veltrix", a question with "OK" (go on) and "Cancel".
+//   COkCancelDlg caption "Veltrix", a question with "OK" (go on) and "Cancel";
+//   ShowPlainMessageBox: the toolkit's plain message box, caption "Veltrix", the text and "OK".
 // The modal dialogs here run through RunModalDialog, which a test can answer; the program's
 // other modal dialogs can run through it as well.
 // Texts are shown as plain text, never interpreted as markup.
@@ -102,6 +103,10 @@ class COkCancelDlg : public QDialog {
   QLabel* m_text;
 };
 
+// The toolkit's plain message box with the text and one "OK" button, run modally through
+// RunModalDialog.
+void ShowPlainMessageBox(const std::string& text, QWidget* parent = nullptr);
+
 // The core's messages and questions through the dialogs above: a message in a CMessageDlg;
 // a question with "Yes", "No", "Cancel" in a CConfirmDlg, with "OK", "Cancel" in a
 // COkCancelDlg, with other buttons in a dialog of the same kind with those buttons. Closing a
@@ -111,6 +116,8 @@ class CDialogPrompts final : public IUserPrompts {
   // `parent` (not owned, may be null) is the window the dialogs are centred on.
   explicit CDialogPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
   void ShowMessage(const std::string& text) override;
+  // In the plain message box.
+  void ShowMessageBox(const std::string& text) override;
   int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
   // The desktop's own alert sound: the toolkit cannot set a tone's pitch or length.
   void Beep(int frequencyHz, int milliseconds) override;

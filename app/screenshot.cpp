@@ -89,7 +89,10 @@ void CScreenshot::WindDown() {
     }
     QWidget* main = m_mainWindow ? m_mainWindow() : nullptr;
     if (main != nullptr && main->isVisible()) {
-      main->close();
+      // Queued: the close sequence may open dialogs of its own (a file that cannot be written),
+      // and this timer must be free to dismiss them; it does not fire again while one of its
+      // own calls is still running.
+      QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
     } else if (main == nullptr) {
       QCoreApplication::quit();
     }

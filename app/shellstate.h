@@ -20,6 +20,11 @@ std::string HomeFolderFromEnvironment();
 // success, otherwise the reason.
 std::string PrepareHomeFolder(const std::string& folder);
 
+// Removes the temporaries that saves of this program's home-folder files (the ".pref" files,
+// the holiday list, the custom chart defaults) left behind when their process was killed;
+// those of a running process stay. Returns the names removed.
+std::vector<std::string> RemoveStaleHomeTemporaries(const std::string& folder);
+
 // --- workspaces ---
 inline constexpr int kWorkspaceCount = 9;  // 0 is the scratch slot, 1 to 8 the user's
 inline constexpr int kWorkspaceSlots = 10;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -59,6 +60,7 @@ void Click(QWidget* dialog, const char* text) {
 }
 
 std::string ShownText(QWidget* dialog) {
+  if (const auto* box = qobject_cast<QMessageBox*>(dialog)) return box->text().toStdString();
   const QLabel* label = dialog->findChild<QLabel*>(QStringLiteral("text"));
   return label != nullptr ? label->text().toStdString() : std::string();
 }
@@ -154,6 +156,24 @@ TEST(MessageDialogs, AMessageShowsItsTextPlainlyWithOneCloseButton) {
   EXPECT_THAT(user.captions, ElementsAre("Veltrix"));
   EXPECT_THAT(user.texts, ElementsAre("Order Alert: <b>IBM</b>\nBUY IBM 100 shares"));
   EXPECT_THAT(buttons, ElementsAre("Close"));
+  EXPECT_EQ(user.Pending(), 0u);
+}
+
+TEST(MessageDialogs, AMessageBoxIsTheToolkitsPlainBoxWithOk) {
+  CScriptedUser user;
+  std::vector<std::string> buttons;
+  bool plainBox = false;
+  user.Then([&](QDialog* dialog) {
+    buttons = ButtonTexts(dialog);
+    plainBox = qobject_cast<QMessageBox*>(dialog) != nullptr;
+    Click(dialog, "OK");
+  });
+  CDialogPrompts prompts;
+  prompts.ShowMessageBox("The report window is already active.\r\n<i>x</i>");
+  EXPECT_TRUE(plainBox);
+  EXPECT_THAT(user.captions, ElementsAre("Veltrix"));
+  EXPECT_THAT(user.texts, ElementsAre("The report window is already active.\n<i>x</i>"));
+  EXPECT_THAT(buttons, ElementsAre("OK"));
   EXPECT_EQ(user.Pending(), 0u);
 }
 
@@ -414,7 +434,7 @@ TEST_F(LoginDialogTest, QuitOrTheCloseBoxEndsTheProgramAndKeepsTheOpenedValues) 
         Click(dialog, "QUIT");
       }
     });
-    m_user.ThenClick("Close");  // the warning about the empty account
+    m_user.ThenClick("OK");  // the warning about the empty account, in the plain box
     bool quit = false;
     const CAccountSettings s = Load(false, &quit);
     EXPECT_TRUE(quit);
@@ -432,7 +452,7 @@ TEST_F(LoginDialogTest, AnEmptyPasswordAfterOkIsWarnedAndTheDialogStillCloses) {
     Type(dialog, "m_mdcUser", "trader");
     Click(dialog, "OK");
   });
-  m_user.ThenClick("Close");
+  m_user.ThenClick("OK");
   bool quit = true;
   EXPECT_EQ(Load(false, &quit).mdcUser, "trader");
   EXPECT_FALSE(quit);
