@@ -3,7 +3,7 @@
 // display-format blocks. User-interface thread only.
 #pragma once
 
-#include "app/prefs/prefs.h"
+#include "prefs/prefs.h"
 #include "indicators/blocks.h"
 #include "indicators/settings.h"
 

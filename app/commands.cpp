@@ -261,3 +261,19 @@ std::span<const int> ToolbarOrder() {
 std::span<const CMenuDef> MenuTable() {
   return kMenus;
 }
+
+const char* HelpPageForTopic(int topic) {
+  switch (topic) {
+    case ID_PRINT_ACTIVE_WINDOW:
+    case ID_PRINT_WORKSPACE_SCREEN:
+      return "printing.html";
+    case ID_DAILY_CHART:
+    case ID_WEEKLY_CHART:
+    case ID_MONTHLY_CHART:
+    case ID_BAR_SPACE_INCREASE:
+    case ID_BAR_SPACE_DECREASE:
+      return "charts.html";
+    default:
+      return "index.html";
+  }
+}

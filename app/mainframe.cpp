@@ -22,11 +22,8 @@
 
 #include "app/apptexts.h"
 #include "app/commands.h"
-#include "app/helpwindow.h"
 #include "app/messages.h"
-#include "app/msgdlg.h"
 #include "app/newsessiondlg.h"
-#include "app/prefs/prefs.h"
 #include "app/splash.h"
 #include "app/statusbar.h"
 #include "base/fileio.h"
@@ -37,6 +34,9 @@
 #include "feed/accountsettings.h"
 #include "feed/inetif.h"
 #include "feed/ui/logindlg.h"
+#include "gui/helpwindow.h"
+#include "gui/msgdlg.h"
+#include "prefs/prefs.h"
 
 namespace {
 
@@ -942,7 +942,7 @@ bool CMainFrame::PrintCapture(QPrinter* printer, QWidget* window) {
 
 void CMainFrame::ShowHelp(int topic) {
   if (!m_help) m_help = new CHelpWindow(this);
-  if (!m_help->ShowTopic(topic)) ShowMessage("The help pages cannot be found.");
+  if (!m_help->ShowPage(HelpPageForTopic(topic))) ShowMessage("The help pages cannot be found.");
 }
 
 void CMainFrame::ShowAbout() {

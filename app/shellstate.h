@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/prefs.h"  // the slot counts of the workspace lists
+#include "prefs/prefs.h"  // the slot counts of the workspace lists
 
 // --- home folder ---
 // The folder the program works in: $VELTRIX_HOME when set and not empty, otherwise

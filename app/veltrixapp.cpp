@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "app/apptexts.h"
-#include "app/msgdlg.h"
+#include "gui/msgdlg.h"
 #include "app/shellstate.h"
 #include "base/log.h"
 #include "base/prompts.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/prefs/prefs.h"
+#include "prefs/prefs.h"
 #include "bench/fullprefs.h"
 
 namespace {

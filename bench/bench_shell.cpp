@@ -14,7 +14,7 @@
 
 #include "app/appstate.h"
 #include "app/mainframe.h"
-#include "app/prefs/prefs.h"
+#include "prefs/prefs.h"
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/msgdlg.h"
+#include "gui/msgdlg.h"
 #include "base/localtime.h"
 #include "base/log.h"
 #include "data/barset.h"

@@ -1,4 +1,4 @@
-#include "app/prefs/prefs.h"
+#include "prefs/prefs.h"
 
 #include <algorithm>
 #include <cstring>

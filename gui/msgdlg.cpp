@@ -1,4 +1,4 @@
-#include "app/msgdlg.h"
+#include "gui/msgdlg.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -49,11 +49,6 @@ constexpr CWorkspaceMessage kWorkspaceMessages[] = {
 ModalDialogHook& Hook() {
   static ModalDialogHook hook;
   return hook;
-}
-
-HelpTopicHandler& HelpHandler() {
-  static HelpTopicHandler handler;
-  return handler;
 }
 
 // Messages written for the other platform's controls end their lines with CR LF; a label
@@ -155,10 +150,6 @@ void SetModalDialogHook(ModalDialogHook hook) {
   Hook() = std::move(hook);
 }
 
-void SetHelpTopicHandler(HelpTopicHandler handler) {
-  HelpHandler() = std::move(handler);
-}
-
 CMessageDlg::CMessageDlg(const std::string& text, QWidget* parent) : QDialog(parent) {
   m_text = BuildMessageDialog(this, kMessageCaption, QStyle::SP_MessageBoxInformation, text,
                               {{kCloseButtonText, QDialog::Rejected}})
@@ -191,9 +182,7 @@ CErrorDlg::CErrorDlg(int code, QWidget* parent) : QDialog(parent), m_code(code) 
   help->setAutoDefault(false);
   // Beside "Close", before the closing stretch of the row.
   body.buttons->insertWidget(body.buttons->count() - 1, help);
-  connect(help, &QPushButton::clicked, this, [this] {
-    if (const HelpTopicHandler handler = HelpHandler()) handler(m_code);
-  });
+  connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_code); });
 }
 
 void CErrorDlg::Run() {

@@ -1,5 +1,5 @@
-// The program's message and question dialogs, and the prompt interface of the core shown
-// through them:
+// The message and question dialogs every window uses, and the prompt interface of the core
+// shown through them:
 //   CMessageDlg  caption "Veltrix", the text and one "Close" button (modal or modeless);
 //   CErrorDlg    caption "Veltrix Error", a workspace message by its code, "Close" and "Help";
 //   CConfirmDlg  caption "Veltrix", a question with "Yes", "No" and "Cancel";
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/prompts.h"
+#include "gui/helpwindow.h"  // where "Help" of CErrorDlg leads
 
 class QLabel;
 class QPushButton;
@@ -43,11 +44,6 @@ int RunModalDialog(QDialog* dialog);
 using ModalDialogHook = std::function<void(QDialog*)>;
 // Installs the process-wide hook; an empty function removes it.
 void SetModalDialogHook(ModalDialogHook hook);
-
-// Where the "Help" buttons of the dialogs send the user: called with the help topic. The main
-// window installs it; without one Help does nothing.
-using HelpTopicHandler = std::function<void(int topic)>;
-void SetHelpTopicHandler(HelpTopicHandler handler);
 
 class CMessageDlg : public QDialog {
   Q_OBJECT
