@@ -8,11 +8,11 @@
 #include <ctime>
 
 #include "app/apptexts.h"
-#include "gui/msgdlg.h"
 #include "app/shellstate.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "data/calendar.h"
+#include "gui/msgdlg.h"
 #include "indicators/primitives.h"
 
 CVeltrixApp::CVeltrixApp(int& argc, char** argv) : QApplication(argc, argv) {
