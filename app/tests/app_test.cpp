@@ -39,6 +39,7 @@
 #include "app/statusbar.h"
 #include "base/prompts.h"
 #include "base/tests/tempdir.h"
+#include "gui/msgdlg.h"
 
 namespace {
 
@@ -663,6 +664,25 @@ TEST_F(ExitTest, ExitCommandAndCloseBoxWriteTheSameFilesPref) {
   }
   EXPECT_EQ(written[0], "/w/a.aws\n/w/e.aws\n");
   EXPECT_EQ(written[1], written[0]);
+}
+
+// A scripted screenshot run must end whatever the close sequence asks: the question about
+// unsaved workspaces is answered "No" and its messages are dismissed, through the real dialogs.
+TEST_F(ExitTest, TheScreenshotRunAnswersTheExitsQuestionAndEnds) {
+  CDialogPrompts dialogs;
+  SetUserPrompts(&dialogs);
+  ASSERT_TRUE(StartAndAnswer(0));
+  CWorkspaceSet& w = m_frame->Workspaces();
+  w.At(1) = {1, "a", "/w/a.aws", true, 2};
+  CScreenshot shot(QString::fromStdString(m_folder.Dir().File("shot.png")), 0,
+                   [this]() -> QWidget* { return m_frame.get(); });
+  shot.Arm();
+  EXPECT_TRUE(WaitFor([&] { return m_finalClosed == 1; }, 20000));
+  EXPECT_EQ(FileText("files.pref"), "/w/a.aws\n");
+  // "No": nothing was saved.
+  EXPECT_EQ(std::find(m_frame->steps.begin(), m_frame->steps.end(), "save all"),
+            m_frame->steps.end());
+  SetUserPrompts(nullptr);
 }
 
 TEST_F(ExitTest, CancelKeepsTheProgramAndFilesPref) {
