@@ -90,6 +90,11 @@ class CRecordingPrompts final : public IUserPrompts {
   CRecordingPrompts();
   ~CRecordingPrompts() override;
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  // Kept with the other messages, and also on its own.
+  void ShowMessageBox(const std::string& text) override {
+    messages.push_back(text);
+    boxes.push_back(text);
+  }
   int Ask(const std::string& text, const std::vector<std::string>&) override {
     messages.push_back(text);
     return 0;
@@ -98,6 +103,7 @@ class CRecordingPrompts final : public IUserPrompts {
     beeps.push_back({frequencyHz, milliseconds});
   }
   std::vector<std::string> messages;
+  std::vector<std::string> boxes;  // the messages shown in the plain message box
   std::vector<std::pair<int, int>> beeps;
 };
 
