@@ -36,9 +36,9 @@ struct CIndicatorKind {
   int32_t paramCount;
   CParamDefault params[13];
   CPlotDefault plots[4];
-  int32_t pane;  // 0 is the price pane
-  bool hasAlert;
-  bool alertOn;
+  int32_t pane = 0;  // 0 is the price pane
+  bool hasAlert = false;
+  bool alertOn = false;  // the factory setting of the alert
 };
 
 inline constexpr int kIndicatorKindCount = 15;
