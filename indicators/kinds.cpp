@@ -2,7 +2,12 @@
 
 #include "base/prompts.h"
 #include "data/barset.h"
+#include "indicators/classic.h"
 #include "indicators/settings.h"
+#include "indicators/veltrix1.h"
+#include "indicators/veltrix2.h"
+#include "indicators/veltrix3.h"
+#include "indicators/veltrixsig.h"
 
 namespace {
 
@@ -45,9 +50,9 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      .alertOn = true},
     {.name = "Veltrix1",
      .objectName = "Veltrix1",
-     .make = MakeVeltrix1,
+     .make = MakeKind<CVeltrix1Indicator>,
      .paramCount = 2,
-     .params = {{"RISK", I, 3}, {"VLXMODE", I, 2}},
+     .params = {Bind<&CTrendParams::risk>("RISK", 3), Bind<&CTrendParams::mode>("VLXMODE", 2)},
      .plots = {{"BarUp", kBlue, 3, 1, 1},
                {"BarDN", kRed, 3, 1, 1},
                {"STCBuy", kYellow, 1, 3, 2},
@@ -55,15 +60,18 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      .hasAlert = true},
     {.name = "Veltrix2",
      .objectName = "Veltrix2",
-     .make = MakeVeltrix2,
+     .make = MakeKind<CVeltrix2Indicator>,
      .paramCount = 2,
-     .params = {{"RISK", I, 3}, {"MONYRISK", F, 2.0}},
+     .params = {Bind<&CTrendParams::risk>("RISK", 3),
+                Bind<&CTrendParams::moneyRisk>("MONYRISK", 2.0)},
      .plots = {{"BuyStop2", kCyan, 1, 1, 2}, {"SellStop2", kMagenta, 1, 1, 2}, kNoPlot, kNoPlot}},
     {.name = "Veltrix3",
      .objectName = "Veltrix3",
-     .make = MakeVeltrix3,
+     .make = MakeKind<CVeltrix3Indicator>,
      .paramCount = 3,
-     .params = {{"RISK", I, 3}, {"MONYRISK", F, 1.5}, {"VLXMODE", I, 1}},
+     .params = {Bind<&CTrendParams::risk>("RISK", 3),
+                Bind<&CTrendParams::moneyRisk>("MONYRISK", 1.5),
+                Bind<&CTrendParams::mode>("VLXMODE", 1)},
      .plots = {{"BuyStop3", kBlue, 1, 0, 2},
                {"SellStop3", kRed, 1, 0, 2},
                {"BOBuy", kCyan, 1, 3, 2},
@@ -71,36 +79,39 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      .hasAlert = true},
     {.name = "Veltrixsig",
      .objectName = "Veltrixsig",
-     .make = MakeVeltrixSig,
+     .make = MakeKind<CVeltrixSigIndicator>,
      .paramCount = 4,
-     .params = {{"RISK", I, 3}, {"MONYRISK", F, 1.5}, {"OFFSET", F, 1.0}, {"VLXMODE", I, 7}},
+     .params = {Bind<&CTrendParams::risk>("RISK", 3),
+                Bind<&CTrendParams::moneyRisk>("MONYRISK", 1.5),
+                Bind<&CTrendParams::offset>("OFFSET", 1.0),
+                Bind<&CTrendParams::mode>("VLXMODE", 7)},
      .plots = {{"BuyStop", kBlue, 1, 2, 2}, {"SellStop", kRed, 1, 2, 2}, kNoPlot, kNoPlot},
      .hasAlert = true},
     {.name = "Moving Average",
      .objectName = "Moving Average",
-     .make = MakeMovingAverage,
+     .make = MakeKind<CMovingAverage>,
      .paramCount = 8,
-     .params = {{"Length1", I, 10},
-                {"Length2", I, 0},
-                {"Length3", I, 0},
-                {"Length4", I, 0},
-                {"Type1", I, 0},
-                {"Type2", I, 0},
-                {"Type3", I, 0},
-                {"Type4", I, 0}},
+     .params = {BindAt<&CMovingAverageParams::length, 0>("Length1", 10),
+                BindAt<&CMovingAverageParams::length, 1>("Length2", 0),
+                BindAt<&CMovingAverageParams::length, 2>("Length3", 0),
+                BindAt<&CMovingAverageParams::length, 3>("Length4", 0),
+                BindAt<&CMovingAverageParams::type, 0>("Type1", 0),
+                BindAt<&CMovingAverageParams::type, 1>("Type2", 0),
+                BindAt<&CMovingAverageParams::type, 2>("Type3", 0),
+                BindAt<&CMovingAverageParams::type, 3>("Type4", 0)},
      .plots = {{"MA1", kRed, 0, 1, 2},
                {"MA2", kBlue, 0, 1, 2},
                {"MA3", kGreen, 0, 1, 2},
                {"MA4", kYellow, 0, 1, 2}}},
     {.name = "Stochastic",
      .objectName = "Stochastic",
-     .make = MakeStochastic,
+     .make = MakeKind<CStochastic>,
      .paramCount = 5,
-     .params = {{"FastKL", I, 8},
-                {"FastDL", I, 3},
-                {"SlowKL", I, 3},
-                {"BuyZone", I, 20},
-                {"SellZone", I, 80}},
+     .params = {Bind<&CStochasticParams::fastKL>("FastKL", 8),
+                Bind<&CStochasticParams::fastDL>("FastDL", 3),
+                Bind<&CStochasticParams::slowKL>("SlowKL", 3),
+                Bind<&CStochasticParams::buyZone>("BuyZone", 20),
+                Bind<&CStochasticParams::sellZone>("SellZone", 80)},
      .plots = {{"SlowK", kRed, 0, 1, 3},
                {"SlowD", kBlue, 0, 1, 3},
                {"BuyZone", kBlue, 0, 1, 3},
@@ -108,21 +119,22 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      .pane = 1},
     {.name = "Volume",
      .objectName = "Volume",
-     .make = MakeVolume,
+     .make = MakeKind<CVolumeIndicator>,
      .paramCount = 0,
      .plots = {{"Volume", kRed, 2, 1, 3}, kNoPlot, kNoPlot, kNoPlot},
      .pane = 1},
     {.name = "Exponential Average",
      .objectName = "Exponential Average",
-     .make = MakeExponentialAverage,
+     .make = MakeKind<CExponentialAverage>,
      .paramCount = 1,
-     .params = {{"Length", I, 10}},
+     .params = {Bind<&CExponentialAverageParams::length>("Length", 10)},
      .plots = {{"XMA", kRed, 0, 1, 3}, kNoPlot, kNoPlot, kNoPlot}},
     {.name = "MACD",
      .objectName = "MACD",
-     .make = MakeMacd,
+     .make = MakeKind<CMacd>,
      .paramCount = 3,
-     .params = {{"FastXA", I, 12}, {"SlowXA", I, 26}, {"MACDMA", I, 9}},
+     .params = {Bind<&CMacdParams::fastXA>("FastXA", 12), Bind<&CMacdParams::slowXA>("SlowXA", 26),
+                Bind<&CMacdParams::macdMA>("MACDMA", 9)},
      .plots = {{"Zero Ref", kCyan, 0, 1, 3},
                {"MACD", kRed, 0, 1, 3},
                {"MACDAvg", kBlue, 0, 1, 3},
@@ -130,17 +142,21 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      .pane = 1},
     {.name = "PercentR",
      .objectName = "PercentR",
-     .make = MakePercentR,
+     .make = MakeKind<CPercentR>,
      .paramCount = 3,
-     .params = {{"Length", I, 14}, {"BuyZone", I, 20}, {"SellZone", I, 80}},
+     .params = {Bind<&CZoneOscillatorParams::length>("Length", 14),
+                Bind<&CZoneOscillatorParams::buyZone>("BuyZone", 20),
+                Bind<&CZoneOscillatorParams::sellZone>("SellZone", 80)},
      .plots =
          {{"%R", kRed, 0, 1, 3}, {"BuyZone", kBlue, 0, 1, 3}, {"SellZone", kRed, 0, 1, 3}, kNoPlot},
      .pane = 1},
     {.name = "RSI",
      .objectName = "RSI",
-     .make = MakeRsi,
+     .make = MakeKind<CRsi>,
      .paramCount = 3,
-     .params = {{"Length", I, 14}, {"BuyZone", I, 20}, {"SellZone", I, 80}},
+     .params = {Bind<&CZoneOscillatorParams::length>("Length", 14),
+                Bind<&CZoneOscillatorParams::buyZone>("BuyZone", 20),
+                Bind<&CZoneOscillatorParams::sellZone>("SellZone", 80)},
      .plots = {{"RSI", kRed, 0, 1, 3},
                {"BuyZone", kBlue, 0, 1, 3},
                {"SellZone", kRed, 0, 1, 3},
@@ -148,19 +164,19 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
      .pane = 1},
     {.name = "Weighted Average",
      .objectName = "Weighted Average",
-     .make = MakeWeightedAverage,
+     .make = MakeKind<CWeightedAverage>,
      .paramCount = 1,
-     .params = {{"Length", I, 10}},
+     .params = {Bind<&CWeightedAverageParams::length>("Length", 10)},
      .plots = {{"WMA", kRed, 0, 1, 3}, kNoPlot, kNoPlot, kNoPlot}},
     {.name = "Bollinger Bands",
      .objectName = "Bolinger Bands",
-     .make = MakeBollingerBands,
+     .make = MakeKind<CBollingerBands>,
      .paramCount = 5,
-     .params = {{"PriceType", I, 0},
-                {"Length", I, 20},
-                {"NumDevsUp", F, 2.0},
-                {"NumDevsDn", F, -2.0},
-                {"Displace", I, 0}},
+     .params = {Bind<&CBollingerParams::priceType>("PriceType", 0),
+                Bind<&CBollingerParams::length>("Length", 20),
+                Bind<&CBollingerParams::numDevsUp>("NumDevsUp", 2.0),
+                Bind<&CBollingerParams::numDevsDn>("NumDevsDn", -2.0),
+                Bind<&CBollingerParams::displace>("Displace", 0)},
      .plots = {{"LowerBand", kRed, 0, 1, 3},
                {"UpperBand", kBlue, 0, 1, 3},
                {"MidLine", kGreen, 0, 1, 3},
@@ -177,17 +193,45 @@ const CIndicatorKind kKinds[kIndicatorKindCount] = {
                {"SellStop", kRed, 1, 0, 2}}},
 };
 
-// The kind without a settings record keeps its parameters here: the band parameters and the
-// price types of its two bands.
-const CParamDefault kSupportResistanceParams[] = {
-    {"PriceType", I, 3}, {"Length", I, 20},    {"NumDevsUp", F, 1.5}, {"NumDevsDn", F, -1.5},
-    {"Displace", I, 0},  {"PriceType1", I, 0}, {"PriceType2", I, 0},
+// The kind without a settings record keeps its row here, outside the table: the band
+// parameters and the price types of its two bands. It is made by name only.
+using SR = CSupportResistanceParams;
+const CIndicatorKind kSupportResistanceKind = {
+    .name = kSupportResistanceName,
+    .objectName = kSupportResistanceName,
+    .make = MakeKind<CSupportResistance>,
+    .paramCount = 7,
+    .params = {Bind<&SR::priceType, SR>("PriceType", 3), Bind<&SR::length, SR>("Length", 20),
+               Bind<&SR::numDevsUp, SR>("NumDevsUp", 1.5),
+               Bind<&SR::numDevsDn, SR>("NumDevsDn", -1.5), Bind<&SR::displace, SR>("Displace", 0),
+               Bind<&SR::priceType1>("PriceType1", 0), Bind<&SR::priceType2>("PriceType2", 0)},
 };
 
 }  // namespace
 
 const CIndicatorKind& IndicatorKind(int index) {
   return kKinds[index];
+}
+
+const CIndicatorKind& KindRowOf(IndicatorMaker make) {
+  for (const CIndicatorKind& kind : kKinds) {
+    if (kind.make == make) return kind;
+  }
+  if (make == kSupportResistanceKind.make) return kSupportResistanceKind;
+  static const CIndicatorKind kNoRow{};
+  return kNoRow;
+}
+
+void ReadBoundParameters(const std::vector<CIndicatorParam>& params, const CIndicatorKind& row,
+                         void* block, const void* blockTag) {
+  for (const CIndicatorParam& param : params) {
+    for (int i = 0; i < row.paramCount; ++i) {
+      const CParamDefault& def = row.params[i];
+      if (def.read != nullptr && def.block == blockTag && param.m_name == def.key) {
+        def.read(param, block);
+      }
+    }
+  }
 }
 
 CIndicatorParam ParamFromDefault(const CParamDefault& def) {
@@ -217,8 +261,8 @@ std::vector<CIndicatorParam> FactoryParameters(const std::string& kindName) {
     const CIndicatorKind& kind = kKinds[index];
     for (int i = 0; i < kind.paramCount; ++i) params.push_back(ParamFromDefault(kind.params[i]));
   } else if (kindName == kSupportResistanceName) {
-    for (const CParamDefault& def : kSupportResistanceParams) {
-      params.push_back(ParamFromDefault(def));
+    for (int i = 0; i < kSupportResistanceKind.paramCount; ++i) {
+      params.push_back(ParamFromDefault(kSupportResistanceKind.params[i]));
     }
   }
   return params;
@@ -238,7 +282,7 @@ std::unique_ptr<CIndicator> CreateIndicator(const std::string& kindName, CBarSet
   if (index >= 0) {
     indicator = kKinds[index].make(kKinds[index].objectName, barSet);
   } else if (kindName == kSupportResistanceName) {
-    indicator = MakeSupportResistance(kSupportResistanceName, barSet);
+    indicator = kSupportResistanceKind.make(kSupportResistanceKind.objectName, barSet);
   }
   if (!indicator) {
     UserPrompts().ShowMessage(kUnhandledIndicatorText + kindName);
