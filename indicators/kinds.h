@@ -1,6 +1,7 @@
 // The one table of indicator kinds: name, object name, factory, parameters with their factory
-// values, plots with their factory formats, pane and alert. It drives CreateIndicator, the
-// application's settings records and the dialogs. Read-only; any thread.
+// values and the members they are bound to, plots with their factory formats, pane and alert.
+// It drives CreateIndicator, the kinds' reading of their parameters, the application's settings
+// records and the dialogs. Read-only; any thread.
 #pragma once
 
 #include <cstdint>
