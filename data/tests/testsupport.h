@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,11 +52,15 @@ class CRecordingIndicator final : public IBarSetIndicator {
   CCallLog* m_log;
 };
 
+// Readable test failures.
+void PrintTo(const CAddBarResult& result, std::ostream* out);
+void PrintTo(const CLiveChange& change, std::ostream* out);
+
 class CRecordingOwner final : public IBarSetOwner {
  public:
   explicit CRecordingOwner(CCallLog* log, bool fileChart = false, bool filterChart = false)
       : m_log(log), m_fileChart(fileChart), m_filterChart(filterChart) {}
-  void OnBarSetNotify(int what, int value) override;
+  void OnBarSetNotify(BarSetNotice notice, int index) override;
   bool ReadsBarTextFile() const override { return m_fileChart; }
   bool IsFilterChart() const override { return m_filterChart; }
 
