@@ -40,14 +40,20 @@ struct CBarSetRequest {
 
 // What AddBar did with one bar.
 enum class AddBarOutcome : int8_t {
-  First,      // the set's first bar: everything before it was cleared
-  Appended,   // appended as the newest bar
-  Unchanged,  // nothing changed (an equal bar, a bar the set has no place for, or a live bar)
-  Changed,    // bars changed from `index` on
+  // The set's first bar: everything before it was cleared.
+  First,
+  // Appended as the newest bar.
+  Appended,
+  // Nothing changed: an older daily bar equal to the one of its day, or an older bar with no
+  // bar of its time to overwrite (live minute bars are never overwritten).
+  Unchanged,
+  // Bars from `index` on are to be recomputed: an older bar was overwritten (a minute bar
+  // counts even when its values were equal) or a tick bar was inserted.
+  Changed,
 };
 struct CAddBarResult {
   AddBarOutcome outcome = AddBarOutcome::Unchanged;
-  // Changed: the bar it overwrote or inserted (for weekly and monthly sets the weekly or
+  // Changed: the bar overwritten or inserted (for weekly and monthly sets the weekly or
   // monthly bar holding the changed day); -1 otherwise.
   int index = -1;
 

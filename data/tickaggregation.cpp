@@ -202,6 +202,8 @@ void DistributeRealTimeTick(const std::string& symbol, int32_t time, int32_t vol
     const int before = set.GetCount();
     const CLiveChange change = set.AddRealTimeTick(time, volume, setPrice, bid, ask);
     if (interval == BarInterval::Ticks && !set.m_load_complete) return;
+    // The first live bar after the history: fetch it again, so the bar that was still open
+    // then gets its completed values (a Filter Chart's bars do not come from the feed).
     if (change.refetchHistory && !IsFilterChartSet(set)) {
       DataHost().RequestSymbol(set.GetSymbol(), interval, set.GetIntervalMinutes(), set.m_start,
                                set.m_end, set.GetId(), 0);
