@@ -70,6 +70,8 @@ struct Conn {
   void* context = nullptr;
 
   int fd = -1;
+  // The addresses of the server (or proxy), tried in turn until one takes the connection.
+  CTcpConnector connector;
   Phase phase = Phase::kConnecting;
   Clock::time_point openedAt;
   CFrameSplitter in;
@@ -455,7 +457,10 @@ void HandleEvents(Library& lib, Conn& c, short revents) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
     const int err = SocketError(c.fd);
     if (err != 0) {
-      Fail(lib, c, MDCAPI_RECEPTION_LOST, std::string("cannot connect: ") + std::strerror(err));
+      std::string error = "cannot connect to " + c.connector.Current() + ": " + std::strerror(err);
+      CloseSocket(c.fd);
+      c.fd = c.connector.Next(&error);  // the host's next address, if it has one
+      if (c.fd < 0) Fail(lib, c, MDCAPI_RECEPTION_LOST, error);
       return;
     }
     if (c.viaProxy) {
@@ -649,8 +654,10 @@ extern "C" int MdcOpenConnection(const char* host, const char* user, const char*
         KindName(kind));
   }
   std::string error;
-  c->fd = c->viaProxy ? ConnectTcp(lib.proxy.host, lib.proxy.port, &error)
-                      : ConnectTcp(peer->host, peer->port, &error);
+  c->connector = CTcpConnector(c->viaProxy
+                                   ? ResolveTcp(lib.proxy.host, lib.proxy.port, false, &error)
+                                   : ResolveTcp(peer->host, peer->port, false, &error));
+  c->fd = c->connector.Next(&error);
   if (c->fd < 0) {
     c->phase = Phase::kConnecting;
     Fail(lib, *c, MDCAPI_RECEPTION_LOST, error);

@@ -51,8 +51,9 @@ bool CMdcServer::Start(std::string* error) {
   } else {
     ServerLog("%zu account(s) loaded from %s", m_accounts.Count(), m_options.accountsFile.c_str());
   }
+  m_loop.SetLogonTimeout(m_options.logonTimeout);
   if (!m_loop.Listen(m_options.listenHost, m_options.port, error)) return false;
-  ServerLog("mdcd listening on %s:%d, data from %s", m_options.listenHost.c_str(), Port(),
+  ServerLog("mdcd listening on %s, data from %s", m_loop.ListenText().c_str(),
             m_options.dataFolder.empty() ? "the market model" : m_options.dataFolder.c_str());
   return true;
 }
@@ -151,6 +152,7 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
     return;
   }
   s.loggedOn = true;
+  m_loop.SetLoggedOn(id);
   s.kind = kind;
   s.user = user;
   ServerLog("log-on of \"%s\" (%s) from %s accepted", user.c_str(), KindText(kind), client.c_str());

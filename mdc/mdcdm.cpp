@@ -103,8 +103,9 @@ std::vector<uint8_t> LrtRecordOf(const CLiveQuote& q) {
 CDataManager::CDataManager(CMdcdmOptions options) : m_options(std::move(options)), m_loop(this) {}
 
 bool CDataManager::Start(std::string* error) {
+  m_loop.SetLogonTimeout(m_options.logonTimeout);
   if (!m_loop.Listen(m_options.listenHost, m_options.port, error)) return false;
-  ServerLog("mdcdm listening on %s:%d, quotes from %s:%d", m_options.listenHost.c_str(), Port(),
+  ServerLog("mdcdm listening on %s, quotes from %s:%d", m_loop.ListenText().c_str(),
             m_options.serverHost.c_str(), m_options.serverPort);
   return true;
 }
@@ -168,6 +169,8 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
       return;
     }
     c.loggedOn = true;
+    // What remains of the log-on is the server's check, which is not the client's to hurry.
+    m_loop.SetLoggedOn(id);
     ServerLog("client %llu: log-on of \"%s\" from %s, checking it with the server",
               static_cast<unsigned long long>(id), c.user.c_str(), client.c_str());
     StartUpstream(id, c);

@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "\n"
     "The local data manager: streams quote records for the symbols programs add to it.\n"
     "  --server HOST:PORT  the mdcd to take quotes from (default 127.0.0.1:27500)\n"
-    "  --listen HOST:PORT  where programs connect (default 127.0.0.1:27501)\n"
+    "  --listen HOST:PORT  where programs connect (default port 27501 on the loopback of each\n"
+    "                      family: 127.0.0.1 and, where the machine has it, ::1)\n"
     "  --quote-ms MS       a quote snapshot per symbol this often (default 2000)\n"
     "  --retry-ms MS       how long to wait before trying mdcd again (default 1000)\n";
 
