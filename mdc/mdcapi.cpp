@@ -367,7 +367,7 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
     case kFrameLogonRefused: {
       std::string reason;
       if (c.phase != Phase::kLoggingOn || !r.Str(&reason)) break;
-      Fail(lib, c, MDCAPI_RECEPTION_REFUSED, "log-on refused: " + reason);
+      Fail(lib, c, MDCAPI_RECEPTION_REFUSED, "log-on refused: " + PrintableText(reason));
       return;
     }
     case kFrameStatus: {
@@ -388,7 +388,8 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
       if (!PayloadFits(m.type, data, length, &why)) {
         ++c.dropped;
         Fail(lib, c, MDCAPI_RECEPTION_LOST,
-             "dropped message type " + std::to_string(m.type) + " for " + m.symbol + ": " + why);
+             "dropped message type " + std::to_string(m.type) + " for " + PrintableText(m.symbol) +
+                 ": " + why);
         return;
       }
       m.data.assign(data, data + length);
@@ -654,9 +655,9 @@ extern "C" int MdcOpenConnection(const char* host, const char* user, const char*
         KindName(kind));
   }
   std::string error;
-  c->connector = CTcpConnector(c->viaProxy
-                                   ? ResolveTcp(lib.proxy.host, lib.proxy.port, false, &error)
-                                   : ResolveTcp(peer->host, peer->port, false, &error));
+  c->connector =
+      CTcpConnector(c->viaProxy ? ResolveTcp(lib.proxy.host, lib.proxy.port, false, &error)
+                                : ResolveTcp(peer->host, peer->port, false, &error));
   c->fd = c->connector.Next(&error);
   if (c->fd < 0) {
     c->phase = Phase::kConnecting;

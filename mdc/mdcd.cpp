@@ -144,8 +144,8 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
     reason = "wrong user name or password";
   }
   if (!reason.empty()) {
-    ServerLog("log-on of \"%s\" (%s) from %s refused: %s", user.c_str(), KindText(kind),
-              client.c_str(), reason.c_str());
+    ServerLog("log-on of \"%s\" (%s) from %s refused: %s", PrintableText(user).c_str(),
+              KindText(kind), PrintableText(client).c_str(), reason.c_str());
     s.refusing = true;
     s.user = user;
     s.refuseAt = Clock::now() + std::chrono::milliseconds(m_options.refusalDelayMs);
@@ -155,7 +155,8 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
   m_loop.SetLoggedOn(id);
   s.kind = kind;
   s.user = user;
-  ServerLog("log-on of \"%s\" (%s) from %s accepted", user.c_str(), KindText(kind), client.c_str());
+  ServerLog("log-on of \"%s\" (%s) from %s accepted", PrintableText(user).c_str(), KindText(kind),
+            PrintableText(client).c_str());
   CWireWriter w(kFrameLogonOk);
   w.Str("mdcd");
   m_loop.Send(id, w.Finish());

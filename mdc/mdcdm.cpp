@@ -1,6 +1,7 @@
 #include "mdc/mdcdm.h"
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <sstream>
 #include <vector>
@@ -16,6 +17,13 @@ constexpr const char* kRefusedText = "wrong user name or password";
 
 char BaseCodeFor(double price) {
   return price < 10 ? 'O' : 'N';
+}
+
+// last - previous of two encoded prices, which may lie at the ends of the 32-bit range when the
+// server sends extreme prices: computed in 64 bits and kept to the range.
+int32_t EncodedChange(int32_t last, int32_t previous) {
+  const int64_t change = int64_t(last) - int64_t(previous);
+  return int32_t(std::clamp<int64_t>(change, INT32_MIN, INT32_MAX));
 }
 
 // A record format command: "%d,%d,%s,%d,%d".
@@ -55,7 +63,7 @@ std::vector<uint8_t> QuoteRecordOf(const CLiveQuote& q) {
   r.low = EncodePrice(q.low, code);
   r.open = EncodePrice(q.open, code);
   r.prev = EncodePrice(q.prev, code);
-  r.change = r.last - r.prev;
+  r.change = EncodedChange(r.last, r.prev);
   r.tradeVol = q.trade ? q.tradeVolume : 0;
   r.totalVol = q.totalVolume;
   r.bidSize = r.askSize = 1;
@@ -91,7 +99,7 @@ std::vector<uint8_t> LrtRecordOf(const CLiveQuote& q) {
   w.Long(kLrtLow, EncodePrice(q.low, code));
   w.Long(kLrtOpen, EncodePrice(q.open, code));
   w.Long(kLrtPrev, EncodePrice(q.prev, code));
-  w.Long(kLrtChange, EncodePrice(q.last, code) - EncodePrice(q.prev, code));
+  w.Long(kLrtChange, EncodedChange(EncodePrice(q.last, code), EncodePrice(q.prev, code)));
   w.Long(kLrtTotalVol, q.totalVolume);
   const char base[2] = {code, code};
   w.Text(kLrtBase, std::string_view(base, 2));
@@ -160,7 +168,7 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
     }
     if (version != kWireVersion || kind != MDCAPI_CONN_DM) {
       ServerLog("client %llu: log-on of \"%s\" for kind %u refused: not a data manager log-on",
-                static_cast<unsigned long long>(id), c.user.c_str(), unsigned(kind));
+                static_cast<unsigned long long>(id), PrintableText(c.user).c_str(), unsigned(kind));
       CWireWriter w(kFrameLogonRefused);
       w.Str("this is the data manager");
       m_loop.Send(id, w.Finish());
@@ -172,7 +180,8 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
     // What remains of the log-on is the server's check, which is not the client's to hurry.
     m_loop.SetLoggedOn(id);
     ServerLog("client %llu: log-on of \"%s\" from %s, checking it with the server",
-              static_cast<unsigned long long>(id), c.user.c_str(), client.c_str());
+              static_cast<unsigned long long>(id), PrintableText(c.user).c_str(),
+              PrintableText(client).c_str());
     StartUpstream(id, c);
     return;
   }
@@ -191,10 +200,10 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
       if (flag == 0) {
         if (ValidFormatCommand(text)) {
           ServerLog("client %llu: record format command %s", static_cast<unsigned long long>(id),
-                    text.c_str());
+                    PrintableText(text).c_str());
         } else {
           ServerLog("client %llu: record format command \"%s\" not understood, ignored",
-                    static_cast<unsigned long long>(id), text.c_str());
+                    static_cast<unsigned long long>(id), PrintableText(text).c_str());
         }
         return;
       }
@@ -300,7 +309,7 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
         w.Str("mdcdm");
         m_loop.Send(clientId, w.Finish());
         ServerLog("client %llu: log-on of \"%s\" confirmed",
-                  static_cast<unsigned long long>(clientId), c.user.c_str());
+                  static_cast<unsigned long long>(clientId), PrintableText(c.user).c_str());
       }
       SendStatus(clientId, c, MDCAPI_MODE_NORMAL);
       const std::string text = std::string(MDCAPI_DM_GOOD_TEXT) + ": connected to " +
@@ -317,7 +326,7 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
     }
     case kFrameLogonRefused: {
       ServerLog("client %llu: the server refused the log-on of \"%s\"",
-                static_cast<unsigned long long>(clientId), c.user.c_str());
+                static_cast<unsigned long long>(clientId), PrintableText(c.user).c_str());
       m_loop.Close(up);
       m_upstreamClient.erase(up);
       c.upstream = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "mdc/mdcapi.h"
@@ -302,4 +304,36 @@ TEST(LrtReader, WalksFieldsAndRefusesMalformedPayloads) {
   const std::vector<uint8_t> big = many.Finish();
   EXPECT_EQ(MdcLrtLoad(reader, big.data(), int32_t(big.size())), MDCAPI_SUCCESS);
   MdcLrtDestroy(reader);
+}
+
+// The change (last - previous) of prices at the ends of the encoded range is kept to the range,
+// in the quote record and in the LRT record alike.
+TEST(QuoteRecords, ChangeOfExtremePricesIsClampedNotWrapped) {
+  struct Case {
+    double last, prev;
+    int32_t change;
+  };
+  const Case cases[] = {
+      {3e6, -3e6, INT32_MAX},
+      {-3e6, 3e6, INT32_MIN},
+      {3e6, 0, INT32_MAX},
+      {150.25, 150, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    CLiveQuote q;
+    q.symbol = "IBM";
+    q.time = 1700000000;
+    q.last = c.last;
+    q.prev = c.prev;
+    const std::vector<uint8_t> record = QuoteRecordOf(q);
+    EXPECT_EQ(GetI32(record.data() + 40), c.change);
+    const std::vector<uint8_t> lrt = LrtRecordOf(q);
+    std::vector<LrtField> fields;
+    ASSERT_TRUE(ParseLrtPayload(lrt, &fields));
+    const auto change = std::find_if(fields.begin(), fields.end(),
+                                     [](const LrtField& f) { return f.id == kLrtChange; });
+    ASSERT_NE(change, fields.end());
+    EXPECT_EQ(GetI32(lrt.data() + change->offset), c.change);
+  }
 }
