@@ -210,3 +210,60 @@ TEST_F(MarketTest, ShippedSamplesLoad) {
   ASSERT_EQ(minute.size(), 78u);
   ExpectDailyMatches(acme[acme.size() - 3], Fold(minute));
 }
+
+// Inside a bar file's range only the file's bars are served (a missing day is a holiday);
+// around it the model meets the file's ends with the file's usual volume instead of jumping to
+// a price of its own.
+TEST_F(MarketTest, FileRangeHoldsOnlyFileBarsAndTheModelMeetsItsEnds) {
+  CTempDir dir;
+  dir.Write("HOLI.txt",
+            "Date     Time     Open      High      Low       Close      Volume\n"
+            "20240701 0000    52.000    52.800    51.700    52.500     40000\n"
+            "20240702 0000    52.500    53.000    52.100    52.200     42000\n"
+            "20240703 0000    52.200    52.400    51.800    52.000     38000\n"
+            "20240705 0000    52.000    52.600    51.900    52.400     41000\n"
+            "20240708 0000    52.400    52.900    52.300    52.700     39000\n");
+  CMarketData market(dir.Path());
+  const int32_t now = Local(2024, 9, 1);
+  const auto bars = market.DailyBars("HOLI", Local(2024, 6, 17), Local(2024, 7, 19, 23), now);
+  std::vector<CHistRecord> before, inside, after;
+  for (const CHistRecord& b : bars) {
+    (b.time < Local(2024, 7, 1)   ? before
+     : b.time > Local(2024, 7, 8) ? after
+                                  : inside)
+        .push_back(b);
+  }
+  struct FileBar {
+    int32_t time;
+    float open, high, low, close;
+    int32_t volume;
+  };
+  const FileBar file[] = {
+      {Local(2024, 7, 1), 52.0f, 52.8f, 51.7f, 52.5f, 40000},
+      {Local(2024, 7, 2), 52.5f, 53.0f, 52.1f, 52.2f, 42000},
+      {Local(2024, 7, 3), 52.2f, 52.4f, 51.8f, 52.0f, 38000},
+      {Local(2024, 7, 5), 52.0f, 52.6f, 51.9f, 52.4f, 41000},
+      {Local(2024, 7, 8), 52.4f, 52.9f, 52.3f, 52.7f, 39000},
+  };
+  ASSERT_EQ(inside.size(), std::size(file));  // no bar on the holiday of July 4
+  for (size_t i = 0; i < inside.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(inside[i].time, file[i].time);
+    EXPECT_FLOAT_EQ(inside[i].open, file[i].open);
+    EXPECT_FLOAT_EQ(inside[i].high, file[i].high);
+    EXPECT_FLOAT_EQ(inside[i].low, file[i].low);
+    EXPECT_FLOAT_EQ(inside[i].close, file[i].close);
+    EXPECT_EQ(inside[i].volume, file[i].volume);
+  }
+  ASSERT_EQ(after.size(), 9u);
+  ASSERT_EQ(before.size(), 10u);
+  // The model's first day opens near the last close and its last day before the file closes
+  // near the first open: a day's usual move, not a jump to another price level.
+  EXPECT_NEAR(after.front().open, 52.7, 52.7 * 0.04);
+  EXPECT_NEAR(before.back().close, 52.0, 52.0 * 0.04);
+  for (const CHistRecord& b : after) {
+    EXPECT_NEAR(b.close, 52.7, 52.7 * 0.2);
+    EXPECT_GE(b.volume, 40000 * 3 / 4 - 1);
+    EXPECT_LE(b.volume, 40000 * 5 / 4 + 1);
+  }
+}
