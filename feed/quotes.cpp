@@ -61,6 +61,17 @@ void DistributeQuote(const std::string& symbol, const CQuoteRecord& q, int32_t t
   }
 }
 
+// A record whose volumes no bar may take: a total or trade volume that is present but negative.
+// Logged and dropped whole. (A missing volume is passed on as -1 by the handlers themselves.)
+bool NegativeVolume(const char* what, const std::string& symbol, const CQuoteRecord& q,
+                    bool withStatus) {
+  const bool total = q.Has(QP_TOTALVOL) && q.totalVol < 0;
+  const bool trade = withStatus && (q.presence & (QP_TRADEVOL | QP_STATUS)) && q.tradeVol < 0;
+  if (!total && !trade) return false;
+  LogPrintf("%s, %s: record with a negative volume dropped", what, symbol.c_str());
+  return true;
+}
+
 }  // namespace
 
 bool ReadQuoteRecord(const uint8_t* data, size_t size, CQuoteRecord* q) {
@@ -375,6 +386,7 @@ void HandleGeneralLong(const std::string& symbol, const CQuoteRecord& q) {
   LogPrintf("MDCAPI_DM_GENERALLONG, %s", symbol.c_str());
   if (!(q.presence & QP_UPDATE_TIME)) return;
   if (!q.Has(QP_BID) || !q.Has(QP_ASK) || !q.Has(QP_LAST)) return;
+  if (NegativeVolume("MDCAPI_DM_GENERALLONG", symbol, q, true)) return;
   const float bid = DecodeBasePrice(q.base, q.bid);
   const float ask = DecodeBasePrice(q.base, q.ask);
   const float last = DecodeBasePrice(q.base, q.last);
@@ -386,6 +398,7 @@ void HandleInternationalLong(const std::string& symbol, const CQuoteRecord& q) {
   const float bid = PriceOr(q, QP_BID, q.bid, 0.0f);
   const float ask = PriceOr(q, QP_ASK, q.ask, 0.0f);
   if (!q.Has(QP_LAST)) return;
+  if (NegativeVolume("MDCAPI_DM_INTERNATIONALLONG", symbol, q, true)) return;
   // A trade without a size counts as one, as in GENERALLONG records; a negative stand-in would
   // take volume away from the bar.
   DistributeQuote(symbol, q, QuoteTime(q), DecodeBasePrice(q.base, q.last), bid, ask, 0, true);
@@ -397,5 +410,6 @@ void HandleLrt(const std::string& symbol, const CQuoteRecord& q) {
   const float bid = PriceOr(q, QP_BID, q.bid, 0.0f);
   const float ask = PriceOr(q, QP_ASK, q.ask, 0.0f);
   if (!q.Has(QP_LAST)) return;
+  if (NegativeVolume("MDCAPI_DM_LRT", symbol, q, false)) return;
   DistributeQuote(symbol, q, QuoteTime(q), DecodeBasePrice(q.base, q.last), bid, ask, 0, false);
 }

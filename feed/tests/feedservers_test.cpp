@@ -119,7 +119,7 @@ class FeedServersTest : public ::testing::Test {
 TEST_F(FeedServersTest, RequestMadeBeforeTheServerRunsIsParkedAndFilledLater) {
   StartFeed(Config());
   auto daily = Chart(BarInterval::Daily, 60, "IBM");
-  auto minutes = Chart(BarInterval::Minutes, 2, "IBM");
+  auto minutes = Chart(BarInterval::Minutes, 4, "IBM");  // back past any weekend
   PumpFor(300);
   EXPECT_EQ(daily->GetCount(), 0);
   EXPECT_EQ(minutes->GetCount(), 0);
