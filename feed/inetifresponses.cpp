@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "base/bytecodec.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
@@ -27,24 +28,16 @@ constexpr CAnswerLayout kHistoryLayout{20, 72, 12, 72, 76, 100, 24};
 constexpr CAnswerLayout kBarLayout{4, 300, 316, 312, 304, 328, 56};
 constexpr CAnswerLayout kTickLayout{4, 300, 312, 308, 300, 324, 40};
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+// The records' fields, at offsets the layouts give; ReadAnswer has checked that the records lie
+// inside the payload.
 int32_t I32(const uint8_t* p) {
-  return static_cast<int32_t>(U32(p));
+  return le::GetI32(p);
 }
 float F32(const uint8_t* p) {
-  const uint32_t bits = U32(p);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
+  return le::GetF32(p);
 }
 double F64(const uint8_t* p) {
-  const uint64_t bits = static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+  return le::GetF64(p);
 }
 
 // A price of the wire as a float; one beyond the float's range becomes infinite (and is then
@@ -91,9 +84,15 @@ bool ReadAnswer(const CFeedRecord& record, const CAnswerLayout& layout, const ch
   }
   const char* text = reinterpret_cast<const char*>(p.data() + layout.symbolOffset);
   answer->symbol.assign(text, strnlen(text, layout.symbolEnd - layout.symbolOffset));
-  answer->count = I32(p.data() + layout.countOffset);
-  answer->last = I32(p.data() + layout.lastOffset) != 0;
-  answer->tag = static_cast<uint16_t>(p[layout.tagOffset] | p[layout.tagOffset + 1] << 8);
+  CByteReader r(p);
+  int32_t last = 0;
+  r.Seek(layout.countOffset);
+  r.I32(&answer->count);
+  r.Seek(layout.lastOffset);
+  r.I32(&last);
+  r.Seek(layout.tagOffset);
+  r.U16(&answer->tag);
+  answer->last = last != 0;
   answer->records = p.data() + layout.recordsOffset;
   const size_t room = (p.size() - layout.recordsOffset) / layout.recordSize;
   if (answer->count < 0 || static_cast<size_t>(answer->count) > room) {

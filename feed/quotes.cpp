@@ -2,29 +2,13 @@
 
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
+#include "base/bytecodec.h"
 #include "base/log.h"
 #include "data/tickaggregation.h"
 
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t I32(const uint8_t* p) {
-  return static_cast<int32_t>(U32(p));
-}
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The integer fields from offset 8 on, in record order.
 int32_t CQuoteRecord::*const kLongFields[] = {
@@ -76,48 +60,40 @@ bool NegativeVolume(const char* what, const std::string& symbol, const CQuoteRec
 
 bool ReadQuoteRecord(const uint8_t* data, size_t size, CQuoteRecord* q) {
   if (data == nullptr || size < kQuoteRecordBytes) return false;
-  *q = CQuoteRecord();
-  q->presence = U32(data);
-  q->presence2 = U32(data + 4);
-  int offset = 8;
-  for (int32_t CQuoteRecord::*field : kLongFields) {
-    q->*field = I32(data + offset);
-    offset += 4;
+  CByteReader r(data, kQuoteRecordBytes);
+  CQuoteRecord out;
+  r.U32(&out.presence);
+  r.U32(&out.presence2);
+  for (int32_t CQuoteRecord::*field : kLongFields) r.I32(&(out.*field));
+  r.Seek(84);
+  for (uint8_t* byte : {&out.base, &out.baseBidAsk, &out.category, &out.second, &out.minute,
+                        &out.hour, &out.day, &out.month}) {
+    r.U8(byte);
   }
-  q->base = data[84];
-  q->baseBidAsk = data[85];
-  q->category = data[86];
-  q->second = data[87];
-  q->minute = data[88];
-  q->hour = data[89];
-  q->day = data[90];
-  q->month = data[91];
-  q->year = U16(data + 92);
-  q->ticks = U16(data + 94);
-  q->status = data[100];
+  r.U16(&out.year);
+  r.U16(&out.ticks);
+  r.Seek(100);
+  r.U8(&out.status);
+  if (!r.Ok()) return false;
+  *q = out;
   return true;
 }
 
 void WriteQuoteRecord(const CQuoteRecord& q, uint8_t* out) {
-  std::memset(out, 0, kQuoteRecordBytes);
-  PutU32(out, q.presence);
-  PutU32(out + 4, q.presence2);
-  int offset = 8;
-  for (int32_t CQuoteRecord::*field : kLongFields) {
-    PutU32(out + offset, static_cast<uint32_t>(q.*field));
-    offset += 4;
+  CByteWriter w(kQuoteRecordBytes);
+  w.U32(q.presence);
+  w.U32(q.presence2);
+  for (int32_t CQuoteRecord::*field : kLongFields) w.I32(q.*field);
+  w.Seek(84);
+  for (uint8_t byte :
+       {q.base, q.baseBidAsk, q.category, q.second, q.minute, q.hour, q.day, q.month}) {
+    w.U8(byte);
   }
-  out[84] = q.base;
-  out[85] = q.baseBidAsk;
-  out[86] = q.category;
-  out[87] = q.second;
-  out[88] = q.minute;
-  out[89] = q.hour;
-  out[90] = q.day;
-  out[91] = q.month;
-  PutU16(out + 92, q.year);
-  PutU16(out + 94, q.ticks);
-  out[100] = q.status;
+  w.U16(q.year);
+  w.U16(q.ticks);
+  w.Seek(100);
+  w.U8(q.status);
+  std::memcpy(out, w.Data().data(), kQuoteRecordBytes);
 }
 
 float DecodeBasePrice(uint8_t code, int32_t value) {

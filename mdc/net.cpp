@@ -238,17 +238,17 @@ CFrameSplitter::Result CFrameSplitter::Next(uint16_t* type, const uint8_t** body
   const size_t avail = m_bytes.size() - m_pos;
   if (avail < kFrameHeaderSize) return Result::kNone;
   const uint8_t* head = m_bytes.data() + m_pos;
-  const uint32_t length = GetU32(head);
+  const uint32_t length = le::GetU32(head);
   if (length > std::min<size_t>(kMaxFrameBody, m_maxBody)) {
     m_badReason = "frame of " + std::to_string(length) + " bytes is larger than allowed";
     return Result::kBad;
   }
-  if (GetU16(head + 6) != 0) {
+  if (le::GetU16(head + 6) != 0) {
     m_badReason = "frame header is not valid";
     return Result::kBad;
   }
   if (avail - kFrameHeaderSize < length) return Result::kNone;
-  *type = GetU16(head + 4);
+  *type = le::GetU16(head + 4);
   *body = head + kFrameHeaderSize;
   *size = length;
   m_pos += kFrameHeaderSize + length;

@@ -112,12 +112,12 @@ class HostileTest : public ::testing::Test {
 
 TEST_F(HostileTest, LibraryDropsBadFramesAndClosesTheConnection) {
   std::vector<uint8_t> oversized(8, 0);
-  PutU32(oversized.data(), 0x80000000u);
-  PutU16(oversized.data() + 4, kFrameMessage);
+  le::PutU32(oversized.data(), 0x80000000u);
+  le::PutU16(oversized.data() + 4, kFrameMessage);
   std::vector<uint8_t> tooMany(kBarHeaderSize + kBarRecordSize, 0);
-  PutI32(tooMany.data() + 316, 2);  // two records, room for one
+  le::PutI32(tooMany.data() + 316, 2);  // two records, room for one
   std::vector<uint8_t> negative(kHistHeaderSize, 0);
-  PutI32(negative.data() + 12, -5);
+  le::PutI32(negative.data() + 12, -5);
   std::vector<uint8_t> shortQuote(50, 0);
   std::vector<uint8_t> badLrt = {3, 0, 19, MDCAPI_LRT_LONG, 4, 0, 1, 2, 3, 4};
   // A message whose symbol length runs past the frame.
@@ -209,7 +209,7 @@ TEST_F(HostileTest, ServerSurvivesBadClients) {
   };
 
   std::vector<uint8_t> oversized(8, 0);
-  PutU32(oversized.data(), 0xffffffffu);
+  le::PutU32(oversized.data(), 0xffffffffu);
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -300,7 +300,7 @@ TEST_F(HostileTest, DataManagerSurvivesBadClients) {
   logon.Str("raw");
   const std::vector<uint8_t> logonFrame = logon.Finish();
   std::vector<uint8_t> oversized(8, 0);
-  PutU32(oversized.data(), 0x7fffffffu);
+  le::PutU32(oversized.data(), 0x7fffffffu);
   EXPECT_TRUE(exchange(oversized));
   EXPECT_TRUE(ServerLogged("larger than allowed"));
   EXPECT_TRUE(exchange(Frame(kFrameDMAdd, {1, 0, 0, 0})));
