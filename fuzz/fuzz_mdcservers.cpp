@@ -23,6 +23,8 @@
 #include "mdc/serverlog.h"
 #include "mdc/wire.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 constexpr const char* kUser = "fuzz";

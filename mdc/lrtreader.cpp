@@ -6,6 +6,8 @@
 #include "mdc/mdcapi.h"
 #include "mdc/wire.h"
 
+using mdc::LrtField;
+
 struct MdcLrtReader {
   std::vector<uint8_t> bytes;
   std::vector<LrtField> fields;

@@ -11,6 +11,8 @@
 #include "data/barset.h"
 #include "data/bartextfile.h"
 
+namespace mdc {
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -466,3 +468,5 @@ std::vector<CTickRecord> CMarketData::Ticks(const std::string& symbol, int32_t s
   KeepNewest(newestFirst, &out);
   return out;
 }
+
+}  // namespace mdc

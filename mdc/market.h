@@ -23,6 +23,8 @@
 
 #include "mdc/payloads.h"
 
+namespace mdc {
+
 struct CTrade {
   int32_t time = 0;
   float price = 0;
@@ -91,3 +93,5 @@ class CMarketData {
   // without trades), so long daily histories are made once. Holds a bounded number of symbols.
   std::map<std::string, std::unordered_map<int32_t, CHistRecord>> m_dailyCache;
 };
+
+}  // namespace mdc

@@ -31,6 +31,7 @@
 #include "mdc/payloads.h"
 #include "mdc/wire.h"
 
+namespace mdc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -558,6 +559,10 @@ int SendRequest(MdcHandle handle, int32_t kind, std::vector<uint8_t> frame) {
 }
 
 }  // namespace
+}  // namespace mdc
+
+// The C API is global; what it is made of lies in mdc.
+using namespace mdc;
 
 extern "C" int MdcInitialize(int32_t requiredBuild, const MdcClientInfo* client,
                              MdcLibraryInfo* library) {

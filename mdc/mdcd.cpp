@@ -13,6 +13,8 @@
 #include "mdc/serverlog.h"
 #include "mdc/wire.h"
 
+namespace mdc {
+
 namespace {
 
 constexpr int kTimerMs = 20;
@@ -361,3 +363,5 @@ void CMdcServer::OnTimer() {
     }
   }
 }
+
+}  // namespace mdc

@@ -16,6 +16,8 @@
 #include "mdc/market.h"
 #include "mdc/serverloop.h"
 
+namespace mdc {
+
 struct CMdcdOptions {
   std::string dataFolder;  // bar text files; empty: the market model only
   // Empty: the loopback address of each family the machine has.
@@ -97,3 +99,5 @@ class CMdcServer : public IServerHandler {
   CMarketData m_market;
   std::map<ConnId, Session> m_sessions;
 };
+
+}  // namespace mdc

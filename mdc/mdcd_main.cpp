@@ -14,6 +14,7 @@
 #include "mdc/mdcd.h"
 #include "mdc/net.h"
 
+namespace mdc {
 namespace {
 
 constexpr const char* kUsage =
@@ -137,7 +138,8 @@ int MdcdMain(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace mdc
 
 int main(int argc, char** argv) {
-  return MdcdMain(argc, argv);
+  return mdc::MdcdMain(argc, argv);
 }

@@ -10,6 +10,8 @@
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
 
+namespace mdc {
+
 namespace {
 
 constexpr int kTimerMs = 20;
@@ -52,7 +54,7 @@ bool IsInternational(const std::string& symbol) {
 
 std::vector<uint8_t> QuoteRecordOf(const CLiveQuote& q) {
   const char code = BaseCodeFor(q.last);
-  CQuoteRecord r;
+  MdcQuoteRecord r;
   r.presence = kQLast | kQBid | kQAsk | kQHigh | kQLow | kQOpen | kQPrev | kQChange | kQTotalVol |
                kQBase | kQBaseBidAsk | kQUpdateTime | kQTicks | kQUpDownTick | kQStatus;
   if (q.trade) r.presence |= kQTradeVol;
@@ -390,3 +392,5 @@ void CDataManager::OnTimer() {
     if (c.retryPending && now >= c.retryAt) StartUpstream(id, c);
   }
 }
+
+}  // namespace mdc

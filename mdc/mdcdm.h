@@ -18,6 +18,8 @@
 #include "mdc/serverloop.h"
 #include "mdc/wire.h"
 
+namespace mdc {
+
 struct CMdcdmOptions {
   std::string serverHost = "127.0.0.1";
   int serverPort = 27500;
@@ -82,3 +84,5 @@ std::vector<uint8_t> QuoteRecordOf(const CLiveQuote& q);
 std::vector<uint8_t> LrtRecordOf(const CLiveQuote& q);
 // True for symbols quoted as INTERNATIONALLONG: those with an exchange suffix.
 bool IsInternational(const std::string& symbol);
+
+}  // namespace mdc

@@ -10,6 +10,7 @@
 #include "mdc/mdcdm.h"
 #include "mdc/net.h"
 
+namespace mdc {
 namespace {
 
 constexpr const char* kUsage =
@@ -37,9 +38,7 @@ bool ParseInt(const char* text, long min, long max, long* out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int MdcdmMain(int argc, char** argv) {
   CMdcdmOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -87,4 +86,11 @@ int main(int argc, char** argv) {
   manager.Run();
   g_manager = nullptr;
   return 0;
+}
+
+}  // namespace
+}  // namespace mdc
+
+int main(int argc, char** argv) {
+  return mdc::MdcdmMain(argc, argv);
 }

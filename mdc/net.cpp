@@ -15,6 +15,8 @@
 
 #include "mdc/wire.h"
 
+namespace mdc {
+
 std::optional<CHostPort> ParseHostPort(std::string_view text, int defaultPort) {
   CHostPort out;
   out.port = defaultPort;
@@ -254,3 +256,5 @@ CFrameSplitter::Result CFrameSplitter::Next(uint16_t* type, const uint8_t** body
   m_pos += kFrameHeaderSize + length;
   return Result::kFrame;
 }
+
+}  // namespace mdc

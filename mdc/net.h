@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace mdc {
+
 struct CHostPort {
   std::string host;
   int port = 0;
@@ -95,3 +97,5 @@ class CFrameSplitter {
   size_t m_maxBody = size_t(-1);
   std::string m_badReason;
 };
+
+}  // namespace mdc

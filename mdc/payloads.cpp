@@ -8,6 +8,8 @@
 #include "mdc/mdcapi.h"
 #include "mdc/wire.h"
 
+namespace mdc {
+
 namespace {
 
 void PutText(uint8_t* p, size_t field, std::string_view text) {
@@ -161,7 +163,7 @@ CTickRecord ReadTickRecord(const uint8_t* data, size_t i) {
           le::GetI32(r + 16), le::GetF64(r + 24), le::GetF64(r + 32)};
 }
 
-std::vector<uint8_t> EncodeQuoteRecord(const CQuoteRecord& q) {
+std::vector<uint8_t> EncodeQuoteRecord(const MdcQuoteRecord& q) {
   std::vector<uint8_t> p(kQuoteRecordSize, 0);
   uint8_t* b = p.data();
   le::PutU32(b, q.presence);
@@ -190,7 +192,7 @@ std::vector<uint8_t> EncodeQuoteRecord(const CQuoteRecord& q) {
   return p;
 }
 
-bool DecodeQuoteRecord(const uint8_t* b, size_t size, CQuoteRecord* q) {
+bool DecodeQuoteRecord(const uint8_t* b, size_t size, MdcQuoteRecord* q) {
   if (size < kQuoteRecordSize) return false;
   q->presence = le::GetU32(b);
   q->presence2 = le::GetU32(b + 4);
@@ -249,3 +251,5 @@ int32_t EncodePrice(double price, char code) {
 double DecodeDecimalPrice(int32_t v, char code) {
   return v * DecimalScale(code);
 }
+
+}  // namespace mdc

@@ -14,6 +14,8 @@
 #include "mdc/serverlog.h"
 #include "mdc/wire.h"
 
+namespace mdc {
+
 CServerLoop::CServerLoop(IServerHandler* handler) : m_handler(handler) {
   if (pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) m_wake[0] = m_wake[1] = -1;
 }
@@ -357,3 +359,5 @@ void CServerLoop::Run(int timerMs) {
     }
   }
 }
+
+}  // namespace mdc

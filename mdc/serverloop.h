@@ -18,6 +18,8 @@
 
 #include "mdc/net.h"
 
+namespace mdc {
+
 using ConnId = uint64_t;
 
 class IServerHandler {
@@ -114,3 +116,5 @@ class CServerLoop {
   std::map<ConnId, Conn> m_conns;
   std::vector<ConnId> m_closed;  // failed connections not yet told to the handler
 };
+
+}  // namespace mdc

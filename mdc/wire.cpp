@@ -2,6 +2,8 @@
 
 #include "mdc/mdcapi.h"
 
+namespace mdc {
+
 CWireWriter::CWireWriter(uint16_t frameType) : m_type(frameType) {
   Start();
 }
@@ -186,3 +188,5 @@ std::string PrintableText(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace mdc

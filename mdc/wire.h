@@ -13,6 +13,8 @@
 
 #include "base/bytecodec.h"
 
+namespace mdc {
+
 inline constexpr size_t kFrameHeaderSize = 8;
 // No frame body is larger: the biggest answer packet is well below it.
 inline constexpr uint32_t kMaxFrameBody = 1u << 20;
@@ -127,3 +129,5 @@ struct CLiveQuote {
 std::vector<uint8_t> WriteLiveQuote(const CLiveQuote& q);
 // False when the body is not a complete live quote.
 bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q);
+
+}  // namespace mdc

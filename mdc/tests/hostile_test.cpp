@@ -14,6 +14,8 @@
 #include "mdc/tests/mdctestsupport.h"
 #include "mdc/wire.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 std::vector<uint8_t> Frame(uint16_t type, const std::vector<uint8_t>& body) {

@@ -10,6 +10,8 @@
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 class MarketTest : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include "mdc/payloads.h"
 #include "mdc/tests/mdctestsupport.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 // A child process that is stopped with SIGTERM when the object goes.

@@ -22,6 +22,8 @@
 #include "mdc/tests/mdctestsupport.h"
 #include "mdc/wire.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 bool HasIpv6Loopback() {

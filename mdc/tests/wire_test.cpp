@@ -11,6 +11,8 @@
 #include "mdc/net.h"
 #include "mdc/payloads.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 TEST(HostPort, ParsesTheFormsAndRefusesBadOnes) {
   struct Case {
     const char* text;
