@@ -8,8 +8,7 @@
 #include <system_error>
 
 #include "base/localtime.h"
-#include "data/barset.h"
-#include "data/bartextfile.h"
+#include "data/barfilebars.h"
 
 namespace mdc {
 
@@ -204,18 +203,22 @@ CMarketData::SymbolFiles& CMarketData::Files(const std::string& symbol) {
   files.loaded = true;
   if (m_folder.empty() || !FileSafe(symbol)) return files;
 
+  // A file's bars in time order, one per time (a later line for the same time replaces an
+  // earlier one). Bars read before a bad line are kept.
   auto load = [&](const std::string& path, std::vector<FileBar>* bars) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    CBarSetRequest request;
-    request.symbol = path;
-    request.interval = BarInterval::File;
-    request.start = 0;
-    request.end = INT32_MAX;
-    CBarFileLoad load = LoadBarTextFile(request, 0, 1439);
-    if (!load.set) return false;
-    for (const CBar& b : load.set->GetBars()) {
-      bars->push_back(FileBar{b.open, b.high, b.low, b.close, b.volume, b.time});
+    CBarFileBars file = ReadBarFileBars(path);
+    if (file.status == BarFileStatus::CannotOpen) return false;
+    std::stable_sort(file.bars.begin(), file.bars.end(),
+                     [](const CBar& a, const CBar& b) { return a.time < b.time; });
+    for (const CBar& b : file.bars) {
+      const FileBar bar{b.open, b.high, b.low, b.close, b.volume, b.time};
+      if (!bars->empty() && bars->back().time == b.time) {
+        bars->back() = bar;
+      } else {
+        bars->push_back(bar);
+      }
     }
     return true;
   };

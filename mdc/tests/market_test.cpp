@@ -269,3 +269,31 @@ TEST_F(MarketTest, FileRangeHoldsOnlyFileBarsAndTheModelMeetsItsEnds) {
     EXPECT_LE(b.volume, 40000 * 5 / 4 + 1);
   }
 }
+
+// A bar file is read as plain bars: no bar set is registered and no message is shown (the
+// server has no one to show it to); lines out of order are put in order, a later line for the
+// same day replaces an earlier one, and the bars before a bad line are kept.
+TEST_F(MarketTest, FilesAreReadAsPlainBarsWithoutSetsOrMessages) {
+  CTempDir dir;
+  dir.Write("ODD.txt",
+            "Date     Time     Open      High      Low       Close      Volume\n"
+            "20240305 0000    10.500    12.000    10.250    11.750     20000\n"
+            "20240304 0000    10.000    11.000     9.500    10.500     10000\n"
+            "20240305 0000    10.500    12.500    10.250    12.250     25000\n"
+            "20241399 0000    10.000    11.000     9.500    10.500     10000\n"
+            "20240306 0000    10.000    11.000     9.500    10.500     10000\n");
+  CRecordingPrompts prompts;
+  const uint16_t before = MakeSet(BarInterval::Daily)->GetId();
+  CMarketData market(dir.Path());
+  const auto bars = market.DailyBars("ODD", Local(2024, 3, 4), Local(2024, 3, 5, 23), INT32_MAX);
+  const uint16_t after = MakeSet(BarInterval::Daily)->GetId();
+  EXPECT_EQ(after, uint16_t(before + 1));
+  EXPECT_TRUE(prompts.messages.empty());
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[0].time, Local(2024, 3, 4));
+  EXPECT_FLOAT_EQ(bars[1].close, 12.25f);
+  EXPECT_EQ(bars[1].volume, 25000);
+  // March 6 lies after the bad line: not on file, so the model's.
+  EXPECT_EQ(market.DailyBars("ODD", Local(2024, 3, 6), Local(2024, 3, 6, 23), INT32_MAX).size(),
+            1u);
+}
