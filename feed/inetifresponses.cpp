@@ -145,7 +145,7 @@ void CInetIf::CountUnusable(const char* what, uint16_t tag, const std::string& s
     LogPrintf(
         "%s: %d records for %s with a price that is not a number or a negative volume "
         "dropped",
-        what, total, symbol.c_str());
+        what, total, EscapeControls(symbol).c_str());
   }
 }
 
@@ -153,7 +153,7 @@ void CInetIf::OnHistoryResponse(const CFeedRecord& record) {
   CAnswer a;
   if (!ReadAnswer(record, kHistoryLayout, "MDCAPI_NOTIFY_HIST_RESPONSE", &a)) return;
   LogPrintf("MDCAPI_NOTIFY_HIST_RESPONSE: symbol: %s, count: %d, TurnAround: %d %s %s",
-            a.symbol.c_str(), a.count, a.tag, LastText(a), "LAST");
+            EscapeControls(a.symbol).c_str(), a.count, a.tag, LastText(a), "LAST");
   CBarSet* set = FindBarSet(a.tag);
   if (set == nullptr) return;
   const int c0 = set->GetCount();
@@ -212,7 +212,7 @@ void CInetIf::OnBarResponse(const CFeedRecord& record) {
   CAnswer a;
   if (!ReadAnswer(record, kBarLayout, "MDCAPI_NOTIFY_BAR_RESPONSE", &a)) return;
   LogPrintf("MDCAPI_NOTIFY_BAR_RESPONSE: symbol: %s count: %d, TurnAround: %d %s %s",
-            a.symbol.c_str(), a.count, a.tag, LastText(a), "LAST");
+            EscapeControls(a.symbol).c_str(), a.count, a.tag, LastText(a), "LAST");
   CBarSet* set = FindBarSet(a.tag);
   if (set == nullptr) return;
   const int c0 = set->GetCount();
@@ -262,7 +262,7 @@ void CInetIf::OnTickResponse(const CFeedRecord& record) {
   CAnswer a;
   if (!ReadAnswer(record, kTickLayout, "MDCAPI_NOTIFY_TIC_RESPONSE_EX", &a)) return;
   LogPrintf("MDCAPI_NOTIFY_TIC_RESPONSE_EX: symbol: %s count: %d, TurnAround: %d %s %s",
-            a.symbol.c_str(), a.count, a.tag, LastText(a), "LAST");
+            EscapeControls(a.symbol).c_str(), a.count, a.tag, LastText(a), "LAST");
   CBarSet* set = FindBarSet(a.tag);
   if (set == nullptr) return;
   int unusable = 0;

@@ -6,6 +6,7 @@
 
 #include "base/bytecodec.h"
 #include "base/log.h"
+#include "base/strprintf.h"
 #include "data/tickaggregation.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool NegativeVolume(const char* what, const std::string& symbol, const CQuoteRec
   const bool total = q.Has(QP_TOTALVOL) && q.totalVol < 0;
   const bool trade = withStatus && (q.presence & (QP_TRADEVOL | QP_STATUS)) && q.tradeVol < 0;
   if (!total && !trade) return false;
-  LogPrintf("%s, %s: record with a negative volume dropped", what, symbol.c_str());
+  LogPrintf("%s, %s: record with a negative volume dropped", what, EscapeControls(symbol).c_str());
   return true;
 }
 
@@ -227,7 +228,7 @@ bool CLrtDecoder::Decode(const uint8_t* data, size_t size, const std::string& sy
   for (int rc = MdcLrtFirstField(m_reader); rc == MDCAPI_SUCCESS; rc = MdcLrtNextField(m_reader)) {
     if (++fields > 200) {
       LogPrintf("process_lrt ProcessLRTStockRecord(): UpdateLRT error: nFields [%s]",
-                symbol.c_str());
+                EscapeControls(symbol).c_str());
       break;
     }
     const int32_t id = MdcLrtFieldId(m_reader);
@@ -359,7 +360,7 @@ bool CLrtDecoder::Decode(const uint8_t* data, size_t size, const std::string& sy
 }
 
 void HandleGeneralLong(const std::string& symbol, const CQuoteRecord& q) {
-  LogPrintf("MDCAPI_DM_GENERALLONG, %s", symbol.c_str());
+  LogPrintf("MDCAPI_DM_GENERALLONG, %s", EscapeControls(symbol).c_str());
   if (!(q.presence & QP_UPDATE_TIME)) return;
   if (!q.Has(QP_BID) || !q.Has(QP_ASK) || !q.Has(QP_LAST)) return;
   if (NegativeVolume("MDCAPI_DM_GENERALLONG", symbol, q, true)) return;
@@ -381,7 +382,7 @@ void HandleInternationalLong(const std::string& symbol, const CQuoteRecord& q) {
 }
 
 void HandleLrt(const std::string& symbol, const CQuoteRecord& q) {
-  LogPrintf("MDCAPI_DM_LRT, %s", symbol.c_str());
+  LogPrintf("MDCAPI_DM_LRT, %s", EscapeControls(symbol).c_str());
   if (!(q.presence & QP_UPDATE_TIME)) return;
   const float bid = PriceOr(q, QP_BID, q.bid, 0.0f);
   const float ask = PriceOr(q, QP_ASK, q.ask, 0.0f);

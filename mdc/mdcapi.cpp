@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/strprintf.h"
 #include "mdc/net.h"
 #include "mdc/payloads.h"
 #include "mdc/wire.h"
@@ -368,7 +369,7 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
     case kFrameLogonRefused: {
       std::string reason;
       if (c.phase != Phase::kLoggingOn || !r.Str(&reason)) break;
-      Fail(lib, c, MDCAPI_RECEPTION_REFUSED, "log-on refused: " + PrintableText(reason));
+      Fail(lib, c, MDCAPI_RECEPTION_REFUSED, "log-on refused: " + EscapeControls(reason));
       return;
     }
     case kFrameStatus: {
@@ -389,7 +390,7 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
       if (!PayloadFits(m.type, data, length, &why)) {
         ++c.dropped;
         Fail(lib, c, MDCAPI_RECEPTION_LOST,
-             "dropped message type " + std::to_string(m.type) + " for " + PrintableText(m.symbol) +
+             "dropped message type " + std::to_string(m.type) + " for " + EscapeControls(m.symbol) +
                  ": " + why);
         return;
       }

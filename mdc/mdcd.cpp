@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "base/localtime.h"
+#include "base/strprintf.h"
 #include "mdc/mdcapi.h"
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
@@ -146,8 +147,8 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
     reason = "wrong user name or password";
   }
   if (!reason.empty()) {
-    ServerLog("log-on of \"%s\" (%s) from %s refused: %s", PrintableText(user).c_str(),
-              KindText(kind), PrintableText(client).c_str(), reason.c_str());
+    ServerLog("log-on of \"%s\" (%s) from %s refused: %s", EscapeControls(user).c_str(),
+              KindText(kind), EscapeControls(client).c_str(), reason.c_str());
     s.refusing = true;
     s.user = user;
     s.refuseAt = Clock::now() + std::chrono::milliseconds(m_options.refusalDelayMs);
@@ -157,8 +158,8 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
   m_loop.SetLoggedOn(id);
   s.kind = kind;
   s.user = user;
-  ServerLog("log-on of \"%s\" (%s) from %s accepted", PrintableText(user).c_str(), KindText(kind),
-            PrintableText(client).c_str());
+  ServerLog("log-on of \"%s\" (%s) from %s accepted", EscapeControls(user).c_str(), KindText(kind),
+            EscapeControls(client).c_str());
   CWireWriter w(kFrameLogonOk);
   w.Str("mdcd");
   m_loop.Send(id, w.Finish());

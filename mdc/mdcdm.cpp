@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/strprintf.h"
 #include "mdc/mdcapi.h"
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
@@ -170,7 +171,8 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
     }
     if (version != kWireVersion || kind != MDCAPI_CONN_DM) {
       ServerLog("client %llu: log-on of \"%s\" for kind %u refused: not a data manager log-on",
-                static_cast<unsigned long long>(id), PrintableText(c.user).c_str(), unsigned(kind));
+                static_cast<unsigned long long>(id), EscapeControls(c.user).c_str(),
+                unsigned(kind));
       CWireWriter w(kFrameLogonRefused);
       w.Str("this is the data manager");
       m_loop.Send(id, w.Finish());
@@ -182,8 +184,8 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
     // What remains of the log-on is the server's check, which is not the client's to hurry.
     m_loop.SetLoggedOn(id);
     ServerLog("client %llu: log-on of \"%s\" from %s, checking it with the server",
-              static_cast<unsigned long long>(id), PrintableText(c.user).c_str(),
-              PrintableText(client).c_str());
+              static_cast<unsigned long long>(id), EscapeControls(c.user).c_str(),
+              EscapeControls(client).c_str());
     StartUpstream(id, c);
     return;
   }
@@ -202,10 +204,10 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
       if (flag == 0) {
         if (ValidFormatCommand(text)) {
           ServerLog("client %llu: record format command %s", static_cast<unsigned long long>(id),
-                    PrintableText(text).c_str());
+                    EscapeControls(text).c_str());
         } else {
           ServerLog("client %llu: record format command \"%s\" not understood, ignored",
-                    static_cast<unsigned long long>(id), PrintableText(text).c_str());
+                    static_cast<unsigned long long>(id), EscapeControls(text).c_str());
         }
         return;
       }
@@ -311,7 +313,7 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
         w.Str("mdcdm");
         m_loop.Send(clientId, w.Finish());
         ServerLog("client %llu: log-on of \"%s\" confirmed",
-                  static_cast<unsigned long long>(clientId), PrintableText(c.user).c_str());
+                  static_cast<unsigned long long>(clientId), EscapeControls(c.user).c_str());
       }
       SendStatus(clientId, c, MDCAPI_MODE_NORMAL);
       const std::string text = std::string(MDCAPI_DM_GOOD_TEXT) + ": connected to " +
@@ -328,7 +330,7 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
     }
     case kFrameLogonRefused: {
       ServerLog("client %llu: the server refused the log-on of \"%s\"",
-                static_cast<unsigned long long>(clientId), PrintableText(c.user).c_str());
+                static_cast<unsigned long long>(clientId), EscapeControls(c.user).c_str());
       m_loop.Close(up);
       m_upstreamClient.erase(up);
       c.upstream = 0;

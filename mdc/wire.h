@@ -111,10 +111,6 @@ class CLrtWriter {
   uint16_t m_count = 0;
 };
 
-// A text a peer sent, made safe for a log line: control characters, DEL and the backslash are
-// written as escapes (\n, \x1b, \\), so a user name or symbol cannot break or forge a line.
-std::string PrintableText(std::string_view text);
-
 // ---- live quotes from mdcd to a data manager ----
 struct CLiveQuote {
   std::string symbol;

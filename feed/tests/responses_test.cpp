@@ -245,6 +245,24 @@ TEST_F(FeedResponseTest, UnusableRecordsAreDroppedWithOneLinePerRequest) {
       << log.Text();
 }
 
+// A symbol from the server reaches the log with its control characters escaped: it cannot
+// break a line or forge one.
+TEST_F(FeedResponseTest, PeerSymbolsAreLoggedWithControlCharactersEscaped) {
+  auto set = Set(BarInterval::Daily);
+  CLogCapture log;
+  m_feed->ProcessMDCMessage(
+      HistoryRecord("IBM\nFORGED\x1b", set->GetId(), true, Bars(Local(2024, 3, 4), 86400, 1)));
+  CFeedRecord shortQuote;
+  shortQuote.type = MDCAPI_DM_GENERALLONG;
+  shortQuote.symbol = "ES\r\nFORGED";
+  m_feed->ProcessMDCMessage(shortQuote);
+  const std::string text = log.Text();
+  EXPECT_THAT(text, HasSubstr("symbol: IBM\\nFORGED\\x1b, count: 1"));
+  EXPECT_THAT(text, HasSubstr("for ES\\r\\nFORGED is too short"));
+  EXPECT_EQ(text.find("\nFORGED"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
 TEST_F(FeedResponseTest, RequestErrorsAndStatusRecordsReachTheUser) {
   CFeedRecord error;
   error.kindFlags = REQF_REFUSED | REQF_HIST_REFUSED | REQF_DM_REFUSED;
