@@ -243,6 +243,11 @@ TEST_F(ServerLoopTest, AcceptWithoutDescriptorsBacksOffInsteadOfSpinning) {
   loop.Start();
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // What the test calls while no descriptor is left is called once before: a sanitizer's
+  // first check of a call needs a descriptor of its own.
+  EXPECT_EQ(Logged("cannot accept"), 0);
+  EXPECT_GE(loop.CpuMs(), 0);
+  EXPECT_EQ(loop.accepted, 0);
   // The client socket takes the last descriptor below the lowered limit.
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
