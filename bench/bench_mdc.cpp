@@ -25,6 +25,8 @@
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
 
+using namespace mdc;  // NOLINT: the stand-in measured here
+
 namespace {
 
 constexpr const char* kUser = "bench";

@@ -9,44 +9,8 @@
 #include "base/localtime.h"
 #include "base/log.h"
 #include "base/prompts.h"
-#include "data/barlineparser.h"
 
 namespace {
-
-// Walks the lines of bar file content as a line reader with a 1000-character buffer returns
-// them, starting at the first digit of the content. Lines shorter than five characters (line
-// end included) are skipped; `onLine(t, fields)` gets every other line's time and fields.
-// Stops at the first line with an invalid date or time.
-template <typename OnLine>
-BarFileStatus ForEachBarLine(std::string_view bytes, OnLine&& onLine) {
-  const CSeparator separator = DetectSeparator(bytes);
-  size_t pos = separator.start;
-  while (pos < bytes.size()) {
-    const size_t room = std::min(kBarLineBufferChars, bytes.size() - pos);
-    const char* begin = bytes.data() + pos;
-    const void* eol = std::memchr(begin, '\n', room);
-    const size_t length = eol ? static_cast<const char*>(eol) - begin + 1 : room;
-    pos += length;
-    // A NUL byte ends the line as far as its text goes.
-    std::string_view line(begin, length);
-    line = line.substr(0, line.find('\0'));
-    if (line.size() < 5) continue;
-    CBarLineFields fields;
-    ParseBarLine(line, separator.separator, &fields);
-    const std::optional<int32_t> t = BarLineTime(fields.date, fields.time);
-    if (!t) return BarFileStatus::BadLine;
-    onLine(*t, fields);
-  }
-  return BarFileStatus::Ok;
-}
-
-int32_t ClampVolume(long volume) {
-  return static_cast<int32_t>(std::clamp<long>(volume, INT32_MIN, INT32_MAX));
-}
-
-CBar BarFromLine(int32_t t, const CBarLineFields& f) {
-  return MakeBar(f.open, f.low, f.high, f.close, ClampVolume(f.volume), t);
-}
 
 // The interval of a file whose first two counted lines are `delta` seconds apart, with its
 // minutes for minute files.

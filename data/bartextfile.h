@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/barfilebars.h"
 #include "data/barset.h"
 
 inline constexpr const char* kBarFileHeader =
@@ -20,15 +21,6 @@ inline constexpr const char* kWrittenOkFormat = "%s written ok";
 inline constexpr const char* kNeedChartWindowText = "Please create a chart window first.";
 inline constexpr const char* kFileNameTooLongText =
     "The file name is too long, please rename it to shorter one.";
-// Longest line (line end included) that is read in one piece; a longer line is read on as
-// further lines.
-inline constexpr size_t kBarLineBufferChars = 999;
-
-enum class BarFileStatus {
-  Ok,
-  CannotOpen,  // the file could not be opened or read
-  BadLine,     // a line with an invalid date or time ended the read
-};
 
 struct CBarFileLoad {
   std::unique_ptr<CBarSet> set;

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/prompts.h"
+#include "base/strprintf.h"
 #include "data/bartextfile.h"
 #include "feed/feedtexts.h"
 
@@ -270,7 +271,7 @@ void CInetIf::OnQuoteRecord(const CFeedRecord& record) {
   }
   if (!ReadQuoteRecord(record.payload.data(), record.payload.size(), &quote)) {
     LogPrintf("ProcessMDCMessage: quote record of %zu bytes for %s is too short, dropped",
-              record.payload.size(), record.symbol.c_str());
+              record.payload.size(), EscapeControls(record.symbol).c_str());
     return;
   }
   if (record.type == MDCAPI_DM_GENERALLONG) {

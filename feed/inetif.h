@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,10 @@ class CInetIf : public QObject, public IDataHost {
   void OnTickResponse(const CFeedRecord& record);
   void OnQuoteRecord(const CFeedRecord& record);
   void ShowStatus(const std::string& text);
+  // Counts records of the request `tag` that were dropped because no bar may hold them; on the
+  // request's last packet logs one line for all of them.
+  void CountUnusable(const char* what, uint16_t tag, const std::string& symbol, int dropped,
+                     bool last);
 
   IFeedView* m_view;
   IFeedView m_noView;
@@ -115,5 +120,6 @@ class CInetIf : public QObject, public IDataHost {
   uint32_t m_sequence = 0;
   std::string m_libraryVersion;
   CLrtDecoder m_lrt;
+  std::map<uint16_t, int> m_unusableRecords;  // by request tag, until its last packet
   int64_t m_longestDrainMicros = 0;
 };

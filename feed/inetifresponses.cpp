@@ -2,7 +2,10 @@
 // trades (type 6), merged into the bar set whose id they carry as their tag.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 
+#include "base/bytecodec.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
@@ -25,29 +28,41 @@ constexpr CAnswerLayout kHistoryLayout{20, 72, 12, 72, 76, 100, 24};
 constexpr CAnswerLayout kBarLayout{4, 300, 316, 312, 304, 328, 56};
 constexpr CAnswerLayout kTickLayout{4, 300, 312, 308, 300, 324, 40};
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+// The records' fields, at offsets the layouts give; ReadAnswer has checked that the records lie
+// inside the payload.
 int32_t I32(const uint8_t* p) {
-  return static_cast<int32_t>(U32(p));
+  return le::GetI32(p);
 }
 float F32(const uint8_t* p) {
-  const uint32_t bits = U32(p);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
+  return le::GetF32(p);
 }
 double F64(const uint8_t* p) {
-  const uint64_t bits = static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+  return le::GetF64(p);
+}
+
+// A price of the wire as a float; one beyond the float's range becomes infinite (and is then
+// refused), never undefined.
+float ToFloat(double price) {
+  if (std::isnan(price)) return std::numeric_limits<float>::quiet_NaN();
+  if (std::fabs(price) > std::numeric_limits<float>::max()) {
+    return price > 0 ? std::numeric_limits<float>::infinity()
+                     : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(price);
 }
 
 // Vendor prices are kept to four decimals.
 float RoundPrice(float price) {
   return static_cast<float>(std::trunc(static_cast<double>(price) * 10000.0 + 0.5) * 0.0001);
+}
+
+// A record no bar may hold: a price that is not a finite number (also one too large for a
+// float) or a negative volume. Peers are not trusted to send only sound records.
+bool Unusable(std::initializer_list<float> prices, int32_t volume) {
+  for (float price : prices) {
+    if (!std::isfinite(price)) return true;
+  }
+  return volume < 0;
 }
 
 struct CAnswer {
@@ -69,9 +84,15 @@ bool ReadAnswer(const CFeedRecord& record, const CAnswerLayout& layout, const ch
   }
   const char* text = reinterpret_cast<const char*>(p.data() + layout.symbolOffset);
   answer->symbol.assign(text, strnlen(text, layout.symbolEnd - layout.symbolOffset));
-  answer->count = I32(p.data() + layout.countOffset);
-  answer->last = I32(p.data() + layout.lastOffset) != 0;
-  answer->tag = static_cast<uint16_t>(p[layout.tagOffset] | p[layout.tagOffset + 1] << 8);
+  CByteReader r(p);
+  int32_t last = 0;
+  r.Seek(layout.countOffset);
+  r.I32(&answer->count);
+  r.Seek(layout.lastOffset);
+  r.I32(&last);
+  r.Seek(layout.tagOffset);
+  r.U16(&answer->tag);
+  answer->last = last != 0;
   answer->records = p.data() + layout.recordsOffset;
   const size_t room = (p.size() - layout.recordsOffset) / layout.recordSize;
   if (answer->count < 0 || static_cast<size_t>(answer->count) > room) {
@@ -109,11 +130,30 @@ std::string NoDataText(const std::string& symbol, const char* what) {
 
 }  // namespace
 
+void CInetIf::CountUnusable(const char* what, uint16_t tag, const std::string& symbol, int dropped,
+                            bool last) {
+  int total = dropped;
+  if (auto it = m_unusableRecords.find(tag); it != m_unusableRecords.end()) {
+    total += it->second;
+    m_unusableRecords.erase(it);
+  }
+  if (!last) {
+    if (total > 0) m_unusableRecords[tag] = total;
+    return;
+  }
+  if (total > 0) {
+    LogPrintf(
+        "%s: %d records for %s with a price that is not a number or a negative volume "
+        "dropped",
+        what, total, EscapeControls(symbol).c_str());
+  }
+}
+
 void CInetIf::OnHistoryResponse(const CFeedRecord& record) {
   CAnswer a;
   if (!ReadAnswer(record, kHistoryLayout, "MDCAPI_NOTIFY_HIST_RESPONSE", &a)) return;
   LogPrintf("MDCAPI_NOTIFY_HIST_RESPONSE: symbol: %s, count: %d, TurnAround: %d %s %s",
-            a.symbol.c_str(), a.count, a.tag, LastText(a), "LAST");
+            EscapeControls(a.symbol).c_str(), a.count, a.tag, LastText(a), "LAST");
   CBarSet* set = FindBarSet(a.tag);
   if (set == nullptr) return;
   const int c0 = set->GetCount();
@@ -122,16 +162,25 @@ void CInetIf::OnHistoryResponse(const CFeedRecord& record) {
   }
   int k = -1;
   bool first = false;
+  int unusable = 0;
   for (int i = 0; i < a.count; ++i) {
     const uint8_t* r = a.records + static_cast<size_t>(i) * kHistoryLayout.recordSize;
     const int32_t time = I32(r);
     if (!set->AcceptsBarTime(time)) continue;
-    const CBar bar = MakeBar(RoundPrice(F32(r + 12)), RoundPrice(F32(r + 8)),
-                             RoundPrice(F32(r + 4)), RoundPrice(F32(r + 16)), I32(r + 20), time);
+    const float open = RoundPrice(F32(r + 12));
+    const float low = RoundPrice(F32(r + 8));
+    const float high = RoundPrice(F32(r + 4));
+    const float close = RoundPrice(F32(r + 16));
+    if (Unusable({open, low, high, close}, I32(r + 20))) {
+      ++unusable;
+      continue;
+    }
+    const CBar bar = MakeBar(open, low, high, close, I32(r + 20), time);
     const CAddBarResult result = set->AddBar(bar);
     if (result.IsChange() && k < 0) k = result.index;
     if (result.outcome == AddBarOutcome::First) first = true;
   }
+  CountUnusable("MDCAPI_NOTIFY_HIST_RESPONSE", a.tag, a.symbol, unusable, a.last);
   // The set held only bars made from quotes, which the history has replaced: today's quote is
   // needed again.
   if (c0 > 0 && first) RequestQuotesOnly(set->GetSymbol());
@@ -163,12 +212,13 @@ void CInetIf::OnBarResponse(const CFeedRecord& record) {
   CAnswer a;
   if (!ReadAnswer(record, kBarLayout, "MDCAPI_NOTIFY_BAR_RESPONSE", &a)) return;
   LogPrintf("MDCAPI_NOTIFY_BAR_RESPONSE: symbol: %s count: %d, TurnAround: %d %s %s",
-            a.symbol.c_str(), a.count, a.tag, LastText(a), "LAST");
+            EscapeControls(a.symbol).c_str(), a.count, a.tag, LastText(a), "LAST");
   CBarSet* set = FindBarSet(a.tag);
   if (set == nullptr) return;
   const int c0 = set->GetCount();
   if (a.last && a.count == 0) UserPrompts().ShowMessage(NoDataText(a.symbol, kNoBarDataText));
   int k = -1;
+  int unusable = 0;
   set->ReserveBars(static_cast<size_t>(c0) + static_cast<size_t>(a.count));
   for (int i = 0; i < a.count; ++i) {
     const uint8_t* r = a.records + static_cast<size_t>(i) * kBarLayout.recordSize;
@@ -176,14 +226,20 @@ void CInetIf::OnBarResponse(const CFeedRecord& record) {
     // A bar outside the session counts as a change from the first bar.
     CAddBarResult result = CAddBarResult::ChangedAt(0);
     if (set->AcceptsBarTime(time)) {
-      const CBar bar = MakeBar(RoundPrice(static_cast<float>(F64(r + 16))),
-                               RoundPrice(static_cast<float>(F64(r + 32))),
-                               RoundPrice(static_cast<float>(F64(r + 24))),
-                               RoundPrice(static_cast<float>(F64(r + 40))), I32(r + 48), time);
+      const float open = RoundPrice(ToFloat(F64(r + 16)));
+      const float low = RoundPrice(ToFloat(F64(r + 32)));
+      const float high = RoundPrice(ToFloat(F64(r + 24)));
+      const float close = RoundPrice(ToFloat(F64(r + 40)));
+      if (Unusable({open, low, high, close}, I32(r + 48))) {
+        ++unusable;
+        continue;
+      }
+      const CBar bar = MakeBar(open, low, high, close, I32(r + 48), time);
       result = set->AddBar(bar);
     }
     if (result.IsChange() && k < 0) k = result.index;
   }
+  CountUnusable("MDCAPI_NOTIFY_BAR_RESPONSE", a.tag, a.symbol, unusable, a.last);
   if (!set->m_load_complete) {
     set->UpdateIndicatorsFrom(c0 > 0 ? c0 - 1 : 0);
     if (a.last) {
@@ -207,13 +263,22 @@ void CInetIf::OnTickResponse(const CFeedRecord& record) {
   CAnswer a;
   if (!ReadAnswer(record, kTickLayout, "MDCAPI_NOTIFY_TIC_RESPONSE_EX", &a)) return;
   LogPrintf("MDCAPI_NOTIFY_TIC_RESPONSE_EX: symbol: %s count: %d, TurnAround: %d %s %s",
-            a.symbol.c_str(), a.count, a.tag, LastText(a), "LAST");
+            EscapeControls(a.symbol).c_str(), a.count, a.tag, LastText(a), "LAST");
   CBarSet* set = FindBarSet(a.tag);
   if (set == nullptr) return;
+  int unusable = 0;
   for (int i = 0; i < a.count; ++i) {
     const uint8_t* r = a.records + static_cast<size_t>(i) * kTickLayout.recordSize;
-    if (I32(r + 4) & 1) set->AddHistoricTick(I32(r), I32(r + 16), static_cast<float>(F64(r + 8)));
+    if (!(I32(r + 4) & 1)) continue;
+    const float price = ToFloat(F64(r + 8));
+    const int32_t volume = I32(r + 16);
+    if (Unusable({price}, volume)) {
+      ++unusable;
+      continue;
+    }
+    set->AddHistoricTick(I32(r), volume, price);
   }
+  CountUnusable("MDCAPI_NOTIFY_TIC_RESPONSE_EX", a.tag, a.symbol, unusable, a.last);
   if (a.last) {
     TellScanOrStatus(*set, [&] {
       ShowStatus(StrPrintf(kTickCompleteFormat, set->GetSymbol().c_str(), set->m_ticks_per_bar,

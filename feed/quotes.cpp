@@ -2,29 +2,14 @@
 
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
+#include "base/bytecodec.h"
 #include "base/log.h"
+#include "base/strprintf.h"
 #include "data/tickaggregation.h"
 
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t I32(const uint8_t* p) {
-  return static_cast<int32_t>(U32(p));
-}
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The integer fields from offset 8 on, in record order.
 int32_t CQuoteRecord::*const kLongFields[] = {
@@ -61,52 +46,55 @@ void DistributeQuote(const std::string& symbol, const CQuoteRecord& q, int32_t t
   }
 }
 
+// A record whose volumes no bar may take: a total or trade volume that is present but negative.
+// Logged and dropped whole. (A missing volume is passed on as -1 by the handlers themselves.)
+bool NegativeVolume(const char* what, const std::string& symbol, const CQuoteRecord& q,
+                    bool withStatus) {
+  const bool total = q.Has(QP_TOTALVOL) && q.totalVol < 0;
+  const bool trade = withStatus && (q.presence & (QP_TRADEVOL | QP_STATUS)) && q.tradeVol < 0;
+  if (!total && !trade) return false;
+  LogPrintf("%s, %s: record with a negative volume dropped", what, EscapeControls(symbol).c_str());
+  return true;
+}
+
 }  // namespace
 
 bool ReadQuoteRecord(const uint8_t* data, size_t size, CQuoteRecord* q) {
   if (data == nullptr || size < kQuoteRecordBytes) return false;
-  *q = CQuoteRecord();
-  q->presence = U32(data);
-  q->presence2 = U32(data + 4);
-  int offset = 8;
-  for (int32_t CQuoteRecord::*field : kLongFields) {
-    q->*field = I32(data + offset);
-    offset += 4;
+  CByteReader r(data, kQuoteRecordBytes);
+  CQuoteRecord out;
+  r.U32(&out.presence);
+  r.U32(&out.presence2);
+  for (int32_t CQuoteRecord::*field : kLongFields) r.I32(&(out.*field));
+  r.Seek(84);
+  for (uint8_t* byte : {&out.base, &out.baseBidAsk, &out.category, &out.second, &out.minute,
+                        &out.hour, &out.day, &out.month}) {
+    r.U8(byte);
   }
-  q->base = data[84];
-  q->baseBidAsk = data[85];
-  q->category = data[86];
-  q->second = data[87];
-  q->minute = data[88];
-  q->hour = data[89];
-  q->day = data[90];
-  q->month = data[91];
-  q->year = U16(data + 92);
-  q->ticks = U16(data + 94);
-  q->status = data[100];
+  r.U16(&out.year);
+  r.U16(&out.ticks);
+  r.Seek(100);
+  r.U8(&out.status);
+  if (!r.Ok()) return false;
+  *q = out;
   return true;
 }
 
 void WriteQuoteRecord(const CQuoteRecord& q, uint8_t* out) {
-  std::memset(out, 0, kQuoteRecordBytes);
-  PutU32(out, q.presence);
-  PutU32(out + 4, q.presence2);
-  int offset = 8;
-  for (int32_t CQuoteRecord::*field : kLongFields) {
-    PutU32(out + offset, static_cast<uint32_t>(q.*field));
-    offset += 4;
+  CByteWriter w(kQuoteRecordBytes);
+  w.U32(q.presence);
+  w.U32(q.presence2);
+  for (int32_t CQuoteRecord::*field : kLongFields) w.I32(q.*field);
+  w.Seek(84);
+  for (uint8_t byte :
+       {q.base, q.baseBidAsk, q.category, q.second, q.minute, q.hour, q.day, q.month}) {
+    w.U8(byte);
   }
-  out[84] = q.base;
-  out[85] = q.baseBidAsk;
-  out[86] = q.category;
-  out[87] = q.second;
-  out[88] = q.minute;
-  out[89] = q.hour;
-  out[90] = q.day;
-  out[91] = q.month;
-  PutU16(out + 92, q.year);
-  PutU16(out + 94, q.ticks);
-  out[100] = q.status;
+  w.U16(q.year);
+  w.U16(q.ticks);
+  w.Seek(100);
+  w.U8(q.status);
+  std::memcpy(out, w.Data().data(), kQuoteRecordBytes);
 }
 
 float DecodeBasePrice(uint8_t code, int32_t value) {
@@ -240,7 +228,7 @@ bool CLrtDecoder::Decode(const uint8_t* data, size_t size, const std::string& sy
   for (int rc = MdcLrtFirstField(m_reader); rc == MDCAPI_SUCCESS; rc = MdcLrtNextField(m_reader)) {
     if (++fields > 200) {
       LogPrintf("process_lrt ProcessLRTStockRecord(): UpdateLRT error: nFields [%s]",
-                symbol.c_str());
+                EscapeControls(symbol).c_str());
       break;
     }
     const int32_t id = MdcLrtFieldId(m_reader);
@@ -372,9 +360,10 @@ bool CLrtDecoder::Decode(const uint8_t* data, size_t size, const std::string& sy
 }
 
 void HandleGeneralLong(const std::string& symbol, const CQuoteRecord& q) {
-  LogPrintf("MDCAPI_DM_GENERALLONG, %s", symbol.c_str());
+  LogPrintf("MDCAPI_DM_GENERALLONG, %s", EscapeControls(symbol).c_str());
   if (!(q.presence & QP_UPDATE_TIME)) return;
   if (!q.Has(QP_BID) || !q.Has(QP_ASK) || !q.Has(QP_LAST)) return;
+  if (NegativeVolume("MDCAPI_DM_GENERALLONG", symbol, q, true)) return;
   const float bid = DecodeBasePrice(q.base, q.bid);
   const float ask = DecodeBasePrice(q.base, q.ask);
   const float last = DecodeBasePrice(q.base, q.last);
@@ -386,16 +375,18 @@ void HandleInternationalLong(const std::string& symbol, const CQuoteRecord& q) {
   const float bid = PriceOr(q, QP_BID, q.bid, 0.0f);
   const float ask = PriceOr(q, QP_ASK, q.ask, 0.0f);
   if (!q.Has(QP_LAST)) return;
+  if (NegativeVolume("MDCAPI_DM_INTERNATIONALLONG", symbol, q, true)) return;
   // A trade without a size counts as one, as in GENERALLONG records; a negative stand-in would
   // take volume away from the bar.
   DistributeQuote(symbol, q, QuoteTime(q), DecodeBasePrice(q.base, q.last), bid, ask, 0, true);
 }
 
 void HandleLrt(const std::string& symbol, const CQuoteRecord& q) {
-  LogPrintf("MDCAPI_DM_LRT, %s", symbol.c_str());
+  LogPrintf("MDCAPI_DM_LRT, %s", EscapeControls(symbol).c_str());
   if (!(q.presence & QP_UPDATE_TIME)) return;
   const float bid = PriceOr(q, QP_BID, q.bid, 0.0f);
   const float ask = PriceOr(q, QP_ASK, q.ask, 0.0f);
   if (!q.Has(QP_LAST)) return;
+  if (NegativeVolume("MDCAPI_DM_LRT", symbol, q, false)) return;
   DistributeQuote(symbol, q, QuoteTime(q), DecodeBasePrice(q.base, q.last), bid, ask, 0, false);
 }

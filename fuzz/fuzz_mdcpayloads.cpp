@@ -9,6 +9,8 @@
 #include "mdc/payloads.h"
 #include "mdc/wire.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 void ReadAnswer(int32_t type, const uint8_t* data, size_t size) {
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadAnswer(MDCAPI_NOTIFY_TIC_RESPONSE_EX, bytes, body.size());
       break;
     case 3: {
-      CQuoteRecord quote;
+      MdcQuoteRecord quote;
       DecodeQuoteRecord(bytes, body.size(), &quote);
       break;
     }

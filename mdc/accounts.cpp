@@ -12,6 +12,8 @@
 
 #include "base/fileio.h"
 
+namespace mdc {
+
 namespace {
 
 std::string CryptWith(const std::string& password, const std::string& setting) {
@@ -135,3 +137,5 @@ bool CAccounts::AddAccount(const std::string& path, const std::string& user,
   }
   return true;
 }
+
+}  // namespace mdc

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace mdc {
+
 class CAccounts {
  public:
   // Reads the file. False with `error` set when it cannot be read or a line is malformed; the
@@ -27,3 +29,5 @@ class CAccounts {
  private:
   std::map<std::string, std::string> m_hashes;
 };
+
+}  // namespace mdc

@@ -6,6 +6,8 @@
 #include "mdc/mdcapi.h"
 #include "mdc/wire.h"
 
+using mdc::LrtField;
+
 struct MdcLrtReader {
   std::vector<uint8_t> bytes;
   std::vector<LrtField> fields;
@@ -96,7 +98,7 @@ extern "C" int MdcLrtLongValue(const MdcLrtReader* reader, int32_t* value) {
   const LrtField* field = CurrentOfKind(reader, MDCAPI_LRT_LONG, &result);
   if (!field) return result;
   if (!value) return MDCAPI_ERR_BAD_ARGUMENT;
-  *value = GetI32(reader->bytes.data() + field->offset);
+  *value = le::GetI32(reader->bytes.data() + field->offset);
   return MDCAPI_SUCCESS;
 }
 
@@ -105,7 +107,7 @@ extern "C" int MdcLrtTimeValue(const MdcLrtReader* reader, int32_t* value) {
   const LrtField* field = CurrentOfKind(reader, MDCAPI_LRT_TIME, &result);
   if (!field) return result;
   if (!value) return MDCAPI_ERR_BAD_ARGUMENT;
-  *value = GetI32(reader->bytes.data() + field->offset);
+  *value = le::GetI32(reader->bytes.data() + field->offset);
   return MDCAPI_SUCCESS;
 }
 
@@ -114,7 +116,7 @@ extern "C" int MdcLrtRealValue(const MdcLrtReader* reader, double* value) {
   const LrtField* field = CurrentOfKind(reader, MDCAPI_LRT_REAL, &result);
   if (!field) return result;
   if (!value) return MDCAPI_ERR_BAD_ARGUMENT;
-  *value = GetF64(reader->bytes.data() + field->offset);
+  *value = le::GetF64(reader->bytes.data() + field->offset);
   return MDCAPI_SUCCESS;
 }
 

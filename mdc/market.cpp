@@ -8,8 +8,9 @@
 #include <system_error>
 
 #include "base/localtime.h"
-#include "data/barset.h"
-#include "data/bartextfile.h"
+#include "data/barfilebars.h"
+
+namespace mdc {
 
 namespace {
 
@@ -202,18 +203,22 @@ CMarketData::SymbolFiles& CMarketData::Files(const std::string& symbol) {
   files.loaded = true;
   if (m_folder.empty() || !FileSafe(symbol)) return files;
 
+  // A file's bars in time order, one per time (a later line for the same time replaces an
+  // earlier one). Bars read before a bad line are kept.
   auto load = [&](const std::string& path, std::vector<FileBar>* bars) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    CBarSetRequest request;
-    request.symbol = path;
-    request.interval = BarInterval::File;
-    request.start = 0;
-    request.end = INT32_MAX;
-    CBarFileLoad load = LoadBarTextFile(request, 0, 1439);
-    if (!load.set) return false;
-    for (const CBar& b : load.set->GetBars()) {
-      bars->push_back(FileBar{b.open, b.high, b.low, b.close, b.volume, b.time});
+    CBarFileBars file = ReadBarFileBars(path);
+    if (file.status == BarFileStatus::CannotOpen) return false;
+    std::stable_sort(file.bars.begin(), file.bars.end(),
+                     [](const CBar& a, const CBar& b) { return a.time < b.time; });
+    for (const CBar& b : file.bars) {
+      const FileBar bar{b.open, b.high, b.low, b.close, b.volume, b.time};
+      if (!bars->empty() && bars->back().time == b.time) {
+        bars->back() = bar;
+      } else {
+        bars->push_back(bar);
+      }
     }
     return true;
   };
@@ -249,7 +254,36 @@ CMarketData::SymbolFiles& CMarketData::Files(const std::string& symbol) {
       for (const FileBar& b : bars) files.minute[int32_t(LocalMidnight(b.time))].push_back(b);
     }
   }
+  MeasureFiles(files);
   return files;
+}
+
+void CMarketData::MeasureFiles(SymbolFiles& files) {
+  // Each day's open, close and volume, from the daily file and, where finer, the minute file.
+  struct Day {
+    float open, close;
+    int64_t volume;
+  };
+  std::map<int32_t, Day> days;
+  for (const auto& [midnight, b] : files.daily) days[midnight] = Day{b.open, b.close, b.volume};
+  for (const auto& [midnight, bars] : files.minute) {
+    if (bars.empty()) continue;
+    int64_t volume = 0;
+    for (const FileBar& b : bars) volume += b.volume;
+    days[midnight] = Day{bars.front().open, bars.back().close, volume};
+  }
+  if (days.empty()) return;
+  files.firstDay = days.begin()->first;
+  files.lastDay = days.rbegin()->first;
+  files.firstOpen = days.begin()->second.open;
+  files.lastClose = days.rbegin()->second.close;
+  std::vector<int64_t> recent;
+  for (auto it = days.rbegin(); it != days.rend() && recent.size() < 20; ++it) {
+    recent.push_back(it->second.volume);
+  }
+  std::nth_element(recent.begin(), recent.begin() + std::ptrdiff_t(recent.size() / 2),
+                   recent.end());
+  files.usualVolume = std::max<int64_t>(0, recent[recent.size() / 2]);
 }
 
 std::vector<int32_t> CMarketData::Days(int32_t start, int32_t end) {
@@ -291,11 +325,24 @@ std::vector<CTrade> CMarketData::DayTrades(const std::string& rawSymbol, int32_t
     const FileBar& b = d->second;
     FillPath(trades, 0, trades.size(), b.open, b.high, b.low, b.close, rng);
     SplitVolume(trades, 0, trades.size(), b.volume);
+  } else if (files.HasRange() && midnight >= files.firstDay && midnight <= files.lastDay) {
+    // A day missing inside the files' range is a holiday: no trades.
   } else if (day.year >= kModelFirstYear && day.weekday >= 1 && day.weekday <= 5) {
     trades = SessionTimes(day, rng);
     const int64_t n = DaysFromCivil(day.year, day.month, day.day);
-    const double open = std::exp(ModelLogClose(hash, n - 1)) * (1.0 + 0.003 * rng.Normal());
-    const double close = std::exp(ModelLogClose(hash, n));
+    // Where files exist the model is shifted to meet them: after the last day it starts from
+    // the last close, before the first day it leads into the first open.
+    // (A file whose price there is not positive gets no join.)
+    double shift = 0;
+    const bool after = midnight > files.lastDay;
+    const double joinPrice = after ? files.lastClose : files.firstOpen;
+    if (files.HasRange() && joinPrice > 0) {
+      const DayInfo join = InfoOf(after ? files.lastDay : files.firstDay);
+      const int64_t joinDay = DaysFromCivil(join.year, join.month, join.day);
+      shift = std::log(joinPrice) - ModelLogClose(hash, after ? joinDay : joinDay - 1);
+    }
+    const double open = std::exp(ModelLogClose(hash, n - 1) + shift) * (1.0 + 0.003 * rng.Normal());
+    const double close = std::exp(ModelLogClose(hash, n) + shift);
     const size_t count = trades.size();
     const double sigma = open * 0.012 / std::sqrt(double(std::max<size_t>(count, 1)));
     std::vector<double> walk(count);
@@ -309,6 +356,21 @@ std::vector<CTrade> CMarketData::DayTrades(const std::string& rawSymbol, int32_t
       const double f = count > 1 ? double(i) / double(count - 1) : 1.0;
       trades[i].price = RoundCents(open + walk[i] - f * drift);
       trades[i].volume = 100 * int32_t(1 + rng.Below(30));
+    }
+    if (files.usualVolume > 0) {
+      // The day's volume is the files' usual one, give or take a quarter, spread over the
+      // trades in the proportions drawn above.
+      const double target = double(files.usualVolume) * (0.75 + 0.5 * rng.Uniform());
+      int64_t total = 0;
+      for (const CTrade& t : trades) total += t.volume;
+      int64_t before = 0;
+      int64_t given = 0;
+      for (CTrade& t : trades) {
+        before += t.volume;
+        const auto upTo = int64_t(target * double(before) / double(std::max<int64_t>(total, 1)));
+        t.volume = int32_t(std::min<int64_t>(upTo - given, INT32_MAX));
+        given = upTo;
+      }
     }
   }
   while (!trades.empty() && trades.back().time > now) trades.pop_back();
@@ -409,3 +471,5 @@ std::vector<CTickRecord> CMarketData::Ticks(const std::string& symbol, int32_t s
   KeepNewest(newestFirst, &out);
   return out;
 }
+
+}  // namespace mdc

@@ -6,18 +6,24 @@
 // minute bars aggregate the day's trades, the daily bar aggregates the day's trades (and so its
 // minute bars), and live quotes walk the same trades as their times come. A day on file gets
 // trades that pass exactly through its bars' open, high, low and close with the bars' volume;
-// a day of the model gets a random walk that ends at the model's close for that day. Trades
+// a day of the model gets a random walk that ends at the model's close for that day. A symbol
+// with a bar file has data on the file's days only from its first day to its last (a missing
+// day is a holiday); after its last day the model carries on from the file's last close with
+// the file's usual daily volume, and before its first day it leads into the file's first
+// open, so the series never jumps where the file ends. Trades
 // lie in the session 09:30-16:00 local time on weekdays (or inside the slots of minute bars
 // on file), never after `now`. Symbols are looked up in upper case. One thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mdc/payloads.h"
+
+namespace mdc {
 
 struct CTrade {
   int32_t time = 0;
@@ -68,7 +74,15 @@ class CMarketData {
     std::map<int32_t, FileBar> daily;                // by local midnight
     int minutes = 0;                                 // of the minute file, 0 when none
     std::map<int32_t, std::vector<FileBar>> minute;  // by local midnight of their day
+    // The days the files cover (local midnights), where the model joins them, and the
+    // median volume of the last days on file; all 0 without files.
+    int32_t firstDay = 0, lastDay = 0;
+    float firstOpen = 0, lastClose = 0;
+    int64_t usualVolume = 0;
+    bool HasRange() const { return firstDay != 0; }
   };
+  // The range, joins and usual volume of files just loaded.
+  static void MeasureFiles(SymbolFiles& files);
   SymbolFiles& Files(const std::string& symbol);
   // The local midnights of the days from the date of `start` through `end`.
   static std::vector<int32_t> Days(int32_t start, int32_t end);
@@ -79,3 +93,5 @@ class CMarketData {
   // without trades), so long daily histories are made once. Holds a bounded number of symbols.
   std::map<std::string, std::unordered_map<int32_t, CHistRecord>> m_dailyCache;
 };
+
+}  // namespace mdc

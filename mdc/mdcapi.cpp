@@ -27,10 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/strprintf.h"
 #include "mdc/net.h"
 #include "mdc/payloads.h"
 #include "mdc/wire.h"
 
+namespace mdc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,6 +72,8 @@ struct Conn {
   void* context = nullptr;
 
   int fd = -1;
+  // The addresses of the server (or proxy), tried in turn until one takes the connection.
+  CTcpConnector connector;
   Phase phase = Phase::kConnecting;
   Clock::time_point openedAt;
   CFrameSplitter in;
@@ -365,7 +369,7 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
     case kFrameLogonRefused: {
       std::string reason;
       if (c.phase != Phase::kLoggingOn || !r.Str(&reason)) break;
-      Fail(lib, c, MDCAPI_RECEPTION_REFUSED, "log-on refused: " + reason);
+      Fail(lib, c, MDCAPI_RECEPTION_REFUSED, "log-on refused: " + EscapeControls(reason));
       return;
     }
     case kFrameStatus: {
@@ -386,7 +390,8 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
       if (!PayloadFits(m.type, data, length, &why)) {
         ++c.dropped;
         Fail(lib, c, MDCAPI_RECEPTION_LOST,
-             "dropped message type " + std::to_string(m.type) + " for " + m.symbol + ": " + why);
+             "dropped message type " + std::to_string(m.type) + " for " + EscapeControls(m.symbol) +
+                 ": " + why);
         return;
       }
       m.data.assign(data, data + length);
@@ -455,7 +460,10 @@ void HandleEvents(Library& lib, Conn& c, short revents) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
     const int err = SocketError(c.fd);
     if (err != 0) {
-      Fail(lib, c, MDCAPI_RECEPTION_LOST, std::string("cannot connect: ") + std::strerror(err));
+      std::string error = "cannot connect to " + c.connector.Current() + ": " + std::strerror(err);
+      CloseSocket(c.fd);
+      c.fd = c.connector.Next(&error);  // the host's next address, if it has one
+      if (c.fd < 0) Fail(lib, c, MDCAPI_RECEPTION_LOST, error);
       return;
     }
     if (c.viaProxy) {
@@ -552,6 +560,10 @@ int SendRequest(MdcHandle handle, int32_t kind, std::vector<uint8_t> frame) {
 }
 
 }  // namespace
+}  // namespace mdc
+
+// The C API is global; what it is made of lies in mdc.
+using namespace mdc;
 
 extern "C" int MdcInitialize(int32_t requiredBuild, const MdcClientInfo* client,
                              MdcLibraryInfo* library) {
@@ -649,8 +661,10 @@ extern "C" int MdcOpenConnection(const char* host, const char* user, const char*
         KindName(kind));
   }
   std::string error;
-  c->fd = c->viaProxy ? ConnectTcp(lib.proxy.host, lib.proxy.port, &error)
-                      : ConnectTcp(peer->host, peer->port, &error);
+  c->connector =
+      CTcpConnector(c->viaProxy ? ResolveTcp(lib.proxy.host, lib.proxy.port, false, &error)
+                                : ResolveTcp(peer->host, peer->port, false, &error));
+  c->fd = c->connector.Next(&error);
   if (c->fd < 0) {
     c->phase = Phase::kConnecting;
     Fail(lib, *c, MDCAPI_RECEPTION_LOST, error);

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+// The library exports its C API and nothing else: it is built with hidden visibility and every
+// function below is marked to be seen.
+#define MDCAPI_EXPORT extern "C" __attribute__((visibility("default")))
+
 // ---- results ------------------------------------------------------------------------------
 inline constexpr int MDCAPI_SUCCESS = 0;
 inline constexpr int MDCAPI_ERR_FAILED = -1;            // unspecified failure (see the log)
@@ -49,18 +53,18 @@ struct MdcLibraryInfo {
 // Starts the library (and its I/O thread). `library` is always filled when not null. Returns
 // MDCAPI_ERR_BUILD_TOO_OLD when MDCAPI_BUILD < requiredBuild. Calling it again while running
 // is harmless and returns MDCAPI_SUCCESS.
-extern "C" int MdcInitialize(int32_t requiredBuild, const MdcClientInfo* client,
-                             MdcLibraryInfo* library);
+MDCAPI_EXPORT int MdcInitialize(int32_t requiredBuild, const MdcClientInfo* client,
+                                MdcLibraryInfo* library);
 
 // Closes every connection, ends the I/O thread and forgets the proxy. Handles become invalid.
 // Must not be called from a notification callback.
-extern "C" void MdcRelease();
+MDCAPI_EXPORT void MdcRelease();
 
 // A SOCKS5 proxy for the connections opened with MDCAPI_OPEN_PROXY. `version` must be 5;
 // `port` <= 0 means 1080. An empty user name means no proxy authentication. The password is
 // kept in memory only and never logged.
-extern "C" int MdcSetProxy(const char* host, int32_t port, int32_t version, const char* user,
-                           const char* password);
+MDCAPI_EXPORT int MdcSetProxy(const char* host, int32_t port, int32_t version, const char* user,
+                              const char* password);
 
 // ---- connections --------------------------------------------------------------------------
 inline constexpr int32_t MDCAPI_CONN_DM = 1;    // local data manager (mdcdm), always localhost
@@ -97,13 +101,13 @@ using MdcNotifyFn = void (*)(void* context);
 // made at all is reported as type 0 with the reception state MDCAPI_RECEPTION_LOST: the library
 // is ready, the data manager program is not running. `reserved` must be 0. `notify` may be null
 // (then the caller polls).
-extern "C" int MdcOpenConnection(const char* host, const char* user, const char* password,
-                                 int32_t kind, MdcHandle* handle, int32_t reserved,
-                                 MdcNotifyFn notify, void* context, int32_t options);
+MDCAPI_EXPORT int MdcOpenConnection(const char* host, const char* user, const char* password,
+                                    int32_t kind, MdcHandle* handle, int32_t reserved,
+                                    MdcNotifyFn notify, void* context, int32_t options);
 
 // Closes the connection and drops its waiting messages; the handle becomes invalid. No
 // callback for it runs after this returns.
-extern "C" int MdcCloseConnection(MdcHandle handle);
+MDCAPI_EXPORT int MdcCloseConnection(MdcHandle handle);
 
 // The status block: MDCAPI_STATUS_INTS ints.
 inline constexpr int MDCAPI_STATUS_INTS = 27;
@@ -130,7 +134,7 @@ inline constexpr int32_t MDCAPI_MODE_NORMAL = 0;
 inline constexpr int32_t MDCAPI_MODE_RECONNECT = 2;
 
 // Fills `status` (MDCAPI_STATUS_INTS ints; unused ones 0). MDCAPI_SUCCESS for a valid handle.
-extern "C" int MdcGetConnectionStatus(MdcHandle handle, int32_t* status);
+MDCAPI_EXPORT int MdcGetConnectionStatus(MdcHandle handle, int32_t* status);
 
 // ---- messages -----------------------------------------------------------------------------
 inline constexpr int32_t MDCAPI_NOTIFY_CONNECTED = 0;
@@ -154,28 +158,28 @@ inline constexpr int32_t MDCAPI_MAX_SYMBOL = 255;
 // `data` on the way in and the payload's length on the way out. Returns
 // MDCAPI_ERR_BUFFER_TOO_SMALL with `dataLength` set to the size needed when the payload does
 // not fit (the message stays queued), MDCAPI_ERR_NO_MESSAGE when none waits.
-extern "C" int MdcGetMessageEx(MdcHandle handle, int32_t* type, int32_t* tag, char* symbol,
-                               int32_t* symbolLength, void* data, int32_t* dataLength);
+MDCAPI_EXPORT int MdcGetMessageEx(MdcHandle handle, int32_t* type, int32_t* tag, char* symbol,
+                                  int32_t* symbolLength, void* data, int32_t* dataLength);
 
 // ---- requests -----------------------------------------------------------------------------
 // N-minute bars of `symbol` from `start` to `end` over a tick-server connection; answered in
 // type 7 packets carrying `tag`, the last one with the last-packet flag.
-extern "C" int MdcRequestBarData(MdcHandle tickHandle, const char* symbol, int32_t start,
-                                 int32_t end, int32_t minutes, int32_t reserved, int32_t tag);
+MDCAPI_EXPORT int MdcRequestBarData(MdcHandle tickHandle, const char* symbol, int32_t start,
+                                    int32_t end, int32_t minutes, int32_t reserved, int32_t tag);
 // Trades of `symbol` from `start` to `end` over a tick-server connection; type 6 packets.
-extern "C" int MdcRequestTicDataEx(MdcHandle tickHandle, const char* symbol, int32_t start,
-                                   int32_t end, int32_t reserved, int32_t tag);
+MDCAPI_EXPORT int MdcRequestTicDataEx(MdcHandle tickHandle, const char* symbol, int32_t start,
+                                      int32_t end, int32_t reserved, int32_t tag);
 // Daily bars of `symbol` whose day starts from `start` to `end` over a history-server
 // connection; type 3 packets. `reserved1`, `reserved2` are 0 and `daily` is 1.
-extern "C" int MdcRequestHistData(MdcHandle histHandle, const char* symbol, int32_t start,
-                                  int32_t end, int32_t reserved1, int32_t reserved2, int32_t daily,
-                                  int32_t tag);
+MDCAPI_EXPORT int MdcRequestHistData(MdcHandle histHandle, const char* symbol, int32_t start,
+                                     int32_t end, int32_t reserved1, int32_t reserved2,
+                                     int32_t daily, int32_t tag);
 // With `flag` 1: quotes of `symbol` follow as messages 19, 23 and 28. With `flag` 0 the text is
 // a record format command such as "101,59,QSCOMMAND_DEFAULT,60,6". MDCAPI_ERR_NOT_CONNECTED
 // unless the data manager connection is logged on.
-extern "C" int MdcAddDMSymbol(MdcHandle dmHandle, const char* symbol, int32_t flag);
+MDCAPI_EXPORT int MdcAddDMSymbol(MdcHandle dmHandle, const char* symbol, int32_t flag);
 // Stops the quotes of `symbol`.
-extern "C" int MdcRemoveDMSymbol(MdcHandle dmHandle, const char* symbol);
+MDCAPI_EXPORT int MdcRemoveDMSymbol(MdcHandle dmHandle, const char* symbol);
 
 // ---- LRT record reader ---------------------------------------------------------------------
 // An LRT payload is a list of fields, each an id, a kind and a value.
@@ -188,30 +192,30 @@ inline constexpr int32_t MDCAPI_LRT_TEXT = 5;  // 0-255 bytes (two-byte fields a
 struct MdcLrtReader;  // opaque
 
 // Null when out of memory.
-extern "C" MdcLrtReader* MdcLrtCreate();
-extern "C" void MdcLrtDestroy(MdcLrtReader* reader);
+MDCAPI_EXPORT MdcLrtReader* MdcLrtCreate();
+MDCAPI_EXPORT void MdcLrtDestroy(MdcLrtReader* reader);
 // Copies and checks a type 28 payload. MDCAPI_ERR_FAILED (and an empty reader) when the payload
 // is malformed: a field that runs past the end or a value whose size does not fit its kind.
-extern "C" int MdcLrtLoad(MdcLrtReader* reader, const void* data, int32_t length);
+MDCAPI_EXPORT int MdcLrtLoad(MdcLrtReader* reader, const void* data, int32_t length);
 // Moves to the first (next) field; MDCAPI_ERR_NO_MESSAGE when there is none.
-extern "C" int MdcLrtFirstField(MdcLrtReader* reader);
-extern "C" int MdcLrtNextField(MdcLrtReader* reader);
+MDCAPI_EXPORT int MdcLrtFirstField(MdcLrtReader* reader);
+MDCAPI_EXPORT int MdcLrtNextField(MdcLrtReader* reader);
 // Id and kind of the current field; -1 when there is none.
-extern "C" int32_t MdcLrtFieldId(const MdcLrtReader* reader);
-extern "C" int32_t MdcLrtFieldKind(const MdcLrtReader* reader);
+MDCAPI_EXPORT int32_t MdcLrtFieldId(const MdcLrtReader* reader);
+MDCAPI_EXPORT int32_t MdcLrtFieldKind(const MdcLrtReader* reader);
 // The current field's value. MDCAPI_ERR_WRONG_KIND when it is of another kind.
-extern "C" int MdcLrtByteValue(const MdcLrtReader* reader, uint8_t* value);
-extern "C" int MdcLrtLongValue(const MdcLrtReader* reader, int32_t* value);
-extern "C" int MdcLrtTimeValue(const MdcLrtReader* reader, int32_t* value);
-extern "C" int MdcLrtRealValue(const MdcLrtReader* reader, double* value);
+MDCAPI_EXPORT int MdcLrtByteValue(const MdcLrtReader* reader, uint8_t* value);
+MDCAPI_EXPORT int MdcLrtLongValue(const MdcLrtReader* reader, int32_t* value);
+MDCAPI_EXPORT int MdcLrtTimeValue(const MdcLrtReader* reader, int32_t* value);
+MDCAPI_EXPORT int MdcLrtRealValue(const MdcLrtReader* reader, double* value);
 // Copies up to *length bytes and sets *length to the text's length; when `text` has room for
 // one more byte it is zero-terminated. MDCAPI_ERR_BUFFER_TOO_SMALL (nothing copied, *length
 // the size needed) when it does not fit.
-extern "C" int MdcLrtTextValue(const MdcLrtReader* reader, char* text, int32_t* length);
+MDCAPI_EXPORT int MdcLrtTextValue(const MdcLrtReader* reader, char* text, int32_t* length);
 
 // ---- log -------------------------------------------------------------------------------------
 // Where the library's log lines go (dropped frames, refused log-ons, lost connections). By
 // default they go to standard error. The sink is called on any of the library's threads, one
 // line at a time, and must not call back into the library. Null restores the default.
 using MdcLogFn = void (*)(void* context, const char* line);
-extern "C" void MdcSetLogSink(MdcLogFn sink, void* context);
+MDCAPI_EXPORT void MdcSetLogSink(MdcLogFn sink, void* context);

@@ -8,10 +8,13 @@
 #include <iostream>
 
 #include "base/localtime.h"
+#include "base/strprintf.h"
 #include "mdc/mdcapi.h"
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
 #include "mdc/wire.h"
+
+namespace mdc {
 
 namespace {
 
@@ -51,8 +54,9 @@ bool CMdcServer::Start(std::string* error) {
   } else {
     ServerLog("%zu account(s) loaded from %s", m_accounts.Count(), m_options.accountsFile.c_str());
   }
+  m_loop.SetLogonTimeout(m_options.logonTimeout);
   if (!m_loop.Listen(m_options.listenHost, m_options.port, error)) return false;
-  ServerLog("mdcd listening on %s:%d, data from %s", m_options.listenHost.c_str(), Port(),
+  ServerLog("mdcd listening on %s, data from %s", m_loop.ListenText().c_str(),
             m_options.dataFolder.empty() ? "the market model" : m_options.dataFolder.c_str());
   return true;
 }
@@ -143,17 +147,19 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
     reason = "wrong user name or password";
   }
   if (!reason.empty()) {
-    ServerLog("log-on of \"%s\" (%s) from %s refused: %s", user.c_str(), KindText(kind),
-              client.c_str(), reason.c_str());
+    ServerLog("log-on of \"%s\" (%s) from %s refused: %s", EscapeControls(user).c_str(),
+              KindText(kind), EscapeControls(client).c_str(), reason.c_str());
     s.refusing = true;
     s.user = user;
     s.refuseAt = Clock::now() + std::chrono::milliseconds(m_options.refusalDelayMs);
     return;
   }
   s.loggedOn = true;
+  m_loop.SetLoggedOn(id);
   s.kind = kind;
   s.user = user;
-  ServerLog("log-on of \"%s\" (%s) from %s accepted", user.c_str(), KindText(kind), client.c_str());
+  ServerLog("log-on of \"%s\" (%s) from %s accepted", EscapeControls(user).c_str(), KindText(kind),
+            EscapeControls(client).c_str());
   CWireWriter w(kFrameLogonOk);
   w.Str("mdcd");
   m_loop.Send(id, w.Finish());
@@ -358,3 +364,5 @@ void CMdcServer::OnTimer() {
     }
   }
 }
+
+}  // namespace mdc

@@ -16,9 +16,12 @@
 #include "mdc/market.h"
 #include "mdc/serverloop.h"
 
+namespace mdc {
+
 struct CMdcdOptions {
   std::string dataFolder;  // bar text files; empty: the market model only
-  std::string listenHost = "127.0.0.1";
+  // Empty: the loopback address of each family the machine has.
+  std::string listenHost;
   int port = 27500;  // 0 picks a free port
   std::string accountsFile;
   // A refused log-on is answered only after this long, which slows down password guessing.
@@ -30,6 +33,8 @@ struct CMdcdOptions {
   int clockSpeed = 1;
   // Records per answer packet.
   size_t packetRecords = 1000;
+  // A connection that has not logged on after this long is dropped.
+  std::chrono::milliseconds logonTimeout = CServerLoop::kDefaultLogonTimeout;
 };
 
 class CMdcServer : public IServerHandler {
@@ -94,3 +99,5 @@ class CMdcServer : public IServerHandler {
   CMarketData m_market;
   std::map<ConnId, Session> m_sessions;
 };
+
+}  // namespace mdc

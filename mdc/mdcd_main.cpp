@@ -1,11 +1,8 @@
 // The command line of mdcd.
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -13,7 +10,9 @@
 #include "mdc/mdcapi.h"
 #include "mdc/mdcd.h"
 #include "mdc/net.h"
+#include "mdc/servermain.h"
 
+namespace mdc {
 namespace {
 
 constexpr const char* kUsage =
@@ -26,7 +25,8 @@ constexpr const char* kUsage =
     "  --data DIR              folder of bar text files: SYMBOL.txt (daily bars) and\n"
     "                          SYMBOL.Nmin.txt (N-minute bars); symbols and days not on file\n"
     "                          come from the market model (default: the model only)\n"
-    "  --listen HOST:PORT      where to listen (default 127.0.0.1:27500)\n"
+    "  --listen HOST:PORT      where to listen (default port 27500 on the loopback of each\n"
+    "                          family: 127.0.0.1 and, where the machine has it, ::1)\n"
     "  --accounts FILE         accounts, one \"user:$6$...\" line each (default mdcd.accounts)\n"
     "  --refusal-delay-ms MS   how long a refused log-on waits for its answer (default 1000)\n"
     "  --packet-records N      records per answer packet (default 1000)\n"
@@ -34,21 +34,6 @@ constexpr const char* kUsage =
     "  --clock-speed N         run the server's clock N times faster (testing)\n"
     "  --add-account FILE USER add or replace USER in FILE; the password is read from\n"
     "                          standard input and stored as a salted SHA-512 hash\n";
-
-CMdcServer* g_server = nullptr;
-
-void OnSignal(int) {
-  if (g_server) g_server->Stop();
-}
-
-bool ParseInt(const char* text, long min, long max, long* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < min || v > max) return false;
-  *out = v;
-  return true;
-}
 
 int AddAccount(const std::string& file, const std::string& user) {
   const bool tty = isatty(STDIN_FILENO);
@@ -102,17 +87,20 @@ int MdcdMain(int argc, char** argv) {
       }
       options.listenHost = hp->host;
       options.port = hp->port;
-    } else if (arg == "--refusal-delay-ms" && hasValue && ParseInt(argv[i + 1], 0, 60000, &n)) {
+    } else if (arg == "--refusal-delay-ms" && hasValue &&
+               ParseNumberArgument(argv[i + 1], 0, 60000, &n)) {
       options.refusalDelayMs = int(n);
       ++i;
-    } else if (arg == "--packet-records" && hasValue && ParseInt(argv[i + 1], 1, 10000, &n)) {
+    } else if (arg == "--packet-records" && hasValue &&
+               ParseNumberArgument(argv[i + 1], 1, 10000, &n)) {
       options.packetRecords = size_t(n);
       ++i;
-    } else if (arg == "--clock-speed" && hasValue && ParseInt(argv[i + 1], 1, 10000, &n)) {
+    } else if (arg == "--clock-speed" && hasValue &&
+               ParseNumberArgument(argv[i + 1], 1, 10000, &n)) {
       options.clockSpeed = int(n);
       ++i;
     } else if (arg == "--clock-offset" && hasValue &&
-               ParseInt(argv[i + 1], -400000000L, 400000000L, &n)) {
+               ParseNumberArgument(argv[i + 1], -400000000L, 400000000L, &n)) {
       options.clockOffset = int32_t(n);
       ++i;
     } else {
@@ -121,22 +109,12 @@ int MdcdMain(int argc, char** argv) {
     }
   }
   CMdcServer server(options);
-  std::string error;
-  if (!server.Start(&error)) {
-    std::fprintf(stderr, "mdcd: %s\n", error.c_str());
-    return 1;
-  }
-  g_server = &server;
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
-  signal(SIGPIPE, SIG_IGN);
-  server.Run();
-  g_server = nullptr;
-  return 0;
+  return StartAndRun("mdcd", server);
 }
 
 }  // namespace
+}  // namespace mdc
 
 int main(int argc, char** argv) {
-  return MdcdMain(argc, argv);
+  return mdc::MdcdMain(argc, argv);
 }

@@ -1,13 +1,17 @@
 #include "mdc/mdcdm.h"
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <sstream>
 #include <vector>
 
+#include "base/strprintf.h"
 #include "mdc/mdcapi.h"
 #include "mdc/payloads.h"
 #include "mdc/serverlog.h"
+
+namespace mdc {
 
 namespace {
 
@@ -16,6 +20,13 @@ constexpr const char* kRefusedText = "wrong user name or password";
 
 char BaseCodeFor(double price) {
   return price < 10 ? 'O' : 'N';
+}
+
+// last - previous of two encoded prices, which may lie at the ends of the 32-bit range when the
+// server sends extreme prices: computed in 64 bits and kept to the range.
+int32_t EncodedChange(int32_t last, int32_t previous) {
+  const int64_t change = int64_t(last) - int64_t(previous);
+  return int32_t(std::clamp<int64_t>(change, INT32_MIN, INT32_MAX));
 }
 
 // A record format command: "%d,%d,%s,%d,%d".
@@ -44,7 +55,7 @@ bool IsInternational(const std::string& symbol) {
 
 std::vector<uint8_t> QuoteRecordOf(const CLiveQuote& q) {
   const char code = BaseCodeFor(q.last);
-  CQuoteRecord r;
+  MdcQuoteRecord r;
   r.presence = kQLast | kQBid | kQAsk | kQHigh | kQLow | kQOpen | kQPrev | kQChange | kQTotalVol |
                kQBase | kQBaseBidAsk | kQUpdateTime | kQTicks | kQUpDownTick | kQStatus;
   if (q.trade) r.presence |= kQTradeVol;
@@ -55,7 +66,7 @@ std::vector<uint8_t> QuoteRecordOf(const CLiveQuote& q) {
   r.low = EncodePrice(q.low, code);
   r.open = EncodePrice(q.open, code);
   r.prev = EncodePrice(q.prev, code);
-  r.change = r.last - r.prev;
+  r.change = EncodedChange(r.last, r.prev);
   r.tradeVol = q.trade ? q.tradeVolume : 0;
   r.totalVol = q.totalVolume;
   r.bidSize = r.askSize = 1;
@@ -91,7 +102,7 @@ std::vector<uint8_t> LrtRecordOf(const CLiveQuote& q) {
   w.Long(kLrtLow, EncodePrice(q.low, code));
   w.Long(kLrtOpen, EncodePrice(q.open, code));
   w.Long(kLrtPrev, EncodePrice(q.prev, code));
-  w.Long(kLrtChange, EncodePrice(q.last, code) - EncodePrice(q.prev, code));
+  w.Long(kLrtChange, EncodedChange(EncodePrice(q.last, code), EncodePrice(q.prev, code)));
   w.Long(kLrtTotalVol, q.totalVolume);
   const char base[2] = {code, code};
   w.Text(kLrtBase, std::string_view(base, 2));
@@ -103,8 +114,9 @@ std::vector<uint8_t> LrtRecordOf(const CLiveQuote& q) {
 CDataManager::CDataManager(CMdcdmOptions options) : m_options(std::move(options)), m_loop(this) {}
 
 bool CDataManager::Start(std::string* error) {
+  m_loop.SetLogonTimeout(m_options.logonTimeout);
   if (!m_loop.Listen(m_options.listenHost, m_options.port, error)) return false;
-  ServerLog("mdcdm listening on %s:%d, quotes from %s:%d", m_options.listenHost.c_str(), Port(),
+  ServerLog("mdcdm listening on %s, quotes from %s:%d", m_loop.ListenText().c_str(),
             m_options.serverHost.c_str(), m_options.serverPort);
   return true;
 }
@@ -159,7 +171,8 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
     }
     if (version != kWireVersion || kind != MDCAPI_CONN_DM) {
       ServerLog("client %llu: log-on of \"%s\" for kind %u refused: not a data manager log-on",
-                static_cast<unsigned long long>(id), c.user.c_str(), unsigned(kind));
+                static_cast<unsigned long long>(id), EscapeControls(c.user).c_str(),
+                unsigned(kind));
       CWireWriter w(kFrameLogonRefused);
       w.Str("this is the data manager");
       m_loop.Send(id, w.Finish());
@@ -168,8 +181,11 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
       return;
     }
     c.loggedOn = true;
+    // What remains of the log-on is the server's check, which is not the client's to hurry.
+    m_loop.SetLoggedOn(id);
     ServerLog("client %llu: log-on of \"%s\" from %s, checking it with the server",
-              static_cast<unsigned long long>(id), c.user.c_str(), client.c_str());
+              static_cast<unsigned long long>(id), EscapeControls(c.user).c_str(),
+              EscapeControls(client).c_str());
     StartUpstream(id, c);
     return;
   }
@@ -188,10 +204,10 @@ void CDataManager::ClientFrame(ConnId id, Client& c, uint16_t type, const uint8_
       if (flag == 0) {
         if (ValidFormatCommand(text)) {
           ServerLog("client %llu: record format command %s", static_cast<unsigned long long>(id),
-                    text.c_str());
+                    EscapeControls(text).c_str());
         } else {
           ServerLog("client %llu: record format command \"%s\" not understood, ignored",
-                    static_cast<unsigned long long>(id), text.c_str());
+                    static_cast<unsigned long long>(id), EscapeControls(text).c_str());
         }
         return;
       }
@@ -297,7 +313,7 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
         w.Str("mdcdm");
         m_loop.Send(clientId, w.Finish());
         ServerLog("client %llu: log-on of \"%s\" confirmed",
-                  static_cast<unsigned long long>(clientId), c.user.c_str());
+                  static_cast<unsigned long long>(clientId), EscapeControls(c.user).c_str());
       }
       SendStatus(clientId, c, MDCAPI_MODE_NORMAL);
       const std::string text = std::string(MDCAPI_DM_GOOD_TEXT) + ": connected to " +
@@ -314,7 +330,7 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
     }
     case kFrameLogonRefused: {
       ServerLog("client %llu: the server refused the log-on of \"%s\"",
-                static_cast<unsigned long long>(clientId), c.user.c_str());
+                static_cast<unsigned long long>(clientId), EscapeControls(c.user).c_str());
       m_loop.Close(up);
       m_upstreamClient.erase(up);
       c.upstream = 0;
@@ -378,3 +394,5 @@ void CDataManager::OnTimer() {
     if (c.retryPending && now >= c.retryAt) StartUpstream(id, c);
   }
 }
+
+}  // namespace mdc

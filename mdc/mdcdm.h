@@ -18,13 +18,19 @@
 #include "mdc/serverloop.h"
 #include "mdc/wire.h"
 
+namespace mdc {
+
 struct CMdcdmOptions {
   std::string serverHost = "127.0.0.1";
   int serverPort = 27500;
-  std::string listenHost = "127.0.0.1";
+  // Empty: the loopback address of each family the machine has, so that "localhost" reaches the
+  // data manager whichever address the name resolves to first.
+  std::string listenHost;
   int port = 27501;    // 0 picks a free port
   int quoteMs = 2000;  // snapshot cadence per symbol
   int retryMs = 1000;  // between attempts to reach mdcd
+  // A client that has not logged on after this long is dropped.
+  std::chrono::milliseconds logonTimeout = CServerLoop::kDefaultLogonTimeout;
 };
 
 class CDataManager : public IServerHandler {
@@ -78,3 +84,5 @@ std::vector<uint8_t> QuoteRecordOf(const CLiveQuote& q);
 std::vector<uint8_t> LrtRecordOf(const CLiveQuote& q);
 // True for symbols quoted as INTERNATIONALLONG: those with an exchange suffix.
 bool IsInternational(const std::string& symbol);
+
+}  // namespace mdc

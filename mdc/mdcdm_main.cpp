@@ -1,15 +1,13 @@
 // The command line of mdcdm.
-#include <signal.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "mdc/mdcapi.h"
 #include "mdc/mdcdm.h"
 #include "mdc/net.h"
+#include "mdc/servermain.h"
 
+namespace mdc {
 namespace {
 
 constexpr const char* kUsage =
@@ -17,28 +15,12 @@ constexpr const char* kUsage =
     "\n"
     "The local data manager: streams quote records for the symbols programs add to it.\n"
     "  --server HOST:PORT  the mdcd to take quotes from (default 127.0.0.1:27500)\n"
-    "  --listen HOST:PORT  where programs connect (default 127.0.0.1:27501)\n"
+    "  --listen HOST:PORT  where programs connect (default port 27501 on the loopback of each\n"
+    "                      family: 127.0.0.1 and, where the machine has it, ::1)\n"
     "  --quote-ms MS       a quote snapshot per symbol this often (default 2000)\n"
     "  --retry-ms MS       how long to wait before trying mdcd again (default 1000)\n";
 
-CDataManager* g_manager = nullptr;
-
-void OnSignal(int) {
-  if (g_manager) g_manager->Stop();
-}
-
-bool ParseInt(const char* text, long min, long max, long* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < min || v > max) return false;
-  *out = v;
-  return true;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int MdcdmMain(int argc, char** argv) {
   CMdcdmOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -62,10 +44,12 @@ int main(int argc, char** argv) {
         options.listenHost = hp->host;
         options.port = hp->port;
       }
-    } else if (arg == "--quote-ms" && hasValue && ParseInt(argv[i + 1], 10, 600000, &n)) {
+    } else if (arg == "--quote-ms" && hasValue &&
+               ParseNumberArgument(argv[i + 1], 10, 600000, &n)) {
       options.quoteMs = int(n);
       ++i;
-    } else if (arg == "--retry-ms" && hasValue && ParseInt(argv[i + 1], 10, 600000, &n)) {
+    } else if (arg == "--retry-ms" && hasValue &&
+               ParseNumberArgument(argv[i + 1], 10, 600000, &n)) {
       options.retryMs = int(n);
       ++i;
     } else {
@@ -74,16 +58,12 @@ int main(int argc, char** argv) {
     }
   }
   CDataManager manager(options);
-  std::string error;
-  if (!manager.Start(&error)) {
-    std::fprintf(stderr, "mdcdm: %s\n", error.c_str());
-    return 1;
-  }
-  g_manager = &manager;
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
-  signal(SIGPIPE, SIG_IGN);
-  manager.Run();
-  g_manager = nullptr;
-  return 0;
+  return StartAndRun("mdcdm", manager);
+}
+
+}  // namespace
+}  // namespace mdc
+
+int main(int argc, char** argv) {
+  return mdc::MdcdmMain(argc, argv);
 }

@@ -8,6 +8,8 @@
 #include "mdc/mdcapi.h"
 #include "mdc/wire.h"
 
+namespace mdc {
+
 namespace {
 
 void PutText(uint8_t* p, size_t field, std::string_view text) {
@@ -50,11 +52,11 @@ std::vector<uint8_t> MakePacket(int32_t type, const CAnswerHeader& h, size_t cou
   Layout l;
   LayoutOf(type, &l);
   std::vector<uint8_t> p(l.header + count * l.record, 0);
-  PutI32(p.data(), int32_t(p.size()));
+  le::PutI32(p.data(), int32_t(p.size()));
   PutText(p.data() + l.symbolOffset, l.symbolField, h.symbol);
-  PutI32(p.data() + l.count, int32_t(count));
-  PutI32(p.data() + l.last, h.last);
-  PutU16(p.data() + l.tag, h.tag);
+  le::PutI32(p.data() + l.count, int32_t(count));
+  le::PutI32(p.data() + l.last, h.last);
+  le::PutU16(p.data() + l.tag, h.tag);
   return p;
 }
 
@@ -63,16 +65,16 @@ std::vector<uint8_t> MakePacket(int32_t type, const CAnswerHeader& h, size_t cou
 std::vector<uint8_t> MakeHistPacket(const CAnswerHeader& h, const CHistRecord* records,
                                     size_t count) {
   std::vector<uint8_t> p = MakePacket(MDCAPI_NOTIFY_HIST_RESPONSE, h, count);
-  PutI32(p.data() + 4, h.start);
-  PutI32(p.data() + 8, h.end);
+  le::PutI32(p.data() + 4, h.start);
+  le::PutI32(p.data() + 8, h.end);
   uint8_t* r = p.data() + kHistHeaderSize;
   for (size_t i = 0; i < count; ++i, r += kHistRecordSize) {
-    PutI32(r, records[i].time);
-    PutF32(r + 4, records[i].high);
-    PutF32(r + 8, records[i].low);
-    PutF32(r + 12, records[i].open);
-    PutF32(r + 16, records[i].close);
-    PutI32(r + 20, records[i].volume);
+    le::PutI32(r, records[i].time);
+    le::PutF32(r + 4, records[i].high);
+    le::PutF32(r + 8, records[i].low);
+    le::PutF32(r + 12, records[i].open);
+    le::PutF32(r + 16, records[i].close);
+    le::PutI32(r + 20, records[i].volume);
   }
   return p;
 }
@@ -80,18 +82,18 @@ std::vector<uint8_t> MakeHistPacket(const CAnswerHeader& h, const CHistRecord* r
 std::vector<uint8_t> MakeBarPacket(const CAnswerHeader& h, int32_t minutes,
                                    const CBarRecord* records, size_t count) {
   std::vector<uint8_t> p = MakePacket(MDCAPI_NOTIFY_BAR_RESPONSE, h, count);
-  PutI32(p.data() + 308, minutes);
-  PutI32(p.data() + 320, h.start);
-  PutI32(p.data() + 324, h.end);
+  le::PutI32(p.data() + 308, minutes);
+  le::PutI32(p.data() + 320, h.start);
+  le::PutI32(p.data() + 324, h.end);
   uint8_t* r = p.data() + kBarHeaderSize;
   for (size_t i = 0; i < count; ++i, r += kBarRecordSize) {
-    PutI32(r, records[i].time);
-    PutI32(r + 4, minutes * 60);
-    PutF64(r + 16, records[i].open);
-    PutF64(r + 24, records[i].high);
-    PutF64(r + 32, records[i].low);
-    PutF64(r + 40, records[i].close);
-    PutI32(r + 48, records[i].volume);
+    le::PutI32(r, records[i].time);
+    le::PutI32(r + 4, minutes * 60);
+    le::PutF64(r + 16, records[i].open);
+    le::PutF64(r + 24, records[i].high);
+    le::PutF64(r + 32, records[i].low);
+    le::PutF64(r + 40, records[i].close);
+    le::PutI32(r + 48, records[i].volume);
   }
   return p;
 }
@@ -99,16 +101,16 @@ std::vector<uint8_t> MakeBarPacket(const CAnswerHeader& h, int32_t minutes,
 std::vector<uint8_t> MakeTickPacket(const CAnswerHeader& h, const CTickRecord* records,
                                     size_t count) {
   std::vector<uint8_t> p = MakePacket(MDCAPI_NOTIFY_TIC_RESPONSE_EX, h, count);
-  PutI32(p.data() + 316, h.start);
-  PutI32(p.data() + 320, h.end);
+  le::PutI32(p.data() + 316, h.start);
+  le::PutI32(p.data() + 320, h.end);
   uint8_t* r = p.data() + kTickHeaderSize;
   for (size_t i = 0; i < count; ++i, r += kTickRecordSize) {
-    PutI32(r, records[i].time);
-    PutI32(r + 4, records[i].flags);
-    PutF64(r + 8, records[i].price);
-    PutI32(r + 16, records[i].volume);
-    PutF64(r + 24, records[i].bid);
-    PutF64(r + 32, records[i].ask);
+    le::PutI32(r, records[i].time);
+    le::PutI32(r + 4, records[i].flags);
+    le::PutF64(r + 8, records[i].price);
+    le::PutI32(r + 16, records[i].volume);
+    le::PutF64(r + 24, records[i].bid);
+    le::PutF64(r + 32, records[i].ask);
   }
   return p;
 }
@@ -123,7 +125,7 @@ bool CheckAnswerPayload(int32_t type, const uint8_t* data, size_t size, std::str
     *why = "answer of " + std::to_string(size) + " bytes is shorter than its header";
     return false;
   }
-  const int32_t count = GetI32(data + l.count);
+  const int32_t count = le::GetI32(data + l.count);
   if (count < 0 || size_t(count) > (size - l.header) / l.record) {
     *why = "record count " + std::to_string(count) + " does not fit " + std::to_string(size) +
            " bytes";
@@ -137,37 +139,39 @@ CAnswerHeader ReadAnswerHeader(int32_t type, const uint8_t* data) {
   LayoutOf(type, &l);
   CAnswerHeader h;
   h.symbol = GetText(data + l.symbolOffset, l.symbolField);
-  h.count = GetI32(data + l.count);
-  h.last = GetI32(data + l.last);
-  h.tag = GetU16(data + l.tag);
+  h.count = le::GetI32(data + l.count);
+  h.last = le::GetI32(data + l.last);
+  h.tag = le::GetU16(data + l.tag);
   return h;
 }
 
 CHistRecord ReadHistRecord(const uint8_t* data, size_t i) {
   const uint8_t* r = data + kHistHeaderSize + i * kHistRecordSize;
-  return {GetI32(r), GetF32(r + 4), GetF32(r + 8), GetF32(r + 12), GetF32(r + 16), GetI32(r + 20)};
+  return {le::GetI32(r),      le::GetF32(r + 4),  le::GetF32(r + 8),
+          le::GetF32(r + 12), le::GetF32(r + 16), le::GetI32(r + 20)};
 }
 
 CBarRecord ReadBarRecord(const uint8_t* data, size_t i) {
   const uint8_t* r = data + kBarHeaderSize + i * kBarRecordSize;
-  return {GetI32(r),      GetF64(r + 16), GetF64(r + 24),
-          GetF64(r + 32), GetF64(r + 40), GetI32(r + 48)};
+  return {le::GetI32(r),      le::GetF64(r + 16), le::GetF64(r + 24),
+          le::GetF64(r + 32), le::GetF64(r + 40), le::GetI32(r + 48)};
 }
 
 CTickRecord ReadTickRecord(const uint8_t* data, size_t i) {
   const uint8_t* r = data + kTickHeaderSize + i * kTickRecordSize;
-  return {GetI32(r), GetI32(r + 4), GetF64(r + 8), GetI32(r + 16), GetF64(r + 24), GetF64(r + 32)};
+  return {le::GetI32(r),      le::GetI32(r + 4),  le::GetF64(r + 8),
+          le::GetI32(r + 16), le::GetF64(r + 24), le::GetF64(r + 32)};
 }
 
-std::vector<uint8_t> EncodeQuoteRecord(const CQuoteRecord& q) {
+std::vector<uint8_t> EncodeQuoteRecord(const MdcQuoteRecord& q) {
   std::vector<uint8_t> p(kQuoteRecordSize, 0);
   uint8_t* b = p.data();
-  PutU32(b, q.presence);
-  PutU32(b + 4, q.presence2);
+  le::PutU32(b, q.presence);
+  le::PutU32(b + 4, q.presence2);
   const int32_t ints[] = {q.last,     q.bid,      q.ask,          q.high,    q.low,
                           q.open,     q.open2,    q.prev,         q.change,  q.undefined,
                           q.tradeVol, q.totalVol, q.openInterest, q.bidSize, q.askSize};
-  for (size_t i = 0; i < std::size(ints); ++i) PutI32(b + 8 + 4 * i, ints[i]);
+  for (size_t i = 0; i < std::size(ints); ++i) le::PutI32(b + 8 + 4 * i, ints[i]);
   std::memcpy(b + 68, q.bidExg, 4);
   std::memcpy(b + 72, q.askExg, 4);
   std::memcpy(b + 76, q.tradeExg, 4);
@@ -180,22 +184,22 @@ std::vector<uint8_t> EncodeQuoteRecord(const CQuoteRecord& q) {
   b[89] = q.hour;
   b[90] = q.day;
   b[91] = q.month;
-  PutU16(b + 92, q.year);
-  PutU16(b + 94, q.ticks);
+  le::PutU16(b + 92, q.year);
+  le::PutU16(b + 94, q.ticks);
   b[96] = uint8_t(q.upDownTick);
   std::memcpy(b + 97, q.status, 3);
   b[100] = q.statusBits;
   return p;
 }
 
-bool DecodeQuoteRecord(const uint8_t* b, size_t size, CQuoteRecord* q) {
+bool DecodeQuoteRecord(const uint8_t* b, size_t size, MdcQuoteRecord* q) {
   if (size < kQuoteRecordSize) return false;
-  q->presence = GetU32(b);
-  q->presence2 = GetU32(b + 4);
+  q->presence = le::GetU32(b);
+  q->presence2 = le::GetU32(b + 4);
   int32_t* ints[] = {&q->last,     &q->bid,      &q->ask,          &q->high,    &q->low,
                      &q->open,     &q->open2,    &q->prev,         &q->change,  &q->undefined,
                      &q->tradeVol, &q->totalVol, &q->openInterest, &q->bidSize, &q->askSize};
-  for (size_t i = 0; i < std::size(ints); ++i) *ints[i] = GetI32(b + 8 + 4 * i);
+  for (size_t i = 0; i < std::size(ints); ++i) *ints[i] = le::GetI32(b + 8 + 4 * i);
   std::memcpy(q->bidExg, b + 68, 4);
   std::memcpy(q->askExg, b + 72, 4);
   std::memcpy(q->tradeExg, b + 76, 4);
@@ -208,8 +212,8 @@ bool DecodeQuoteRecord(const uint8_t* b, size_t size, CQuoteRecord* q) {
   q->hour = b[89];
   q->day = b[90];
   q->month = b[91];
-  q->year = GetU16(b + 92);
-  q->ticks = GetU16(b + 94);
+  q->year = le::GetU16(b + 92);
+  q->ticks = le::GetU16(b + 94);
   q->upDownTick = char(b[96]);
   std::memcpy(q->status, b + 97, 3);
   q->statusBits = b[100];
@@ -247,3 +251,5 @@ int32_t EncodePrice(double price, char code) {
 double DecodeDecimalPrice(int32_t v, char code) {
   return v * DecimalScale(code);
 }
+
+}  // namespace mdc

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace mdc {
+
 // History response (type 3): count at 12, symbol at 20, last-packet flag at 72, tag at 76.
 inline constexpr size_t kHistHeaderSize = 100;
 inline constexpr size_t kHistRecordSize = 24;
@@ -122,7 +124,9 @@ inline constexpr uint8_t QSBIDASKMORECURRENT = 0x1;
 inline constexpr uint8_t QSREALTIMETRADEORBIDASK = 0x2;
 inline constexpr uint8_t QSOPEN = 0x4;
 
-struct CQuoteRecord {
+// The vendor's quote record as the data manager writes it. (The program reads these bytes into a
+// record of its own, CQuoteRecord of the feed.)
+struct MdcQuoteRecord {
   uint32_t presence = 0;
   uint32_t presence2 = 0;
   int32_t last = 0, bid = 0, ask = 0, high = 0, low = 0, open = 0, open2 = 0, prev = 0;
@@ -140,9 +144,9 @@ struct CQuoteRecord {
   uint8_t statusBits = 0;
 };
 
-std::vector<uint8_t> EncodeQuoteRecord(const CQuoteRecord& q);
+std::vector<uint8_t> EncodeQuoteRecord(const MdcQuoteRecord& q);
 // False when the payload is shorter than kQuoteRecordSize.
-bool DecodeQuoteRecord(const uint8_t* data, size_t size, CQuoteRecord* q);
+bool DecodeQuoteRecord(const uint8_t* data, size_t size, MdcQuoteRecord* q);
 
 // LRT field ids.
 enum LrtFieldId : int {
@@ -175,3 +179,5 @@ enum LrtFieldId : int {
 // 'O', 'P'), and the price it stands for.
 int32_t EncodePrice(double price, char code);
 double DecodeDecimalPrice(int32_t v, char code);
+
+}  // namespace mdc

@@ -8,6 +8,8 @@
 #include "base/log.h"
 #include "base/strprintf.h"
 
+namespace mdc {
+
 namespace {
 
 std::mutex& SinkMutex() {
@@ -39,3 +41,5 @@ void SetServerLogSink(std::function<void(const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(SinkMutex());
   Sink() = std::move(sink);
 }
+
+}  // namespace mdc

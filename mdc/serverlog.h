@@ -5,6 +5,10 @@
 #include <functional>
 #include <string>
 
+namespace mdc {
+
 void ServerLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Replaces where the lines go; an empty function restores standard error.
 void SetServerLogSink(std::function<void(const std::string&)> sink);
+
+}  // namespace mdc

@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "mdc/serverlog.h"
+#include "mdc/wire.h"
+
+namespace mdc {
 
 CServerLoop::CServerLoop(IServerHandler* handler) : m_handler(handler) {
   if (pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) m_wake[0] = m_wake[1] = -1;
@@ -18,30 +22,81 @@ CServerLoop::CServerLoop(IServerHandler* handler) : m_handler(handler) {
 
 CServerLoop::~CServerLoop() {
   for (auto& [id, c] : m_conns) CloseSocket(c.fd);
-  CloseSocket(m_listen);
+  for (int fd : m_listens) CloseSocket(fd);
   CloseSocket(m_wake[0]);
   CloseSocket(m_wake[1]);
 }
 
 bool CServerLoop::Listen(const std::string& host, int port, std::string* error) {
-  m_listen = ListenTcp(host, port, error);
-  if (m_listen < 0) return false;
-  m_port = LocalPort(m_listen);
-  return true;
+  // With port 0 the first address picks the port and the others must get the same one; another
+  // program may hold it there, so a few fresh picks are tried.
+  const int attempts = port == 0 ? 8 : 1;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::vector<CSockAddress> addresses =
+        host.empty() ? LoopbackAddresses(port) : ResolveTcp(host, port, true, error);
+    if (addresses.empty()) return false;
+    std::vector<int> fds;
+    std::string text;
+    int bound = port;
+    bool retry = false;
+    for (CSockAddress& address : addresses) {
+      if (bound != 0) address.SetPort(bound);
+      const int fd = ListenAddress(address, error);
+      if (fd < 0) {
+        const int err = errno;
+        if (err == EADDRNOTAVAIL || err == EAFNOSUPPORT) {
+          ServerLog("%s; passed over", error->c_str());
+          continue;
+        }
+        for (int open : fds) CloseSocket(open);
+        fds.clear();
+        retry = port == 0 && bound != 0 && err == EADDRINUSE;
+        break;
+      }
+      fds.push_back(fd);
+      bound = LocalPort(fd);
+      address.SetPort(bound);
+      text += (text.empty() ? "" : ", ") + address.Text();
+    }
+    if (!fds.empty()) {
+      m_listens = std::move(fds);
+      m_port = bound;
+      m_listenText = text;
+      return true;
+    }
+    if (!retry) break;
+  }
+  if (error->empty()) *error = "cannot listen on " + host + ":" + std::to_string(port);
+  return false;
 }
 
 ConnId CServerLoop::Connect(const std::string& host, int port) {
+  std::string error;
+  std::vector<CSockAddress> addresses = ResolveTcp(host, port, false, &error);
+  if (addresses.empty()) ServerLog("%s", error.c_str());
+  return Connect(std::move(addresses), host + ":" + std::to_string(port));
+}
+
+ConnId CServerLoop::Connect(std::vector<CSockAddress> addresses, const std::string& peer) {
   const ConnId id = m_next++;
   Conn& c = m_conns[id];
-  c.peer = host + ":" + std::to_string(port);
+  c.peer = peer;
+  c.connector = CTcpConnector(std::move(addresses));
   std::string error;
-  c.fd = ConnectTcp(host, port, &error);
+  c.fd = c.connector.Next(&error);
   c.connecting = true;
   if (c.fd < 0) {
-    ServerLog("%s", error.c_str());
+    ServerLog("cannot connect to %s: %s", peer.c_str(), error.c_str());
     c.connectFailed = true;  // reported from the loop, never from inside this call
   }
   return id;
+}
+
+void CServerLoop::SetLoggedOn(ConnId id) {
+  auto it = m_conns.find(id);
+  if (it == m_conns.end()) return;
+  it->second.loggedOn = true;
+  it->second.in.SetMaxBody(kMaxFrameBody);
 }
 
 bool CServerLoop::Send(ConnId id, std::vector<uint8_t> frame) {
@@ -105,21 +160,60 @@ void CServerLoop::Drop(ConnId id, const std::string& why) {
   if (!quiet) m_closed.push_back(id);
 }
 
-void CServerLoop::Accept() {
+size_t CServerLoop::AcceptedCount() const {
+  size_t n = 0;
+  for (const auto& [id, c] : m_conns) n += c.inbound ? 1 : 0;
+  return n;
+}
+
+void CServerLoop::Accept(int listenFd) {
+  size_t accepted = AcceptedCount();
   while (true) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    const int fd =
-        accept4(m_listen, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    CSockAddress from;
+    from.length = sizeof from.storage;
+    const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from.storage), &from.length,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The waiting connection stays in the backlog and the listening socket stays ready:
+        // polling it again at once would spin. Try again after a pause.
+        if (!m_acceptFailureLogged) {
+          ServerLog("cannot accept a connection: %s; accepting pauses", std::strerror(errno));
+          m_acceptFailureLogged = true;
+        }
+        m_acceptPausedUntil = Clock::now() + kAcceptPause;
+      }
+      return;
+    }
+    m_acceptFailureLogged = false;
+    if (accepted >= kMaxAccepted) {
+      ServerLog("connection from %s refused: %zu connections are open, the most allowed",
+                from.Text().c_str(), accepted);
+      CloseSocket(fd);
+      continue;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const ConnId id = m_next++;
     Conn& c = m_conns[id];
     c.fd = fd;
-    c.peer = "client";
+    c.peer = from.Text();
+    c.inbound = true;
+    c.acceptedAt = Clock::now();
+    c.in.SetMaxBody(kMaxFrameBeforeLogon);
+    ++accepted;
     m_handler->OnAccepted(id);
   }
+}
+
+void CServerLoop::DropSilentPeers() {
+  const Clock::time_point deadline = Clock::now() - m_logonTimeout;
+  std::vector<ConnId> silent;
+  for (const auto& [id, c] : m_conns) {
+    if (c.inbound && !c.loggedOn && !c.closing && c.acceptedAt <= deadline) silent.push_back(id);
+  }
+  for (ConnId id : silent) Drop(id, "no log-on in time");
 }
 
 void CServerLoop::Flush(ConnId id, Conn& c) {
@@ -176,7 +270,6 @@ void CServerLoop::Read(ConnId id, Conn& c) {
 }
 
 void CServerLoop::Run(int timerMs) {
-  using Clock = std::chrono::steady_clock;
   auto nextTimer = Clock::now() + std::chrono::milliseconds(timerMs);
   std::vector<pollfd> fds;
   std::vector<ConnId> ids;
@@ -185,8 +278,10 @@ void CServerLoop::Run(int timerMs) {
     ids.clear();
     fds.push_back(pollfd{m_wake[0], POLLIN, 0});
     ids.push_back(0);
-    if (m_listen >= 0) {
-      fds.push_back(pollfd{m_listen, POLLIN, 0});
+    const bool accepting = Clock::now() >= m_acceptPausedUntil;
+    const size_t listens = accepting ? m_listens.size() : 0;
+    for (size_t i = 0; i < listens; ++i) {
+      fds.push_back(pollfd{m_listens[i], POLLIN, 0});
       ids.push_back(0);
     }
     std::vector<ConnId> failed;
@@ -210,8 +305,9 @@ void CServerLoop::Run(int timerMs) {
       for (ConnId id : closed) m_handler->OnClosed(id);
     }
     if (!failed.empty() || !m_closed.empty()) continue;
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - Clock::now());
+    Clock::time_point wake = nextTimer;
+    if (!accepting && !m_listens.empty()) wake = std::min(wake, m_acceptPausedUntil);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
     const int timeout = int(std::max<long long>(0, wait.count()));
     const int n = poll(fds.data(), fds.size(), timeout);
     if (m_stop) break;
@@ -221,10 +317,9 @@ void CServerLoop::Run(int timerMs) {
         while (read(m_wake[0], drain, sizeof drain) > 0) {
         }
       }
-      size_t first = 1;
-      if (m_listen >= 0) {
-        if (fds[1].revents & POLLIN) Accept();
-        first = 2;
+      const size_t first = 1 + listens;
+      for (size_t i = 1; i < first; ++i) {
+        if (fds[i].revents & POLLIN) Accept(fds[i].fd);
       }
       for (size_t i = first; i < fds.size(); ++i) {
         if (!fds[i].revents) continue;
@@ -235,8 +330,12 @@ void CServerLoop::Run(int timerMs) {
         if (c.connecting) {
           const int err = SocketError(c.fd);
           if (err != 0) {
-            ServerLog("cannot connect to %s: %s", c.peer.c_str(), std::strerror(err));
+            std::string error =
+                "cannot connect to " + c.connector.Current() + ": " + std::strerror(err);
             CloseSocket(c.fd);
+            c.fd = c.connector.Next(&error);  // the host's next address, if it has one
+            if (c.fd >= 0) continue;
+            ServerLog("cannot connect to %s: %s", c.peer.c_str(), error.c_str());
             m_conns.erase(it);
             m_handler->OnConnected(id, false);
             continue;
@@ -253,9 +352,12 @@ void CServerLoop::Run(int timerMs) {
         if (it != m_conns.end() && (fds[i].revents & POLLOUT)) Flush(id, it->second);
       }
     }
+    DropSilentPeers();
     if (Clock::now() >= nextTimer) {
       nextTimer = Clock::now() + std::chrono::milliseconds(timerMs);
       m_handler->OnTimer();
     }
   }
 }
+
+}  // namespace mdc

@@ -2,109 +2,53 @@
 
 #include "mdc/mdcapi.h"
 
-CWireWriter::CWireWriter(uint16_t frameType) : m_bytes(kFrameHeaderSize, 0) {
-  PutU16(m_bytes.data() + 4, frameType);
+namespace mdc {
+
+CWireWriter::CWireWriter(uint16_t frameType) : m_type(frameType) {
+  Start();
 }
 
-void CWireWriter::U16(uint16_t v) {
-  uint8_t b[2];
-  PutU16(b, v);
-  Bytes(b, 2);
-}
-
-void CWireWriter::U32(uint32_t v) {
-  uint8_t b[4];
-  PutU32(b, v);
-  Bytes(b, 4);
-}
-
-void CWireWriter::F64(double v) {
-  uint8_t b[8];
-  PutF64(b, v);
-  Bytes(b, 8);
+void CWireWriter::Start() {
+  m_out = CByteWriter(kFrameHeaderSize);
+  m_out.Seek(4);
+  m_out.U16(m_type);
+  m_out.Seek(kFrameHeaderSize);
 }
 
 void CWireWriter::Str(std::string_view s) {
   if (s.size() > kMaxWireString) s = s.substr(0, kMaxWireString);
-  U16(uint16_t(s.size()));
-  Bytes(s.data(), s.size());
-}
-
-void CWireWriter::Bytes(const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  m_bytes.insert(m_bytes.end(), p, p + size);
+  m_out.U16(uint16_t(s.size()));
+  m_out.Bytes(s.data(), s.size());
 }
 
 std::vector<uint8_t> CWireWriter::Finish() {
-  PutU32(m_bytes.data(), uint32_t(m_bytes.size() - kFrameHeaderSize));
-  std::vector<uint8_t> out = std::move(m_bytes);
-  m_bytes.assign(kFrameHeaderSize, 0);
+  const size_t size = m_out.Size();
+  m_out.Seek(0);
+  m_out.U32(uint32_t(size - kFrameHeaderSize));
+  std::vector<uint8_t> out = m_out.Take();
+  Start();
   return out;
 }
 
-bool CWireReader::Need(size_t n) {
-  if (!m_ok || size_t(m_end - m_p) < n) {
-    m_ok = false;
-    return false;
-  }
-  return true;
-}
-
-bool CWireReader::U8(uint8_t* v) {
-  if (!Need(1)) return false;
-  *v = *m_p++;
-  return true;
-}
-
-bool CWireReader::U16(uint16_t* v) {
-  if (!Need(2)) return false;
-  *v = GetU16(m_p);
-  m_p += 2;
-  return true;
-}
-
-bool CWireReader::U32(uint32_t* v) {
-  if (!Need(4)) return false;
-  *v = GetU32(m_p);
-  m_p += 4;
-  return true;
-}
-
-bool CWireReader::I32(int32_t* v) {
-  uint32_t u;
-  if (!U32(&u)) return false;
-  *v = int32_t(u);
-  return true;
-}
-
-bool CWireReader::F64(double* v) {
-  if (!Need(8)) return false;
-  *v = GetF64(m_p);
-  m_p += 8;
-  return true;
-}
-
 bool CWireReader::Str(std::string* s) {
-  uint16_t n;
+  uint16_t n = 0;
   if (!U16(&n)) return false;
-  if (n > kMaxWireString || !Need(n)) {
+  const uint8_t* p = nullptr;
+  if (n > kMaxWireString || !m_in.View(n, &p)) {
     m_ok = false;
     return false;
   }
-  s->assign(reinterpret_cast<const char*>(m_p), n);
-  m_p += n;
+  s->assign(reinterpret_cast<const char*>(p), n);
   return true;
 }
 
 bool CWireReader::Blob(const uint8_t** data, uint32_t* size) {
-  uint32_t n;
-  if (!U32(&n) || !Need(n)) {
+  uint32_t n = 0;
+  if (!U32(&n) || !m_in.View(n, data)) {
     m_ok = false;
     return false;
   }
-  *data = m_p;
   *size = n;
-  m_p += n;
   return true;
 }
 
@@ -131,70 +75,66 @@ int KindSize(int kind) {
 
 bool ParseLrtPayload(const std::vector<uint8_t>& bytes, std::vector<LrtField>* fields) {
   fields->clear();
-  if (bytes.size() < 2) return false;
-  const size_t count = GetU16(bytes.data());
-  size_t pos = 2;
+  CByteReader r(bytes);
+  uint16_t count = 0;
+  if (!r.U16(&count)) return false;
   for (size_t i = 0; i < count; ++i) {
-    if (bytes.size() - pos < 4) return false;
-    LrtField field;
-    field.id = bytes[pos];
-    field.kind = bytes[pos + 1];
-    field.size = GetU16(bytes.data() + pos + 2);
-    pos += 4;
-    const int expected = KindSize(field.kind);
+    uint8_t id = 0;
+    uint8_t kind = 0;
+    uint16_t size = 0;
+    if (!r.U8(&id) || !r.U8(&kind) || !r.U16(&size)) return false;
+    const int expected = KindSize(kind);
     if (expected == 0) return false;
-    if (expected > 0 ? field.size != size_t(expected) : field.size > 255) return false;
-    if (bytes.size() - pos < field.size) return false;
-    field.offset = pos;
-    pos += field.size;
+    if (expected > 0 ? size != size_t(expected) : size > 255) return false;
+    LrtField field;
+    field.id = id;
+    field.kind = kind;
+    field.size = size;
+    field.offset = r.Position();
+    if (!r.Skip(size)) return false;
     fields->push_back(field);
   }
-  return pos == bytes.size();
+  return r.AtEnd();
 }
 
-void CLrtWriter::Field(int id, int kind, const void* value, size_t size) {
-  uint8_t head[4] = {uint8_t(id), uint8_t(kind), 0, 0};
-  PutU16(head + 2, uint16_t(size));
-  m_fields.insert(m_fields.end(), head, head + 4);
-  const auto* p = static_cast<const uint8_t*>(value);
-  m_fields.insert(m_fields.end(), p, p + size);
+void CLrtWriter::Head(int id, int kind, size_t size) {
+  m_fields.U8(uint8_t(id));
+  m_fields.U8(uint8_t(kind));
+  m_fields.U16(uint16_t(size));
   ++m_count;
 }
 
 void CLrtWriter::Byte(int id, uint8_t v) {
-  Field(id, MDCAPI_LRT_BYTE, &v, 1);
+  Head(id, MDCAPI_LRT_BYTE, 1);
+  m_fields.U8(v);
 }
 
 void CLrtWriter::Long(int id, int32_t v) {
-  uint8_t b[4];
-  PutI32(b, v);
-  Field(id, MDCAPI_LRT_LONG, b, 4);
+  Head(id, MDCAPI_LRT_LONG, 4);
+  m_fields.I32(v);
 }
 
 void CLrtWriter::Time(int id, int32_t v) {
-  uint8_t b[4];
-  PutI32(b, v);
-  Field(id, MDCAPI_LRT_TIME, b, 4);
+  Head(id, MDCAPI_LRT_TIME, 4);
+  m_fields.I32(v);
 }
 
 void CLrtWriter::Real(int id, double v) {
-  uint8_t b[8];
-  PutF64(b, v);
-  Field(id, MDCAPI_LRT_REAL, b, 8);
+  Head(id, MDCAPI_LRT_REAL, 8);
+  m_fields.F64(v);
 }
 
 void CLrtWriter::Text(int id, std::string_view v) {
   if (v.size() > 255) v = v.substr(0, 255);
-  Field(id, MDCAPI_LRT_TEXT, v.data(), v.size());
+  Head(id, MDCAPI_LRT_TEXT, v.size());
+  m_fields.Bytes(v.data(), v.size());
 }
 
 std::vector<uint8_t> CLrtWriter::Finish() const {
-  std::vector<uint8_t> out;
-  out.reserve(2 + m_fields.size());
-  out.push_back(uint8_t(m_count));
-  out.push_back(uint8_t(m_count >> 8));
-  out.insert(out.end(), m_fields.begin(), m_fields.end());
-  return out;
+  CByteWriter out;
+  out.U16(m_count);
+  out.Bytes(m_fields.Data().data(), m_fields.Size());
+  return out.Take();
 }
 
 std::vector<uint8_t> WriteLiveQuote(const CLiveQuote& q) {
@@ -223,3 +163,5 @@ bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q) {
   q->sessionOpen = flags & 2;
   return r.AtEnd();
 }
+
+}  // namespace mdc

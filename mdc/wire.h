@@ -1,5 +1,5 @@
-// The wire protocol between libmdcapi, mdcd and mdcdm, and the byte helpers every part of it
-// uses. Everything on the wire is little-endian and written field by field.
+// The wire protocol between libmdcapi, mdcd and mdcdm. Everything on the wire is little-endian
+// and written field by field through base/bytecodec.h.
 //
 // A frame is an 8-byte header (u32 body length, u16 frame type, u16 zero) and the body. A
 // string in a body is a u16 length and that many bytes (at most kMaxWireString). Any thread.
@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/bytecodec.h"
+
+namespace mdc {
 
 inline constexpr size_t kFrameHeaderSize = 8;
 // No frame body is larger: the biggest answer packet is well below it.
@@ -36,95 +39,49 @@ enum WireFrame : uint16_t {
   kFrameLiveQuote = 68,     // mdcd -> data manager: see CLiveQuote
 };
 
-// ---- little-endian values ----
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void PutI32(uint8_t* p, int32_t v) {
-  PutU32(p, uint32_t(v));
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void PutF32(uint8_t* p, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  PutU32(p, bits);
-}
-inline void PutF64(uint8_t* p, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  PutU64(p, bits);
-}
-inline uint16_t GetU16(const uint8_t* p) {
-  return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline int32_t GetI32(const uint8_t* p) {
-  return int32_t(GetU32(p));
-}
-inline uint64_t GetU64(const uint8_t* p) {
-  return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32);
-}
-inline float GetF32(const uint8_t* p) {
-  uint32_t bits = GetU32(p);
-  float v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-inline double GetF64(const uint8_t* p) {
-  uint64_t bits = GetU64(p);
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
+// Frames and bodies are built and read with the program's little-endian codec; the wire adds
+// its frame header and its string and blob conventions on top.
 
 // Builds a frame body (and the whole frame) field by field.
 class CWireWriter {
  public:
   explicit CWireWriter(uint16_t frameType);
-  void U8(uint8_t v) { m_bytes.push_back(v); }
-  void U16(uint16_t v);
-  void U32(uint32_t v);
-  void I32(int32_t v) { U32(uint32_t(v)); }
-  void F64(double v);
+  void U8(uint8_t v) { m_out.U8(v); }
+  void U16(uint16_t v) { m_out.U16(v); }
+  void U32(uint32_t v) { m_out.U32(v); }
+  void I32(int32_t v) { m_out.I32(v); }
+  void F64(double v) { m_out.F64(v); }
   // Cut to kMaxWireString bytes.
   void Str(std::string_view s);
-  void Bytes(const void* data, size_t size);
+  void Bytes(const void* data, size_t size) { m_out.Bytes(data, size); }
   // The complete frame with its header; the writer is left empty.
   std::vector<uint8_t> Finish();
 
  private:
-  std::vector<uint8_t> m_bytes;
+  void Start();
+  uint16_t m_type;
+  CByteWriter m_out;
 };
 
 // Reads a frame body; every read checks that the bytes are there. Once a read has failed all
 // further reads fail and Ok() is false.
 class CWireReader {
  public:
-  CWireReader(const uint8_t* data, size_t size) : m_p(data), m_end(data + size) {}
-  bool U8(uint8_t* v);
-  bool U16(uint16_t* v);
-  bool U32(uint32_t* v);
-  bool I32(int32_t* v);
-  bool F64(double* v);
+  CWireReader(const uint8_t* data, size_t size) : m_in(data, size) {}
+  bool U8(uint8_t* v) { return m_ok && m_in.U8(v); }
+  bool U16(uint16_t* v) { return m_ok && m_in.U16(v); }
+  bool U32(uint32_t* v) { return m_ok && m_in.U32(v); }
+  bool I32(int32_t* v) { return m_ok && m_in.I32(v); }
+  bool F64(double* v) { return m_ok && m_in.F64(v); }
   bool Str(std::string* s);
   // A u32 length and that many bytes (pointing into the frame).
   bool Blob(const uint8_t** data, uint32_t* size);
-  bool Ok() const { return m_ok; }
-  bool AtEnd() const { return m_ok && m_p == m_end; }
+  bool Ok() const { return m_ok && m_in.Ok(); }
+  bool AtEnd() const { return m_ok && m_in.AtEnd(); }
 
  private:
-  bool Need(size_t n);
-  const uint8_t* m_p;
-  const uint8_t* m_end;
-  bool m_ok = true;
+  CByteReader m_in;
+  bool m_ok = true;  // false also when a length broke the wire's own limits
 };
 
 // ---- LRT payloads ----
@@ -148,8 +105,9 @@ class CLrtWriter {
   std::vector<uint8_t> Finish() const;
 
  private:
-  void Field(int id, int kind, const void* value, size_t size);
-  std::vector<uint8_t> m_fields;
+  // A field's id, kind and value size; the value follows.
+  void Head(int id, int kind, size_t size);
+  CByteWriter m_fields;
   uint16_t m_count = 0;
 };
 
@@ -167,3 +125,5 @@ struct CLiveQuote {
 std::vector<uint8_t> WriteLiveQuote(const CLiveQuote& q);
 // False when the body is not a complete live quote.
 bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q);
+
+}  // namespace mdc

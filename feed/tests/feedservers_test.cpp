@@ -119,7 +119,7 @@ class FeedServersTest : public ::testing::Test {
 TEST_F(FeedServersTest, RequestMadeBeforeTheServerRunsIsParkedAndFilledLater) {
   StartFeed(Config());
   auto daily = Chart(BarInterval::Daily, 60, "IBM");
-  auto minutes = Chart(BarInterval::Minutes, 2, "IBM");
+  auto minutes = Chart(BarInterval::Minutes, 4, "IBM");  // back past any weekend
   PumpFor(300);
   EXPECT_EQ(daily->GetCount(), 0);
   EXPECT_EQ(minutes->GetCount(), 0);
@@ -315,3 +315,46 @@ TEST_F(FeedServersTest, CommandLinePrintsTheBarsThenLiveNotices) {
 }
 
 }  // namespace
+
+// A symbol with a bar file loads through the feed exactly as the file has it: the same days
+// (none on a holiday), the same prices and volumes.
+TEST_F(FeedServersTest, OnFileSymbolLoadsBarForBarAsTheFileHasIt) {
+  struct FileBar {
+    int day;
+    double open, high, low, close;
+    int32_t volume;
+  };
+  std::vector<FileBar> file;
+  std::string text = "Date     Time     Open      High      Low       Close      Volume\n";
+  double price = 52.0;
+  for (int day = 1; day <= 31; ++day) {
+    const int weekday = LocalTimeFields(Local(2024, 7, day, 12)).weekday;
+    if (weekday == 0 || weekday == 6 || day == 4) continue;  // weekends and a holiday
+    const double close = price + ((day * 7) % 5 - 2) * 0.125;
+    file.push_back({day, price, std::max(price, close) + 0.25, std::min(price, close) - 0.375,
+                    close, 30000 + day * 1000});
+    text += StrPrintf("202407%02d 0000 %9.3f %9.3f %9.3f %9.3f %9d\n", day, file.back().open,
+                      file.back().high, file.back().low, file.back().close, file.back().volume);
+    price = close;
+  }
+  m_dir.Write("HOLI.txt", text);
+  ASSERT_TRUE(StartServers());
+  StartFeed(Config());
+  const int days = int((std::time(nullptr) - Local(2024, 6, 1)) / 86400);
+  auto daily = Chart(BarInterval::Daily, days, "HOLI");
+  ASSERT_TRUE(WaitFor([&] { return daily->m_load_complete; }, 20000));
+  std::vector<CBar> july;
+  for (const CBar& bar : daily->GetBars()) {
+    if (bar.time >= Local(2024, 7, 1) && bar.time <= Local(2024, 7, 31)) july.push_back(bar);
+  }
+  ASSERT_EQ(july.size(), file.size());
+  for (size_t i = 0; i < file.size(); ++i) {
+    SCOPED_TRACE(file[i].day);
+    EXPECT_EQ(july[i].time, Local(2024, 7, file[i].day));
+    EXPECT_FLOAT_EQ(july[i].open, float(file[i].open));
+    EXPECT_FLOAT_EQ(july[i].high, float(file[i].high));
+    EXPECT_FLOAT_EQ(july[i].low, float(file[i].low));
+    EXPECT_FLOAT_EQ(july[i].close, float(file[i].close));
+    EXPECT_EQ(july[i].volume, file[i].volume);
+  }
+}

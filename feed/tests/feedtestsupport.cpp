@@ -11,28 +11,14 @@
 #include <QThread>
 #include <cstring>
 
+#include "base/bytecodec.h"
+
 namespace {
 
-void Put32(std::vector<uint8_t>& p, size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[offset + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(std::vector<uint8_t>& p, size_t offset, uint16_t v) {
-  p[offset] = static_cast<uint8_t>(v);
-  p[offset + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutF32(std::vector<uint8_t>& p, size_t offset, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  Put32(p, offset, bits);
-}
-void PutF64(std::vector<uint8_t>& p, size_t offset, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  Put32(p, offset, static_cast<uint32_t>(bits));
-  Put32(p, offset + 4, static_cast<uint32_t>(bits >> 32));
-}
-void PutText(std::vector<uint8_t>& p, size_t offset, const std::string& text) {
-  std::memcpy(p.data() + offset, text.data(), text.size());
+// Writes `text` at the writer's position, without a terminator (the payload is zero-filled).
+void PutText(CByteWriter& w, size_t offset, const std::string& text) {
+  w.Seek(offset);
+  w.Bytes(text.data(), text.size());
 }
 
 CFeedRecord Record(int32_t type, uint16_t tag, const std::string& symbol,
@@ -69,57 +55,65 @@ void PumpFor(int ms) {
 
 CFeedRecord HistoryRecord(const std::string& symbol, uint16_t tag, bool last,
                           const std::vector<CTestBar>& bars) {
-  std::vector<uint8_t> p(100 + 24 * bars.size());
-  Put32(p, 12, static_cast<uint32_t>(bars.size()));
-  PutText(p, 20, symbol);
-  Put32(p, 72, last ? 1 : 0);
-  Put16(p, 76, tag);
-  for (size_t i = 0; i < bars.size(); ++i) {
-    const size_t r = 100 + 24 * i;
-    Put32(p, r, static_cast<uint32_t>(bars[i].time));
-    PutF32(p, r + 4, static_cast<float>(bars[i].high));
-    PutF32(p, r + 8, static_cast<float>(bars[i].low));
-    PutF32(p, r + 12, static_cast<float>(bars[i].open));
-    PutF32(p, r + 16, static_cast<float>(bars[i].close));
-    Put32(p, r + 20, static_cast<uint32_t>(bars[i].volume));
+  CByteWriter w(100 + 24 * bars.size());
+  w.Seek(12);
+  w.U32(static_cast<uint32_t>(bars.size()));
+  PutText(w, 20, symbol);
+  w.Seek(72);
+  w.U32(last ? 1 : 0);
+  w.Seek(76);
+  w.U16(tag);
+  w.Seek(100);
+  for (const CTestBar& bar : bars) {
+    w.I32(bar.time);
+    w.F32(static_cast<float>(bar.high));
+    w.F32(static_cast<float>(bar.low));
+    w.F32(static_cast<float>(bar.open));
+    w.F32(static_cast<float>(bar.close));
+    w.I32(bar.volume);
   }
-  return Record(3, tag, symbol, std::move(p));
+  return Record(3, tag, symbol, w.Take());
 }
 
 CFeedRecord BarRecord(const std::string& symbol, uint16_t tag, bool last,
                       const std::vector<CTestBar>& bars) {
-  std::vector<uint8_t> p(328 + 56 * bars.size());
-  PutText(p, 4, symbol);
-  Put16(p, 304, tag);
-  Put32(p, 312, last ? 1 : 0);
-  Put32(p, 316, static_cast<uint32_t>(bars.size()));
+  CByteWriter w(328 + 56 * bars.size());
+  PutText(w, 4, symbol);
+  w.Seek(304);
+  w.U16(tag);
+  w.Seek(312);
+  w.U32(last ? 1 : 0);
+  w.U32(static_cast<uint32_t>(bars.size()));
   for (size_t i = 0; i < bars.size(); ++i) {
-    const size_t r = 328 + 56 * i;
-    Put32(p, r, static_cast<uint32_t>(bars[i].time));
-    PutF64(p, r + 16, bars[i].open);
-    PutF64(p, r + 24, bars[i].high);
-    PutF64(p, r + 32, bars[i].low);
-    PutF64(p, r + 40, bars[i].close);
-    Put32(p, r + 48, static_cast<uint32_t>(bars[i].volume));
+    w.Seek(328 + 56 * i);
+    w.I32(bars[i].time);
+    w.Seek(328 + 56 * i + 16);
+    w.F64(bars[i].open);
+    w.F64(bars[i].high);
+    w.F64(bars[i].low);
+    w.F64(bars[i].close);
+    w.I32(bars[i].volume);
   }
-  return Record(7, tag, symbol, std::move(p));
+  return Record(7, tag, symbol, w.Take());
 }
 
 CFeedRecord TickRecord(const std::string& symbol, uint16_t tag, bool last,
                        const std::vector<CTestTick>& ticks) {
-  std::vector<uint8_t> p(324 + 40 * ticks.size());
-  PutText(p, 4, symbol);
-  Put16(p, 300, tag);
-  Put32(p, 308, last ? 1 : 0);
-  Put32(p, 312, static_cast<uint32_t>(ticks.size()));
+  CByteWriter w(324 + 40 * ticks.size());
+  PutText(w, 4, symbol);
+  w.Seek(300);
+  w.U16(tag);
+  w.Seek(308);
+  w.U32(last ? 1 : 0);
+  w.U32(static_cast<uint32_t>(ticks.size()));
   for (size_t i = 0; i < ticks.size(); ++i) {
-    const size_t r = 324 + 40 * i;
-    Put32(p, r, static_cast<uint32_t>(ticks[i].time));
-    Put32(p, r + 4, static_cast<uint32_t>(ticks[i].flags));
-    PutF64(p, r + 8, ticks[i].price);
-    Put32(p, r + 16, static_cast<uint32_t>(ticks[i].volume));
+    w.Seek(324 + 40 * i);
+    w.I32(ticks[i].time);
+    w.I32(ticks[i].flags);
+    w.F64(ticks[i].price);
+    w.I32(ticks[i].volume);
   }
-  return Record(6, tag, symbol, std::move(p));
+  return Record(6, tag, symbol, w.Take());
 }
 
 void CRecordingView::SetServerStatus(int server, int state) {

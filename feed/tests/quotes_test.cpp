@@ -274,3 +274,36 @@ TEST_F(QuoteHandlerTest, MissingHighLowOpenDoNotBecomeTheDaysRange) {
 }
 
 }  // namespace
+
+// A record with a negative total or trade volume is dropped whole, with one log line.
+TEST_F(QuoteHandlerTest, RecordsWithNegativeVolumesAreDroppedAndLogged) {
+  struct Case {
+    const char* name;
+    void (*handle)(const std::string&, const CQuoteRecord&);
+    int32_t tradeVol, totalVol;
+  };
+  const Case cases[] = {
+      {"GENERALLONG total", HandleGeneralLong, 200, -50000},
+      {"GENERALLONG trade", HandleGeneralLong, -200, 50000},
+      {"INTERNATIONALLONG total", HandleInternationalLong, 200, -1},
+      {"INTERNATIONALLONG trade", HandleInternationalLong, INT32_MIN, 50000},
+      {"LRT total", HandleLrt, 200, -7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLogCapture log;
+    auto daily = MakeSet(BarInterval::Daily, 5, "ES");
+    auto minutes = MakeSet(BarInterval::Minutes, 5, "ES");
+    daily->SetLoadComplete(true);
+    minutes->SetLoadComplete(true);
+    CQuoteRecord q = Quote('M');
+    q.last = 1000;
+    q.tradeVol = c.tradeVol;
+    q.totalVol = c.totalVol;
+    c.handle("ES", q);
+    EXPECT_EQ(daily->GetCount(), 0);
+    EXPECT_EQ(minutes->GetCount(), 0);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("ES: record with a negative volume dropped"), std::string::npos) << text;
+  }
+}

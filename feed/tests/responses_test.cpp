@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "base/strprintf.h"
 #include "data/barset.h"
 #include "data/tests/testsupport.h"
@@ -10,6 +13,12 @@
 #include "feed/tests/feedtestsupport.h"
 
 namespace {
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -178,6 +187,80 @@ TEST_F(FeedResponseTest, AnswersForGoneSetsAndBrokenPayloadsAreDropped) {
   m_feed->ProcessMDCMessage(cut);
   EXPECT_THAT(m_log.Text(), HasSubstr("record count 200 does not fit the payload"));
   EXPECT_THAT(m_log.Text(), HasSubstr("payload of 100 bytes is too short"));
+}
+
+// Records with a price that is not a finite number (or too large for the bars) or with a
+// negative volume never reach a bar set; each request logs one line for all of its dropped
+// records, on its last packet.
+TEST_F(FeedResponseTest, UnusableRecordsAreDroppedWithOneLinePerRequest) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    BarInterval interval;
+    CFeedRecord (*record)(const std::string&, uint16_t, bool, const std::vector<CTestBar>&);
+  };
+  const Case cases[] = {
+      {"MDCAPI_NOTIFY_HIST_RESPONSE", BarInterval::Daily, HistoryRecord},
+      {"MDCAPI_NOTIFY_BAR_RESPONSE", BarInterval::Minutes, BarRecord},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLogCapture log;
+    auto set = Set(c.interval);
+    const int step = c.interval == BarInterval::Daily ? 86400 : 300;
+    std::vector<CTestBar> first = Bars(Local(2024, 3, 4, 10), step, 4);
+    first[1].close = nan;
+    first[2].volume = -5;
+    std::vector<CTestBar> second = Bars(Local(2024, 3, 4, 10) + 4 * step, step, 3);
+    second[0].high = inf;
+    // Bar records carry doubles: one that no float holds is as bad as an infinite one.
+    second[2].low = c.interval == BarInterval::Daily ? -inf : 1e300;
+    m_feed->ProcessMDCMessage(c.record("IBM", set->GetId(), false, first));
+    EXPECT_EQ(log.Text().find("dropped"), std::string::npos);
+    m_feed->ProcessMDCMessage(c.record("IBM", set->GetId(), true, second));
+    EXPECT_EQ(set->GetCount(), 3);
+    for (const CBar& bar : set->GetBars()) {
+      EXPECT_TRUE(std::isfinite(bar.high) && std::isfinite(bar.low) && std::isfinite(bar.close));
+      EXPECT_GE(bar.volume, 0);
+    }
+    const std::string line = std::string(c.what) +
+                             ": 4 records for IBM with a price that is not a number or a "
+                             "negative volume dropped";
+    EXPECT_EQ(Occurrences(log.Text(), line), 1u) << log.Text();
+  }
+
+  CLogCapture log;
+  auto ticks = Set(BarInterval::Ticks);
+  ticks->m_ticks_per_bar = 1;
+  const int32_t t0 = Local(2024, 3, 4, 10);
+  m_feed->ProcessMDCMessage(TickRecord("IBM", ticks->GetId(), true,
+                                       {{t0, 1, 50.0, 10},
+                                        {t0 + 1, 1, nan, 10},
+                                        {t0 + 2, 1, 50.5, -10},
+                                        {t0 + 3, 1, 1e300, 10},
+                                        {t0 + 4, 1, 51.0, 10}}));
+  EXPECT_EQ(ticks->GetCount(), 2);
+  EXPECT_EQ(Occurrences(log.Text(), "MDCAPI_NOTIFY_TIC_RESPONSE_EX: 3 records for IBM"), 1u)
+      << log.Text();
+}
+
+// A symbol from the server reaches the log with its control characters escaped: it cannot
+// break a line or forge one.
+TEST_F(FeedResponseTest, PeerSymbolsAreLoggedWithControlCharactersEscaped) {
+  auto set = Set(BarInterval::Daily);
+  CLogCapture log;
+  m_feed->ProcessMDCMessage(
+      HistoryRecord("IBM\nFORGED\x1b", set->GetId(), true, Bars(Local(2024, 3, 4), 86400, 1)));
+  CFeedRecord shortQuote;
+  shortQuote.type = MDCAPI_DM_GENERALLONG;
+  shortQuote.symbol = "ES\r\nFORGED";
+  m_feed->ProcessMDCMessage(shortQuote);
+  const std::string text = log.Text();
+  EXPECT_THAT(text, HasSubstr("symbol: IBM\\nFORGED\\x1b, count: 1"));
+  EXPECT_THAT(text, HasSubstr("for ES\\r\\nFORGED is too short"));
+  EXPECT_EQ(text.find("\nFORGED"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
 TEST_F(FeedResponseTest, RequestErrorsAndStatusRecordsReachTheUser) {

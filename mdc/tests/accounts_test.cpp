@@ -5,6 +5,8 @@
 
 #include "base/tests/tempdir.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 TEST(Accounts, StoresSaltedHashesAndChecksPasswords) {
   CTempDir dir;
   const std::string path = dir.File("accounts");

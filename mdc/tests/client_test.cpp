@@ -13,6 +13,8 @@
 #include "mdc/tests/mdctestsupport.h"
 #include "mdc/wire.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 class ClientTest : public ::testing::Test {
@@ -273,7 +275,7 @@ class DataManagerTest : public ClientTest {
   }
 };
 
-int32_t QuoteTime(const CQuoteRecord& q) {
+int32_t QuoteTime(const MdcQuoteRecord& q) {
   tm utc{};
   utc.tm_year = q.year - 1900;
   utc.tm_mon = q.month - 1;
@@ -312,7 +314,7 @@ TEST_F(DataManagerTest, GoodMessageThenQuotesThatWalkTheModelsTrades) {
   const auto general = dm.WaitFor(MDCAPI_DM_GENERALLONG);
   ASSERT_TRUE(general);
   EXPECT_EQ(general->symbol, "IBM");
-  CQuoteRecord q;
+  MdcQuoteRecord q;
   ASSERT_TRUE(DecodeQuoteRecord(general->data.data(), general->data.size(), &q));
   EXPECT_EQ(q.presence & kQUpdateTime, kQUpdateTime);
   EXPECT_EQ(q.presence & (kQLast | kQBid | kQAsk), kQLast | kQBid | kQAsk);
@@ -366,7 +368,7 @@ TEST_F(DataManagerTest, LiveTradesDuringTheSessionCarryTheTradeBits) {
   for (int i = 0; i < 200 && trades < 3; ++i) {
     const auto m = dm.WaitFor(MDCAPI_DM_GENERALLONG);
     ASSERT_TRUE(m);
-    CQuoteRecord q;
+    MdcQuoteRecord q;
     ASSERT_TRUE(DecodeQuoteRecord(m->data.data(), m->data.size(), &q));
     EXPECT_NE(q.statusBits & QSOPEN, 0);
     if (!(q.statusBits & QSREALTIMETRADEORBIDASK)) continue;

@@ -14,6 +14,8 @@
 #include "mdc/tests/mdctestsupport.h"
 #include "mdc/wire.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 std::vector<uint8_t> Frame(uint16_t type, const std::vector<uint8_t>& body) {
@@ -112,12 +114,12 @@ class HostileTest : public ::testing::Test {
 
 TEST_F(HostileTest, LibraryDropsBadFramesAndClosesTheConnection) {
   std::vector<uint8_t> oversized(8, 0);
-  PutU32(oversized.data(), 0x80000000u);
-  PutU16(oversized.data() + 4, kFrameMessage);
+  le::PutU32(oversized.data(), 0x80000000u);
+  le::PutU16(oversized.data() + 4, kFrameMessage);
   std::vector<uint8_t> tooMany(kBarHeaderSize + kBarRecordSize, 0);
-  PutI32(tooMany.data() + 316, 2);  // two records, room for one
+  le::PutI32(tooMany.data() + 316, 2);  // two records, room for one
   std::vector<uint8_t> negative(kHistHeaderSize, 0);
-  PutI32(negative.data() + 12, -5);
+  le::PutI32(negative.data() + 12, -5);
   std::vector<uint8_t> shortQuote(50, 0);
   std::vector<uint8_t> badLrt = {3, 0, 19, MDCAPI_LRT_LONG, 4, 0, 1, 2, 3, 4};
   // A message whose symbol length runs past the frame.
@@ -209,7 +211,7 @@ TEST_F(HostileTest, ServerSurvivesBadClients) {
   };
 
   std::vector<uint8_t> oversized(8, 0);
-  PutU32(oversized.data(), 0xffffffffu);
+  le::PutU32(oversized.data(), 0xffffffffu);
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -300,7 +302,7 @@ TEST_F(HostileTest, DataManagerSurvivesBadClients) {
   logon.Str("raw");
   const std::vector<uint8_t> logonFrame = logon.Finish();
   std::vector<uint8_t> oversized(8, 0);
-  PutU32(oversized.data(), 0x7fffffffu);
+  le::PutU32(oversized.data(), 0x7fffffffu);
   EXPECT_TRUE(exchange(oversized));
   EXPECT_TRUE(ServerLogged("larger than allowed"));
   EXPECT_TRUE(exchange(Frame(kFrameDMAdd, {1, 0, 0, 0})));
@@ -310,4 +312,69 @@ TEST_F(HostileTest, DataManagerSurvivesBadClients) {
   CTestClient dm;
   ASSERT_EQ(dm.Open(manager.Address(), MDCAPI_CONN_DM), 0);
   ASSERT_TRUE(dm.WaitFor(MDCAPI_DM_MESSAGE));
+}
+
+// Names and texts a peer sends reach the log with their control characters escaped, so a
+// line break in a user name cannot forge a line.
+TEST_F(HostileTest, PeerTextsAreLoggedWithControlCharactersEscaped) {
+  CTempDir dir;
+  CMdcdOptions options;
+  options.port = 0;
+  options.refusalDelayMs = 0;
+  options.accountsFile = MakeAccountsFile(dir.Path());
+  CServerThread server(options);
+  CMdcdmOptions dmOptions;
+  dmOptions.serverPort = server.Port();
+  dmOptions.port = 0;
+  CManagerThread manager(dmOptions);
+
+  const std::string forged = "evil\n2026-01-01 00:00:00 log-on of \"admin\" accepted\x1b[2J\\";
+  const std::string escaped = "evil\\n2026-01-01 00:00:00 log-on of \"admin\" accepted\\x1b[2J\\\\";
+  struct Case {
+    const char* name;
+    int port;
+    int32_t kind;
+    std::string user;
+    std::string password;
+    std::string formatCommand;  // sent after the log-on when not empty
+  };
+  const Case cases[] = {
+      {"refused by mdcd", server.Port(), MDCAPI_CONN_HIST, forged, "wrong", ""},
+      {"accepted by mdcd", server.Port(), MDCAPI_CONN_TIC, kTestUser, kTestPassword, ""},
+      {"wrong kind at mdcdm", manager.Port(), MDCAPI_CONN_TIC, forged, "x", ""},
+      {"format command at mdcdm", manager.Port(), MDCAPI_CONN_DM, kTestUser, kTestPassword, forged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_serverLog.clear();
+    }
+    CWireWriter logon(kFrameLogon);
+    logon.U16(kWireVersion);
+    logon.U16(uint16_t(c.kind));
+    logon.Str(c.user);
+    logon.Str(c.password);
+    logon.Str(forged);
+    std::string error;
+    const int fd = ConnectTcp("127.0.0.1", c.port, &error);
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, 2000);
+    std::vector<uint8_t> bytes = logon.Finish();
+    [[maybe_unused]] ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (!c.formatCommand.empty()) {
+      ASSERT_TRUE(WaitUntil([&] { return ServerLogged("confirmed"); }));
+      CWireWriter add(kFrameDMAdd);
+      add.I32(0);
+      add.Str(c.formatCommand);
+      bytes = add.Finish();
+      n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return ServerLogged(escaped); }));
+    close(fd);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string& line : m_serverLog) {
+      EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    }
+  }
 }

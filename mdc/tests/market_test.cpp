@@ -10,6 +10,8 @@
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 class MarketTest : public ::testing::Test {
@@ -209,4 +211,89 @@ TEST_F(MarketTest, ShippedSamplesLoad) {
   const auto minute = market.MinuteBars("ACME", Local(2024, 3, 26), Local(2024, 3, 26, 23), 5, now);
   ASSERT_EQ(minute.size(), 78u);
   ExpectDailyMatches(acme[acme.size() - 3], Fold(minute));
+}
+
+// Inside a bar file's range only the file's bars are served (a missing day is a holiday);
+// around it the model meets the file's ends with the file's usual volume instead of jumping to
+// a price of its own.
+TEST_F(MarketTest, FileRangeHoldsOnlyFileBarsAndTheModelMeetsItsEnds) {
+  CTempDir dir;
+  dir.Write("HOLI.txt",
+            "Date     Time     Open      High      Low       Close      Volume\n"
+            "20240701 0000    52.000    52.800    51.700    52.500     40000\n"
+            "20240702 0000    52.500    53.000    52.100    52.200     42000\n"
+            "20240703 0000    52.200    52.400    51.800    52.000     38000\n"
+            "20240705 0000    52.000    52.600    51.900    52.400     41000\n"
+            "20240708 0000    52.400    52.900    52.300    52.700     39000\n");
+  CMarketData market(dir.Path());
+  const int32_t now = Local(2024, 9, 1);
+  const auto bars = market.DailyBars("HOLI", Local(2024, 6, 17), Local(2024, 7, 19, 23), now);
+  std::vector<CHistRecord> before, inside, after;
+  for (const CHistRecord& b : bars) {
+    (b.time < Local(2024, 7, 1)   ? before
+     : b.time > Local(2024, 7, 8) ? after
+                                  : inside)
+        .push_back(b);
+  }
+  struct FileBar {
+    int32_t time;
+    float open, high, low, close;
+    int32_t volume;
+  };
+  const FileBar file[] = {
+      {Local(2024, 7, 1), 52.0f, 52.8f, 51.7f, 52.5f, 40000},
+      {Local(2024, 7, 2), 52.5f, 53.0f, 52.1f, 52.2f, 42000},
+      {Local(2024, 7, 3), 52.2f, 52.4f, 51.8f, 52.0f, 38000},
+      {Local(2024, 7, 5), 52.0f, 52.6f, 51.9f, 52.4f, 41000},
+      {Local(2024, 7, 8), 52.4f, 52.9f, 52.3f, 52.7f, 39000},
+  };
+  ASSERT_EQ(inside.size(), std::size(file));  // no bar on the holiday of July 4
+  for (size_t i = 0; i < inside.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(inside[i].time, file[i].time);
+    EXPECT_FLOAT_EQ(inside[i].open, file[i].open);
+    EXPECT_FLOAT_EQ(inside[i].high, file[i].high);
+    EXPECT_FLOAT_EQ(inside[i].low, file[i].low);
+    EXPECT_FLOAT_EQ(inside[i].close, file[i].close);
+    EXPECT_EQ(inside[i].volume, file[i].volume);
+  }
+  ASSERT_EQ(after.size(), 9u);
+  ASSERT_EQ(before.size(), 10u);
+  // The model's first day opens near the last close and its last day before the file closes
+  // near the first open: a day's usual move, not a jump to another price level.
+  EXPECT_NEAR(after.front().open, 52.7, 52.7 * 0.04);
+  EXPECT_NEAR(before.back().close, 52.0, 52.0 * 0.04);
+  for (const CHistRecord& b : after) {
+    EXPECT_NEAR(b.close, 52.7, 52.7 * 0.2);
+    EXPECT_GE(b.volume, 40000 * 3 / 4 - 1);
+    EXPECT_LE(b.volume, 40000 * 5 / 4 + 1);
+  }
+}
+
+// A bar file is read as plain bars: no bar set is registered and no message is shown (the
+// server has no one to show it to); lines out of order are put in order, a later line for the
+// same day replaces an earlier one, and the bars before a bad line are kept.
+TEST_F(MarketTest, FilesAreReadAsPlainBarsWithoutSetsOrMessages) {
+  CTempDir dir;
+  dir.Write("ODD.txt",
+            "Date     Time     Open      High      Low       Close      Volume\n"
+            "20240305 0000    10.500    12.000    10.250    11.750     20000\n"
+            "20240304 0000    10.000    11.000     9.500    10.500     10000\n"
+            "20240305 0000    10.500    12.500    10.250    12.250     25000\n"
+            "20241399 0000    10.000    11.000     9.500    10.500     10000\n"
+            "20240306 0000    10.000    11.000     9.500    10.500     10000\n");
+  CRecordingPrompts prompts;
+  const uint16_t before = MakeSet(BarInterval::Daily)->GetId();
+  CMarketData market(dir.Path());
+  const auto bars = market.DailyBars("ODD", Local(2024, 3, 4), Local(2024, 3, 5, 23), INT32_MAX);
+  const uint16_t after = MakeSet(BarInterval::Daily)->GetId();
+  EXPECT_EQ(after, uint16_t(before + 1));
+  EXPECT_TRUE(prompts.messages.empty());
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[0].time, Local(2024, 3, 4));
+  EXPECT_FLOAT_EQ(bars[1].close, 12.25f);
+  EXPECT_EQ(bars[1].volume, 25000);
+  // March 6 lies after the bad line: not on file, so the model's.
+  EXPECT_EQ(market.DailyBars("ODD", Local(2024, 3, 6), Local(2024, 3, 6, 23), INT32_MAX).size(),
+            1u);
 }

@@ -6,6 +6,8 @@
 #include "mdc/net.h"
 #include "mdc/payloads.h"
 
+namespace mdc {
+
 std::string MakeAccountsFile(const std::string& folder) {
   const std::string path = folder + "/accounts";
   std::string error;
@@ -153,3 +155,5 @@ std::vector<std::string> CMdcLogCapture::Lines() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_lines;
 }
+
+}  // namespace mdc

@@ -17,6 +17,8 @@
 #include "mdc/mdcd.h"
 #include "mdc/mdcdm.h"
 
+namespace mdc {
+
 inline constexpr const char* kTestUser = "trader";
 inline constexpr const char* kTestPassword = "s3cret pass";
 
@@ -119,3 +121,5 @@ bool WaitUntil(F condition, int timeoutMs = 5000) {
   }
   return true;
 }
+
+}  // namespace mdc

@@ -13,6 +13,8 @@
 #include "mdc/payloads.h"
 #include "mdc/tests/mdctestsupport.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 // A child process that is stopped with SIGTERM when the object goes.
@@ -119,4 +121,7 @@ TEST(Processes, AccountsServerAndDataManagerFromTheCommandLine) {
   const auto good = dm.WaitFor(MDCAPI_DM_MESSAGE, 10000);
   ASSERT_TRUE(good);
   EXPECT_EQ(good->symbol.rfind("Good", 0), 0u);
+  // Both programs end cleanly on SIGTERM.
+  EXPECT_EQ(manager.Stop(), 0);
+  EXPECT_EQ(server->Stop(), 0);
 }

@@ -14,6 +14,8 @@
 #include "mdc/serverlog.h"
 #include "mdc/tests/mdctestsupport.h"
 
+using namespace mdc;  // NOLINT: the stand-in under test
+
 namespace {
 
 bool ReadExact(int fd, uint8_t* out, size_t n) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "mdc/mdcapi.h"
 #include "mdc/mdcdm.h"
 #include "mdc/net.h"
 #include "mdc/payloads.h"
+
+using namespace mdc;  // NOLINT: the stand-in under test
 
 TEST(HostPort, ParsesTheFormsAndRefusesBadOnes) {
   struct Case {
@@ -55,12 +59,12 @@ TEST(FrameSplitter, CutsFramesAcrossChunksAndRefusesBadHeaders) {
     ASSERT_EQ(s.Next(&type, &body, &size), CFrameSplitter::Result::kFrame);
     EXPECT_EQ(type, kFrameStatus);
     ASSERT_EQ(size, 4u);
-    EXPECT_EQ(GetI32(body), 2);
+    EXPECT_EQ(le::GetI32(body), 2);
   }
   EXPECT_EQ(s.Next(&type, &body, &size), CFrameSplitter::Result::kNone);
 
   uint8_t huge[8] = {};
-  PutU32(huge, kMaxFrameBody + 1);
+  le::PutU32(huge, kMaxFrameBody + 1);
   CFrameSplitter big;
   big.Append(huge, sizeof huge);
   EXPECT_EQ(big.Next(&type, &body, &size), CFrameSplitter::Result::kBad);
@@ -109,43 +113,43 @@ TEST(AnswerPayloads, LayoutsAndCountChecks) {
   const CHistRecord hist[2] = {{100, 12.5f, 10.25f, 11, 12, 3000}, {200, 13, 11, 12, 12.75f, 40}};
   std::vector<uint8_t> p = MakeHistPacket(h, hist, 2);
   ASSERT_EQ(p.size(), 100u + 2 * 24);
-  EXPECT_EQ(GetI32(p.data() + 12), 2);
+  EXPECT_EQ(le::GetI32(p.data() + 12), 2);
   EXPECT_STREQ(reinterpret_cast<const char*>(p.data() + 20), "MSFT");
-  EXPECT_EQ(GetI32(p.data() + 72), 1);
-  EXPECT_EQ(GetU16(p.data() + 76), 4242);
+  EXPECT_EQ(le::GetI32(p.data() + 72), 1);
+  EXPECT_EQ(le::GetU16(p.data() + 76), 4242);
   const uint8_t* r1 = p.data() + 100 + 24;
-  EXPECT_EQ(GetI32(r1), 200);
-  EXPECT_EQ(GetF32(r1 + 4), 13.0f);
-  EXPECT_EQ(GetF32(r1 + 8), 11.0f);
-  EXPECT_EQ(GetF32(r1 + 12), 12.0f);
-  EXPECT_EQ(GetF32(r1 + 16), 12.75f);
-  EXPECT_EQ(GetI32(r1 + 20), 40);
+  EXPECT_EQ(le::GetI32(r1), 200);
+  EXPECT_EQ(le::GetF32(r1 + 4), 13.0f);
+  EXPECT_EQ(le::GetF32(r1 + 8), 11.0f);
+  EXPECT_EQ(le::GetF32(r1 + 12), 12.0f);
+  EXPECT_EQ(le::GetF32(r1 + 16), 12.75f);
+  EXPECT_EQ(le::GetI32(r1 + 20), 40);
 
   const CBarRecord bar = {300, 1.5, 2.5, 1.25, 2.0, 77};
   p = MakeBarPacket(h, 5, &bar, 1);
   ASSERT_EQ(p.size(), 328u + 56);
   EXPECT_STREQ(reinterpret_cast<const char*>(p.data() + 4), "MSFT");
-  EXPECT_EQ(GetU16(p.data() + 304), 4242);
-  EXPECT_EQ(GetI32(p.data() + 312), 1);
-  EXPECT_EQ(GetI32(p.data() + 316), 1);
-  EXPECT_EQ(GetI32(p.data() + 328), 300);
-  EXPECT_EQ(GetF64(p.data() + 328 + 16), 1.5);
-  EXPECT_EQ(GetF64(p.data() + 328 + 24), 2.5);
-  EXPECT_EQ(GetF64(p.data() + 328 + 32), 1.25);
-  EXPECT_EQ(GetF64(p.data() + 328 + 40), 2.0);
-  EXPECT_EQ(GetI32(p.data() + 328 + 48), 77);
+  EXPECT_EQ(le::GetU16(p.data() + 304), 4242);
+  EXPECT_EQ(le::GetI32(p.data() + 312), 1);
+  EXPECT_EQ(le::GetI32(p.data() + 316), 1);
+  EXPECT_EQ(le::GetI32(p.data() + 328), 300);
+  EXPECT_EQ(le::GetF64(p.data() + 328 + 16), 1.5);
+  EXPECT_EQ(le::GetF64(p.data() + 328 + 24), 2.5);
+  EXPECT_EQ(le::GetF64(p.data() + 328 + 32), 1.25);
+  EXPECT_EQ(le::GetF64(p.data() + 328 + 40), 2.0);
+  EXPECT_EQ(le::GetI32(p.data() + 328 + 48), 77);
 
   const CTickRecord tick = {400, kTickFlagTrade, 9.75, 300, 9.74, 9.76};
   h.last = 0;
   p = MakeTickPacket(h, &tick, 1);
   ASSERT_EQ(p.size(), 324u + 40);
-  EXPECT_EQ(GetU16(p.data() + 300), 4242);
-  EXPECT_EQ(GetI32(p.data() + 308), 0);
-  EXPECT_EQ(GetI32(p.data() + 312), 1);
-  EXPECT_EQ(GetI32(p.data() + 324), 400);
-  EXPECT_EQ(GetI32(p.data() + 324 + 4), 1);
-  EXPECT_EQ(GetF64(p.data() + 324 + 8), 9.75);
-  EXPECT_EQ(GetI32(p.data() + 324 + 16), 300);
+  EXPECT_EQ(le::GetU16(p.data() + 300), 4242);
+  EXPECT_EQ(le::GetI32(p.data() + 308), 0);
+  EXPECT_EQ(le::GetI32(p.data() + 312), 1);
+  EXPECT_EQ(le::GetI32(p.data() + 324), 400);
+  EXPECT_EQ(le::GetI32(p.data() + 324 + 4), 1);
+  EXPECT_EQ(le::GetF64(p.data() + 324 + 8), 9.75);
+  EXPECT_EQ(le::GetI32(p.data() + 324 + 16), 300);
 
   // Counts that do not fit the payload are caught for every layout.
   struct Bad {
@@ -160,13 +164,13 @@ TEST(AnswerPayloads, LayoutsAndCountChecks) {
     SCOPED_TRACE(b.type);
     std::vector<uint8_t> payload(b.header + 2 * b.record, 0);
     std::string why;
-    PutI32(payload.data() + b.countAt, 2);
+    le::PutI32(payload.data() + b.countAt, 2);
     EXPECT_TRUE(CheckAnswerPayload(b.type, payload.data(), payload.size(), &why));
-    PutI32(payload.data() + b.countAt, 3);
+    le::PutI32(payload.data() + b.countAt, 3);
     EXPECT_FALSE(CheckAnswerPayload(b.type, payload.data(), payload.size(), &why));
-    PutI32(payload.data() + b.countAt, -1);
+    le::PutI32(payload.data() + b.countAt, -1);
     EXPECT_FALSE(CheckAnswerPayload(b.type, payload.data(), payload.size(), &why));
-    PutI32(payload.data() + b.countAt, 0x7fffffff);
+    le::PutI32(payload.data() + b.countAt, 0x7fffffff);
     EXPECT_FALSE(CheckAnswerPayload(b.type, payload.data(), payload.size(), &why));
     EXPECT_FALSE(CheckAnswerPayload(b.type, payload.data(), b.header - 1, &why));
   }
@@ -190,36 +194,36 @@ TEST(QuoteRecords, FieldsSitAtTheirOffsets) {
   q.trades = 77;
   const std::vector<uint8_t> b = QuoteRecordOf(q);
   ASSERT_EQ(b.size(), kQuoteRecordSize);
-  const uint32_t presence = GetU32(b.data());
+  const uint32_t presence = le::GetU32(b.data());
   for (uint32_t bit : {kQLast, kQBid, kQAsk, kQHigh, kQLow, kQOpen, kQTradeVol, kQTotalVol, kQBase,
                        kQUpdateTime, kQStatus}) {
     EXPECT_EQ(presence & bit, bit) << std::hex << bit;
   }
   EXPECT_EQ(b[84], 'N');
-  EXPECT_EQ(GetI32(b.data() + 8), 123456);   // Last at N: v * 0.001
-  EXPECT_EQ(GetI32(b.data() + 12), 123450);  // Bid
-  EXPECT_EQ(GetI32(b.data() + 16), 123460);  // Ask
-  EXPECT_EQ(GetI32(b.data() + 20), 125000);  // High
-  EXPECT_EQ(GetI32(b.data() + 24), 119500);  // Low
-  EXPECT_EQ(GetI32(b.data() + 28), 120000);  // Open
-  EXPECT_EQ(GetI32(b.data() + 48), 300);     // TradeVol
-  EXPECT_EQ(GetI32(b.data() + 52), 123456);  // TotalVol
-  EXPECT_EQ(b[87], 20);                      // second
-  EXPECT_EQ(b[88], 13);                      // minute
-  EXPECT_EQ(b[89], 22);                      // hour, UTC
-  EXPECT_EQ(b[90], 14);                      // day
-  EXPECT_EQ(b[91], 11);                      // month 1-12
-  EXPECT_EQ(GetU16(b.data() + 92), 2023);
-  EXPECT_EQ(GetU16(b.data() + 94), 77);
+  EXPECT_EQ(le::GetI32(b.data() + 8), 123456);   // Last at N: v * 0.001
+  EXPECT_EQ(le::GetI32(b.data() + 12), 123450);  // Bid
+  EXPECT_EQ(le::GetI32(b.data() + 16), 123460);  // Ask
+  EXPECT_EQ(le::GetI32(b.data() + 20), 125000);  // High
+  EXPECT_EQ(le::GetI32(b.data() + 24), 119500);  // Low
+  EXPECT_EQ(le::GetI32(b.data() + 28), 120000);  // Open
+  EXPECT_EQ(le::GetI32(b.data() + 48), 300);     // TradeVol
+  EXPECT_EQ(le::GetI32(b.data() + 52), 123456);  // TotalVol
+  EXPECT_EQ(b[87], 20);                          // second
+  EXPECT_EQ(b[88], 13);                          // minute
+  EXPECT_EQ(b[89], 22);                          // hour, UTC
+  EXPECT_EQ(b[90], 14);                          // day
+  EXPECT_EQ(b[91], 11);                          // month 1-12
+  EXPECT_EQ(le::GetU16(b.data() + 92), 2023);
+  EXPECT_EQ(le::GetU16(b.data() + 94), 77);
   EXPECT_EQ(b[100], QSREALTIMETRADEORBIDASK | QSOPEN);
 
   q.trade = false;
   q.sessionOpen = false;
   q.last = 9.8765;
   const std::vector<uint8_t> s = QuoteRecordOf(q);
-  EXPECT_EQ(GetU32(s.data()) & kQTradeVol, 0u);
+  EXPECT_EQ(le::GetU32(s.data()) & kQTradeVol, 0u);
   EXPECT_EQ(s[84], 'O');
-  EXPECT_EQ(GetI32(s.data() + 8), 98765);
+  EXPECT_EQ(le::GetI32(s.data() + 8), 98765);
   EXPECT_EQ(s[100], 0);
   EXPECT_TRUE(IsInternational("BMW.DE"));
   EXPECT_FALSE(IsInternational("IBM"));
@@ -302,4 +306,36 @@ TEST(LrtReader, WalksFieldsAndRefusesMalformedPayloads) {
   const std::vector<uint8_t> big = many.Finish();
   EXPECT_EQ(MdcLrtLoad(reader, big.data(), int32_t(big.size())), MDCAPI_SUCCESS);
   MdcLrtDestroy(reader);
+}
+
+// The change (last - previous) of prices at the ends of the encoded range is kept to the range,
+// in the quote record and in the LRT record alike.
+TEST(QuoteRecords, ChangeOfExtremePricesIsClampedNotWrapped) {
+  struct Case {
+    double last, prev;
+    int32_t change;
+  };
+  const Case cases[] = {
+      {3e6, -3e6, INT32_MAX},
+      {-3e6, 3e6, INT32_MIN},
+      {3e6, 0, INT32_MAX},
+      {150.25, 150, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    CLiveQuote q;
+    q.symbol = "IBM";
+    q.time = 1700000000;
+    q.last = c.last;
+    q.prev = c.prev;
+    const std::vector<uint8_t> record = QuoteRecordOf(q);
+    EXPECT_EQ(le::GetI32(record.data() + 40), c.change);
+    const std::vector<uint8_t> lrt = LrtRecordOf(q);
+    std::vector<LrtField> fields;
+    ASSERT_TRUE(ParseLrtPayload(lrt, &fields));
+    const auto change = std::find_if(fields.begin(), fields.end(),
+                                     [](const LrtField& f) { return f.id == kLrtChange; });
+    ASSERT_NE(change, fields.end());
+    EXPECT_EQ(le::GetI32(lrt.data() + change->offset), c.change);
+  }
 }
