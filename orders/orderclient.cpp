@@ -158,8 +158,11 @@ std::vector<std::string> OrderPluginFolders(const std::string& homeFolder) {
 int SelectStoredClient(const std::vector<std::string>& names, const std::string& stored,
                        bool* missing) {
   *missing = false;
-  if (names.empty()) return -1;
-  if (stored.empty()) return 0;
+  if (stored.empty()) return names.empty() ? -1 : 0;
+  if (names.empty()) {
+    *missing = true;
+    return -1;
+  }
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
