@@ -83,9 +83,18 @@ class CPaperWindow final : public QWidget {
   QLabel* m_totals = nullptr;
 };
 
+// The window's code lives in this library: it is destroyed when the library is unloaded, never
+// left behind for the application to delete later.
+struct CWindowHolder {
+  ~CWindowHolder() {
+    if (!window.isNull() && QCoreApplication::instance() != nullptr) delete window.data();
+  }
+  QPointer<CPaperWindow> window;
+};
+
 QPointer<CPaperWindow>& Window() {
-  static QPointer<CPaperWindow> window;
-  return window;
+  static CWindowHolder holder;
+  return holder.window;
 }
 
 }  // namespace
