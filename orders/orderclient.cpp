@@ -109,8 +109,7 @@ int COrderClientMap::LoadOrderClients(const std::vector<std::string>& folders,
       ++tried;
       auto client = std::make_unique<COrderClient>();
       if (client->Load(path)) {
-        LogPrintf("Order client \"%s\" loaded from %s", client->ClientName().c_str(),
-                  path.c_str());
+        LogPrintf("Order client \"%s\" loaded from %s", client->ClientName().c_str(), path.c_str());
         Add(std::move(client));
       } else {
         prompts.ShowMessage(StrPrintf(orderclienttext::kErrorWhileLoading, path.c_str()) +
@@ -163,7 +162,9 @@ int SelectStoredClient(const std::vector<std::string>& names, const std::string&
     *missing = true;
     return -1;
   }
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     if (name.size() < stored.size()) continue;

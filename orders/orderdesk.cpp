@@ -9,7 +9,9 @@
 
 namespace {
 
-int32_t SystemClock() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t SystemClock() {
+  return static_cast<int32_t>(std::time(nullptr));
+}
 
 template <typename List>
 std::vector<const COrder*> Pointers(const List& list) {
@@ -21,8 +23,8 @@ std::vector<const COrder*> Pointers(const List& list) {
 
 }  // namespace
 
-COrderDesk::COrderDesk(const COrderClientMap& clients, IUserPrompts& prompts,
-                       IOrderDeskView& view, std::string homeFolder, Clock clock)
+COrderDesk::COrderDesk(const COrderClientMap& clients, IUserPrompts& prompts, IOrderDeskView& view,
+                       std::string homeFolder, Clock clock)
     : m_clients(clients),
       m_prompts(prompts),
       m_view(view),
@@ -94,7 +96,9 @@ CTradeLog& COrderDesk::MakeLog() {
   return *m_log;
 }
 
-CTradeLog& COrderDesk::ShowTradeLog() { return MakeLog(); }
+CTradeLog& COrderDesk::ShowTradeLog() {
+  return MakeLog();
+}
 
 void COrderDesk::RefreshLog() {
   m_log->Refresh(Pointers(m_pending), Pointers(m_unsent), Pointers(m_placed));

@@ -7,10 +7,16 @@
 
 namespace {
 
-int32_t SystemClock() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t SystemClock() {
+  return static_cast<int32_t>(std::time(nullptr));
+}
 
-bool IsLongCode(int32_t code) { return code == 2 || code == 4 || code == 6 || code == 8; }
-bool IsShortCode(int32_t code) { return code == -2 || code == -4 || code == -6 || code == -8; }
+bool IsLongCode(int32_t code) {
+  return code == 2 || code == 4 || code == 6 || code == 8;
+}
+bool IsShortCode(int32_t code) {
+  return code == -2 || code == -4 || code == -6 || code == -8;
+}
 
 }  // namespace
 

@@ -43,7 +43,9 @@ std::string Upper(std::string text) {
   return text;
 }
 
-float LeadingFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+float LeadingFloat(const std::string& text) {
+  return std::strtof(text.c_str(), nullptr);
+}
 int32_t LeadingInt(const std::string& text) {
   return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }

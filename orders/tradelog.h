@@ -30,8 +30,8 @@ enum TradeLogColumn : int {
 
 namespace tradelogtext {
 inline constexpr std::array<const char*, kTradeLogColumns> kHeadings = {
-    "Date",        "Time",        "Symbol",     "Account",        "Order Side",
-    "Order Type",  "Order Price", "Order Size", "Execution Mode", "Status"};
+    "Date",       "Time",        "Symbol",     "Account",        "Order Side",
+    "Order Type", "Order Price", "Order Size", "Execution Mode", "Status"};
 inline constexpr const char* kPlaced = "Placed";
 inline constexpr const char* kPending = "Pending";
 inline constexpr const char* kInstantSuffix = "/IOE";

@@ -20,11 +20,17 @@ paper::CPaperBook& Book() {
 
 }  // namespace
 
-ODEX_EXPORT const char* ODEX_CALL GetClientVersion(void) { return ODEX_API_VERSION; }
+ODEX_EXPORT const char* ODEX_CALL GetClientVersion(void) {
+  return ODEX_API_VERSION;
+}
 
-ODEX_EXPORT const char* ODEX_CALL GetClientName(void) { return "Paper Trading"; }
+ODEX_EXPORT const char* ODEX_CALL GetClientName(void) {
+  return "Paper Trading";
+}
 
-ODEX_EXPORT void ODEX_CALL SetupClient(void) { paper::ShowPaperWindow(Book()); }
+ODEX_EXPORT void ODEX_CALL SetupClient(void) {
+  paper::ShowPaperWindow(Book());
+}
 
 ODEX_EXPORT void ODEX_CALL MakeOrder(const char* symbol, const char* side, int32_t quantity,
                                      const char* orderType, float price, const char* mode,

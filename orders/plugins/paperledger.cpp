@@ -91,8 +91,8 @@ double CAccount::OpenProfit() const {
   return open;
 }
 
-bool CLedger::Book(const std::string& account, const std::string& symbol,
-                   const std::string& side, int32_t quantity, double price) {
+bool CLedger::Book(const std::string& account, const std::string& symbol, const std::string& side,
+                   int32_t quantity, double price) {
   int64_t delta = 0;
   if (side == ODEX_SIDE_BUY) {
     delta = quantity;
@@ -133,8 +133,8 @@ std::string CLedger::Text() const {
   for (const auto& [name, a] : m_accounts) {
     out += "A," + CsvField(name) + "," + Number(a.cash) + "," + Number(a.realised) + "\n";
     for (const auto& [symbol, h] : a.holdings) {
-      out += "P," + CsvField(name) + "," + CsvField(symbol) + "," +
-             std::to_string(h.position) + "," + Number(h.average) + "," + Number(h.last) + "\n";
+      out += "P," + CsvField(name) + "," + CsvField(symbol) + "," + std::to_string(h.position) +
+             "," + Number(h.average) + "," + Number(h.last) + "\n";
     }
   }
   return out;
@@ -208,7 +208,9 @@ std::string PaperFolder() {
   return base + "/paper";
 }
 
-CPaperBook::CPaperBook(std::string folder) : m_folder(std::move(folder)) { Reload(); }
+CPaperBook::CPaperBook(std::string folder) : m_folder(std::move(folder)) {
+  Reload();
+}
 
 void CPaperBook::Reload() {
   if (!m_ledger.Parse(ReadFile(LedgerPath()))) {
@@ -218,8 +220,7 @@ void CPaperBook::Reload() {
 }
 
 bool CPaperBook::Order(int64_t time, const char* symbol, const char* side, int32_t quantity,
-                       const char* orderType, float price, const char* mode,
-                       const char* account) {
+                       const char* orderType, float price, const char* mode, const char* account) {
   auto text = [](const char* s) { return std::string(s != nullptr ? s : ""); };
   if (!MakeFolders(m_folder)) return false;
   const time_t value = static_cast<time_t>(time);
@@ -231,8 +232,7 @@ bool CPaperBook::Order(int64_t time, const char* symbol, const char* side, int32
   std::snprintf(priceText, sizeof priceText, "%.4f", static_cast<double>(price));
   std::string line = CsvField(stamp) + "," + CsvField(text(symbol)) + "," + CsvField(text(side)) +
                      "," + std::to_string(quantity) + "," + CsvField(text(orderType)) + "," +
-                     priceText + "," + CsvField(text(mode)) + "," + CsvField(text(account)) +
-                     "\n";
+                     priceText + "," + CsvField(text(mode)) + "," + CsvField(text(account)) + "\n";
 
   const std::string path = OrdersPath();
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -251,6 +251,8 @@ bool CPaperBook::Reset() {
   return MakeFolders(m_folder) && SaveLedger();
 }
 
-bool CPaperBook::SaveLedger() const { return ReplaceFile(LedgerPath(), m_ledger.Text()); }
+bool CPaperBook::SaveLedger() const {
+  return ReplaceFile(LedgerPath(), m_ledger.Text());
+}
 
 }  // namespace paper

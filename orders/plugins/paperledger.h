@@ -20,8 +20,8 @@ struct CHolding {
 };
 
 struct CAccount {
-  double cash = 0;      // proceeds of sales minus the cost of purchases
-  double realised = 0;  // profit of closed quantities
+  double cash = 0;                           // proceeds of sales minus the cost of purchases
+  double realised = 0;                       // profit of closed quantities
   std::map<std::string, CHolding> holdings;  // by symbol
 
   double OpenProfit() const;

@@ -1,6 +1,9 @@
 // Order client plug-ins: real libraries built by this test's CMake, copied into scratch plug-in
 // folders and loaded with dlopen as the program loads them.
+#include "orders/orderclient.h"
+
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/strprintf.h"
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
-#include "orders/orderclient.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(OrderClientTest, LoadingOneFile) {
     EXPECT_EQ(client.Load(path), c.ok);
     EXPECT_EQ(client.Ok(), c.ok);
     EXPECT_EQ(c.ok ? client.ClientName() : client.Error(), c.nameOrError);
-    if (c.ok) EXPECT_EQ(client.FileName(), path);
+    EXPECT_EQ(client.FileName(), path);  // recorded once the library loaded
   }
 }
 
@@ -77,8 +77,8 @@ TEST(OrderClientTest, FilesThatAreNotLibrariesAndRelativePathsDoNotLoad) {
 
 TEST(OrderClientTest, VersionTextsComparedBytewise) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"1.01", true}, {"1.1", true}, {"2.0", true}, {"1.01a", true}, {"1.00", false},
-      {"0.9", false}, {"", false},   {nullptr, false}, {"1.0", false}, {"10", true}};
+      {"1.01", true}, {"1.1", true}, {"2.0", true},    {"1.01a", true}, {"1.00", false},
+      {"0.9", false}, {"", false},   {nullptr, false}, {"1.0", false},  {"10", true}};
   for (const auto& [version, accepted] : cases) {
     EXPECT_EQ(OrderClientVersionAccepted(version), accepted) << (version ? version : "(null)");
   }
@@ -119,7 +119,9 @@ TEST(OrderClientTest, FolderLoadReportsEachBadFileAndGoesOn) {
   }
 }
 
-std::string ReadLog(const std::string& path) { return FileText(path); }
+std::string ReadLog(const std::string& path) {
+  return FileText(path);
+}
 
 // The plug-in found later wins a name: within a folder the later file name, across folders the
 // later folder (the user's plug-ins after the program's).
@@ -212,9 +214,8 @@ TEST(OrderClientTest, StoredClientSelection) {
     bool missing;
   };
   const std::vector<Case> cases = {
-      {names, "", 0, false},          {names, "Broker Two", 2, false},
-      {names, "broker", 1, false},    {names, "PAPER", 0, false},
-      {names, "Broker Three", 0, true}, {{}, "Paper", -1, true},
+      {names, "", 0, false},      {names, "Broker Two", 2, false},  {names, "broker", 1, false},
+      {names, "PAPER", 0, false}, {names, "Broker Three", 0, true}, {{}, "Paper", -1, true},
       {{}, "", -1, false},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,9 @@
 // Order generation: the calls the trade signal makes on its newest bar, through the order
 // interface, turned into orders with the chart's order-execution settings.
+#include "orders/ordergen.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -7,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/strprintf.h"
 #include "data/barset.h"
 #include "data/tests/testsupport.h"
-#include "orders/ordergen.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ int32_t Noon() {
   t.tm_isdst = -1;
   return static_cast<int32_t>(mktime(&t));
 }
-int32_t ThreeInTheMorning() { return Noon() - 9 * 3600; }
+int32_t ThreeInTheMorning() {
+  return Noon() - 9 * 3600;
+}
 
 class CPostedOrders final : public IOrderPoster {
  public:
@@ -331,9 +334,9 @@ TEST(OrderGenerationTest, TradingHoursCheck) {
 
 TEST(OrderGenerationTest, ExecutionModeText) {
   const std::vector<std::pair<uint8_t, const char*>> cases = {
-      {0x80, "FULL AUTO"}, {0x40, "SEMI AUTO"}, {0x20, "MANUAL"}, {0x81, "FULL AUTO"},
-      {0xC0, "SEMI AUTO"}, {0xA0, "MANUAL"},    {0xE2, "MANUAL"}, {0x01, ""},
-      {0x00, ""}};
+      {0x80, "FULL AUTO"}, {0x40, "SEMI AUTO"}, {0x20, "MANUAL"},
+      {0x81, "FULL AUTO"}, {0xC0, "SEMI AUTO"}, {0xA0, "MANUAL"},
+      {0xE2, "MANUAL"},    {0x01, ""},          {0x00, ""}};
   for (const auto& [flags, text] : cases) {
     EXPECT_EQ(ExecutionModeText(flags), text) << static_cast<int>(flags);
   }
@@ -353,8 +356,8 @@ TEST(OrderGenerationTest, StalePositionIsTakenOnce) {
   EXPECT_EQ(generator.OrderPosition(), 40);
   host.copy.m_positionSize = 500;  // what a settings dialog might write meanwhile
   generator.OrderSell(25, 0, true);
-  EXPECT_EQ(posted.Texts(), (std::vector<std::string>{"SELL 20 IBM MARKET 25.0000",
-                                                      "SELL 40 IBM MARKET 25.0000"}));
+  EXPECT_EQ(posted.Texts(),
+            (std::vector<std::string>{"SELL 20 IBM MARKET 25.0000", "SELL 40 IBM MARKET 25.0000"}));
 }
 
 }  // namespace

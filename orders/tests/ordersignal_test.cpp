@@ -1,12 +1,12 @@
 // Order generation driven by a real trade signal: a set replayed bar by bar, as live bars
 // arrive, with the generator as the signal's order interface.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/strprintf.h"
 #include "orders/ordergen.h"
@@ -31,7 +31,9 @@ class CPosted final : public IOrderPoster {
 };
 
 // Wednesday noon, inside the range of every daily set.
-int32_t Clock() { return kFirstDay + 12 * 3600; }
+int32_t Clock() {
+  return kFirstDay + 12 * 3600;
+}
 
 class OrderSignalTest : public SignalTestBase {};
 
@@ -40,9 +42,8 @@ class OrderSignalTest : public SignalTestBase {};
 // closing order on its exit bar, each at that bar's close with the slippage of its side, sized
 // by the contract size or, when it is on, the money-management size.
 TEST_F(OrderSignalTest, ReplayedBarsOrderTheTradeList) {
-  const std::vector<CIndicatorParam> params = {Mode(kTsNthBar), Int("NthBar", 3),
-                                               Bool("ENTERBARCLOSE", true),
-                                               Int("ContractSize", 10)};
+  const std::vector<CIndicatorParam> params = {
+      Mode(kTsNthBar), Int("NthBar", 3), Bool("ENTERBARCLOSE", true), Int("ContractSize", 10)};
   const int count = 160;
   const int warm = 60;
   const float buySlippage = 0.25f;

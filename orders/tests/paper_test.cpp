@@ -1,13 +1,13 @@
 // The paper-trading plug-in: its ledger rules, and the built odexpaper.so loaded as the program
 // loads it, writing its files into a scratch home folder.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
@@ -129,8 +129,7 @@ TEST(PaperPluginTest, OrdersFileAndLedger) {
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(lines[i + 1].size(), 8u);
     EXPECT_EQ(lines[i + 1][0].size(), std::string("2024-03-15 09:30:00").size());
-    EXPECT_EQ(std::vector<std::string>(lines[i + 1].begin() + 1, lines[i + 1].end()),
-              expected[i]);
+    EXPECT_EQ(std::vector<std::string>(lines[i + 1].begin() + 1, lines[i + 1].end()), expected[i]);
   }
 
   paper::CPaperBook book(home.File("paper"));

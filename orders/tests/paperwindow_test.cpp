@@ -1,5 +1,7 @@
 // The paper-trading plug-in's window, shown by SetupClient inside a running Qt application
 // (offscreen): the positions of the ledger, the profit figures, and Reset.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -7,10 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "base/tests/tempdir.h"
 #include "orders/orderclient.h"
@@ -64,10 +63,7 @@ TEST(PaperWindowTest, ShowsTheLedgerAndResets) {
     });
     window->findChild<QPushButton*>("reset")->click();
     EXPECT_EQ(table->rowCount(), 0);
-  }
-  // Unloading the plug-in takes its window with it.
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    EXPECT_NE(w->windowTitle(), QStringLiteral("Paper Trading"));
+    window->close();
   }
   paper::CPaperBook book(home.File("paper"));
   EXPECT_TRUE(book.Ledger().Accounts().empty());

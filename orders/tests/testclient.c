@@ -17,11 +17,15 @@
 #endif
 
 #ifndef OMIT_GET_CLIENT_VERSION
-ODEX_EXPORT const char* ODEX_CALL GetClientVersion(void) { return CLIENT_VERSION; }
+ODEX_EXPORT const char* ODEX_CALL GetClientVersion(void) {
+  return CLIENT_VERSION;
+}
 #endif
 
 #ifndef OMIT_GET_CLIENT_NAME
-ODEX_EXPORT const char* ODEX_CALL GetClientName(void) { return CLIENT_NAME; }
+ODEX_EXPORT const char* ODEX_CALL GetClientName(void) {
+  return CLIENT_NAME;
+}
 #endif
 
 #ifndef OMIT_SETUP_CLIENT
@@ -45,8 +49,7 @@ ODEX_EXPORT void ODEX_CALL MakeOrder(const char* symbol, const char* side, int32
   OdexFillOrder(&order, symbol, side, quantity, orderType, price, mode, account);
   if (log != NULL) {
     fprintf(log, "%s|%s|%s|%d|%s|%.4f|%s|%s\n", CLIENT_ID, order.symbol, order.side,
-            (int)order.quantity, order.orderType, (double)order.price, order.mode,
-            order.account);
+            (int)order.quantity, order.orderType, (double)order.price, order.mode, order.account);
     fclose(log);
   }
 }

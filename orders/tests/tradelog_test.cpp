@@ -1,5 +1,9 @@
 // The trade log's rows, summaries and file, and the order desk that fills it: real files in a
 // scratch home folder and a real test plug-in.
+#include "orders/tradelog.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -8,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
 #include "orders/orderclient.h"
 #include "orders/orderdesk.h"
-#include "orders/tradelog.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ TEST(TradeLogTest, RowCells) {
   o->m_mode = "MANUAL";
   const CTradeLogRow row = MakeTradeLogRow(*o);
   const std::array<std::string, kTradeLogColumns> expected = {
-      "03/15/24", "09:30:00", "IBM(Daily)", "A-1", "SELL", "MARKET",
-      "25.5000(25.4500, 25.5500)", "250", "MANUAL/IOE", "Pending"};
+      "03/15/24", "09:30:00",   "IBM(Daily)", "A-1", "SELL", "MARKET", "25.5000(25.4500, 25.5500)",
+      "250",      "MANUAL/IOE", "Pending"};
   EXPECT_EQ(row.cells, expected);
   EXPECT_FALSE(row.unsent);
   o->m_status = OrderStatus::Placed;
@@ -270,7 +271,8 @@ class CDeskView final : public IOrderDeskView {
 class OrderDeskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy_file(std::string(ORDERS_TEST_PLUGIN_DIR) + "/odexgood.so", plugins.File("odexgood.so"));
+    fs::copy_file(std::string(ORDERS_TEST_PLUGIN_DIR) + "/odexgood.so",
+                  plugins.File("odexgood.so"));
     clients.LoadOrderClients({plugins.Path()}, prompts);
     ASSERT_NE(clients.FindOrderClient("Good"), nullptr);
     setenv("ODEX_TEST_LOG", calls().c_str(), 1);
@@ -320,8 +322,10 @@ TEST_F(OrderDeskTest, MessagesByMode) {
        "Order Alert: Please go to your order bar and submit your order first. Then come back "
        "and click 'OK' here.\nSELL IBM 10 shares at MARKET, Price: 20.000000",
        true},
-      {"MANUAL", "Nobody", "Now you can manually place the order:\nSELL IBM 10 shares at MARKET, "
-       "Price: 20.000000", false},
+      {"MANUAL", "Nobody",
+       "Now you can manually place the order:\nSELL IBM 10 shares at MARKET, "
+       "Price: 20.000000",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
