@@ -44,7 +44,8 @@
  *         quantity   shares or contracts, at least 1
  *         orderType  ODEX_TYPE_LIMIT or ODEX_TYPE_MARKET
  *         price      the order price, slippage already applied (also for market orders)
- *         mode       ODEX_MODE_FULL_AUTO or ODEX_MODE_SEMI_AUTO
+ *         mode       ODEX_MODE_FULL_AUTO or ODEX_MODE_SEMI_AUTO ("" when the chart's
+ *                    settings name no method; Veltrix then treats the order as semi-automatic)
  *         account    the account text of the chart's settings (may be empty)
  *       Veltrix does not wait for, or learn, the outcome: a plug-in that fails reports it in
  *       its own way. MakeOrder should return promptly (queue slow work on a thread of its own).
