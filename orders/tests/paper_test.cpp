@@ -1,5 +1,6 @@
 // The paper-trading plug-in: its ledger rules, and the built odexpaper.so loaded as the program
 // loads it, writing its files into a scratch home folder.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +141,7 @@ TEST(PaperPluginTest, OrdersFileAndLedger) {
   EXPECT_EQ(accounts.at("Joint, B").holdings.at("MSFT").position, -10);
 
   // A new load of the plug-in goes on from the ledger on file.
+  EXPECT_EQ(dlopen(ODEXPAPER_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);  // really unloaded
   {
     COrderClient client;
     ASSERT_TRUE(client.Load(ODEXPAPER_PATH));

@@ -63,7 +63,10 @@ TEST(PaperWindowTest, ShowsTheLedgerAndResets) {
     });
     window->findChild<QPushButton*>("reset")->click();
     EXPECT_EQ(table->rowCount(), 0);
-    window->close();
+  }
+  // Unloading the plug-in takes its window with it.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    EXPECT_NE(w->windowTitle().toStdString(), "Paper Trading");
   }
   paper::CPaperBook book(home.File("paper"));
   EXPECT_TRUE(book.Ledger().Accounts().empty());
