@@ -83,6 +83,10 @@ void COrderGenerator::StoreOrderPosition() {
   }
 }
 
+bool COrderGenerator::InTradingHours() const {
+  return m_host.Bars().AcceptsBarTime(m_clock());
+}
+
 void COrderGenerator::FinishOrderOperation() {
   m_orderPositionStale = false;
   StoreOrderPosition();
@@ -90,7 +94,7 @@ void COrderGenerator::FinishOrderOperation() {
 
 void COrderGenerator::OrderBuy(float price, int32_t quantity, bool exit) {
   const OrderExecSettings& settings = m_host.OrderExecCopy();
-  if (settings.m_enabled == 0) return;
+  if (settings.m_enabled == 0 || !InTradingHours()) return;
   const bool closeOnly = SyncOrderPosition() || settings.m_longTrades == 0;
   int32_t n = 0;
   if (closeOnly || exit) {
@@ -109,7 +113,7 @@ void COrderGenerator::OrderBuy(float price, int32_t quantity, bool exit) {
 
 void COrderGenerator::OrderSell(float price, int32_t quantity, bool exit) {
   const OrderExecSettings& settings = m_host.OrderExecCopy();
-  if (settings.m_enabled == 0) return;
+  if (settings.m_enabled == 0 || !InTradingHours()) return;
   const bool closeOnly = SyncOrderPosition() || settings.m_shortTrades == 0;
   if (closeOnly || exit) {
     int32_t n = closeOnly ? m_orderPosition : quantity;

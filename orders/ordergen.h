@@ -93,6 +93,8 @@ class COrderGenerator final : public ITradeSignalOrders {
   // ContractSize, or the chart's money-management size when that is on.
   int32_t OrderQuantity() override;
   int32_t HeldQuantity() override { return m_orderPosition; }
+  // Outside the bar set's trading hours both do nothing at all: an order that cannot go out
+  // must not change the quantity held, nor let "Close Position" switch order execution off.
   // A buy never splits: covering a short and opening a long is one "BUY" order. With `exit`
   // it buys back up to `quantity` of what is held (all of it for 0 or less).
   void OrderBuy(float price, int32_t quantity, bool exit) override;
@@ -122,6 +124,8 @@ class COrderGenerator final : public ITradeSignalOrders {
  private:
   // Order operations end the same way: the position is fresh and mirrored.
   void FinishOrderOperation();
+  // The bar set accepts the current time.
+  bool InTradingHours() const;
 
   IOrderSignalHost& m_host;
   IOrderPoster& m_poster;

@@ -320,16 +320,38 @@ TEST(OrderGenerationTest, FullWidthTextFields) {
   EXPECT_EQ(posted.orders[0]->m_symbol, std::string(21, 'S'));
 }
 
-// Automatic orders only inside the bar set's trading hours; dialog orders at any time.
+int32_t g_now = 0;
+int32_t SettableClock() {
+  return g_now;
+}
+
+// Automatic orders only inside the bar set's trading hours, dialog orders at any time. An
+// automatic order that cannot go out changes nothing: the held quantity and "Close Position"
+// wait for the next order inside the hours.
 TEST(OrderGenerationTest, TradingHoursCheck) {
   COrderFixtureHost host;
+  host.copy.m_flags = 0x80 | 0x02;
+  Hold(host, 100);
   CPostedOrders posted;
-  COrderGenerator generator(host, posted, ThreeInTheMorning);
-  generator.OrderBuy(25, 10, false);
+  COrderGenerator generator(host, posted, SettableClock);
+  g_now = ThreeInTheMorning();
+  generator.OrderSell(25, 100, false);
+  generator.OrderBuy(25, 0, true);
   EXPECT_TRUE(posted.orders.empty());
+  EXPECT_TRUE(generator.PositionStale());
+  EXPECT_EQ(host.copy.m_enabled, 1);
+  EXPECT_EQ(host.stored.m_enabled, 1);
   EXPECT_TRUE(generator.PlaceOrder("BUY", 25, 10, true, false, 0));
+  EXPECT_FALSE(generator.PlaceOrder("BUY", 25, 10, true, true, 0));
   EXPECT_FALSE(generator.PlaceOrder("BUY", 25, 0, true, false, 0));
-  EXPECT_EQ(posted.orders.size(), 1u);
+  ASSERT_EQ(posted.orders.size(), 1u);
+  EXPECT_TRUE(posted.orders[0]->m_instant);
+
+  g_now = Noon();
+  generator.OrderSell(25, 100, false);
+  EXPECT_EQ(posted.Texts().back(), "SELL 100 IBM MARKET 25.0000");
+  EXPECT_EQ(generator.OrderPosition(), 0);
+  EXPECT_EQ(host.copy.m_enabled, 0);
 }
 
 TEST(OrderGenerationTest, ExecutionModeText) {
