@@ -31,7 +31,8 @@ inline constexpr int kAlertLogColumnWidths[kAlertLogColumns] = {100, 100, 50, 10
 // The margin the list keeps inside the window on every side.
 inline constexpr int kAlertLogMargin = 14;
 // The saved file's header and rule lines (each followed by CR LF).
-inline constexpr const char* kAlertLogFileHeader = "Time/Date\tSymbol\tInterval\tName\tPrice\tWorkspace";
+inline constexpr const char* kAlertLogFileHeader =
+    "Time/Date\tSymbol\tInterval\tName\tPrice\tWorkspace";
 inline constexpr size_t kAlertLogFileRuleChars = 94;
 
 // One line of the log, as its six columns show it.

@@ -36,8 +36,7 @@ std::string CsvField(const std::string& text) {
 
 bool SameName(const std::string& a, const char* b) {
   const std::string_view bv(b);
-  return a.size() == bv.size() &&
-         std::equal(a.begin(), a.end(), bv.begin(), [](char x, char y) {
+  return a.size() == bv.size() && std::equal(a.begin(), a.end(), bv.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -183,8 +182,9 @@ CAutoSelectResult AutoSelectTspc(CTradeSignalIndicator& signal, int searchThread
       summaries[static_cast<size_t>(i)] = worker.m_report.m_summary;
       empty[static_cast<size_t>(i)] = report.m_empty;
     };
-    if (!RunCandidates(signal, &workers, kTspcCandidates, searchThreads,
-                       [](int) { return false; }, evaluate)) {
+    if (!RunCandidates(
+            signal, &workers, kTspcCandidates, searchThreads, [](int) { return false; },
+            evaluate)) {
       stopped = true;
       break;
     }
@@ -394,7 +394,8 @@ CAutoSelectResult CAutoscan::AutoSelect(int entry) {
     }
     CIndicatorSettings& ts = m_settings[kTradeSignalKindIndex];
     for (int p = 0; p < ts.m_paramCount && p < kMaxIndicatorParams; ++p) {
-      if (ts.m_params[p].m_name == "TSMODE") ts.m_params[p].SetFromText(StrPrintf("%d", result.tsMode));
+      if (ts.m_params[p].m_name == "TSMODE")
+        ts.m_params[p].SetFromText(StrPrintf("%d", result.tsMode));
     }
   }
   return result;

@@ -133,11 +133,11 @@ inline constexpr const char* kScanStoppedText = "Autoscan: stopped";
 
 // What the parameter selection chose for a symbol, and the report of the chosen parameters.
 struct CAutoSelectResult {
-  bool done = false;     // false: no trade signal could be made, or the search was stopped
+  bool done = false;  // false: no trade signal could be made, or the search was stopped
   int32_t tspc = 0;
-  int32_t tsMode = 0;    // 0, 4 (Nth Bar) or 32 (Trailing Stop)
+  int32_t tsMode = 0;  // 0, 4 (Nth Bar) or 32 (Trailing Stop)
   double bestProfit = 0;
-  std::string text;      // the mini report's text
+  std::string text;        // the mini report's text
   CReportSummary summary;  // of the chosen parameters (zeros when they give no trade)
   bool noTrades = true;
 };

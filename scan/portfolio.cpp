@@ -5,10 +5,10 @@
 #include "tradesignal/report.h"
 
 CPortfolioValues PortfolioValuesOf(const CReportSummary& s) {
-  return {static_cast<float>(s.m_netProfit),     static_cast<float>(s.m_longNetProfit),
+  return {static_cast<float>(s.m_netProfit),      static_cast<float>(s.m_longNetProfit),
           static_cast<float>(s.m_shortNetProfit), static_cast<float>(s.m_buyHoldProfit),
-          static_cast<float>(s.m_maxDD),         static_cast<float>(s.m_longMaxDD),
-          static_cast<float>(s.m_shortMaxDD),    static_cast<float>(s.m_totalTrades)};
+          static_cast<float>(s.m_maxDD),          static_cast<float>(s.m_longMaxDD),
+          static_cast<float>(s.m_shortMaxDD),     static_cast<float>(s.m_totalTrades)};
 }
 
 PortfolioStartCheck CheckPortfolioStart(bool autoSelect, int entries, int loaded, int total) {
@@ -64,7 +64,8 @@ PortfolioState CPortfolioTest::Step() {
     return m_state;
   }
   const CPortfolioValues values = m_evaluate(m_current);
-  for (int i = 0; i < kPortfolioValueCount; ++i) m_sums[static_cast<size_t>(i)] += values[static_cast<size_t>(i)];
+  for (int i = 0; i < kPortfolioValueCount; ++i)
+    m_sums[static_cast<size_t>(i)] += values[static_cast<size_t>(i)];
   ++m_progress;
   return m_state;
 }

@@ -47,7 +47,8 @@ void ForEachLine(std::string_view text, Visit visit) {
 }
 
 bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The first field of a CSV line: quoted (a doubled quote is one quote) or up to the first
@@ -71,12 +72,14 @@ std::string FirstField(std::string_view line) {
     return field;
   }
   const size_t end = line.find_first_of(",;\t", i);
-  return std::string(line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+  return std::string(
+      line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
 }
 
 bool IsHeaderWord(const std::string& upper) {
-  static const char* const kWords[] = {"SYMBOL", "SYMBOLS", "TICKER", "TICKERS", "TICKER SYMBOL",
-                                       "CODE",   "STOCK",   "SECURITY", "INSTRUMENT"};
+  static const char* const kWords[] = {"SYMBOL",  "SYMBOLS",       "TICKER",
+                                       "TICKERS", "TICKER SYMBOL", "CODE",
+                                       "STOCK",   "SECURITY",      "INSTRUMENT"};
   for (const char* word : kWords) {
     if (upper == word) return true;
   }
@@ -85,7 +88,10 @@ bool IsHeaderWord(const std::string& upper) {
 
 bool IsSymbolText(const std::string& symbol) {
   if (symbol.empty() || symbol.size() > kMaxImportSymbolChars) return false;
-  return std::all_of(symbol.begin(), symbol.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+  // Field separators and quotes would split or change the symbol when the list is read again.
+  return std::all_of(symbol.begin(), symbol.end(), [](char c) {
+    return c > 0x20 && c < 0x7f && c != ',' && c != ';' && c != '"';
+  });
 }
 
 }  // namespace
@@ -142,8 +148,8 @@ CListSave SaveSymbolListFile(const std::string& path, const std::string& text,
     save.written.clear();
     return save;
   }
-  save.status = save.written.size() == whole.size() ? ListSaveStatus::kSaved
-                                                     : ListSaveStatus::kShortWrite;
+  save.status =
+      save.written.size() == whole.size() ? ListSaveStatus::kSaved : ListSaveStatus::kShortWrite;
   return save;
 }
 
@@ -186,9 +192,9 @@ std::string AlphabetizeSymbolText(std::string_view text) {
   if (symbols.empty()) return std::string(text);
   // Byte-wise, as the neighbour-exchange passes compare; a stable sort gives the same order.
   std::stable_sort(symbols.begin(), symbols.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
   });
   return SymbolListText(symbols);
 }

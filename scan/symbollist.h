@@ -36,7 +36,8 @@ inline constexpr const char* kListSavedText = "List successfully saved.";
 inline constexpr const char* kListDeleteQuestion =
     "Please confirm that you wish to delete the Custom List";
 inline constexpr const char* kListDeletedText = "File successfully deleted.";
-inline constexpr const char* kListNotDeletedText = "File could not be deleted, check for correct name";
+inline constexpr const char* kListNotDeletedText =
+    "File could not be deleted, check for correct name";
 inline constexpr const char* kListNoFileChosenText = "No file chosen. List file not opened";
 inline constexpr const char* kListBrowseTitle = "Open A Custom Data List File";
 inline constexpr const char* kListBrowseFilterName = "Veltrix Custom List Files";
@@ -68,10 +69,10 @@ CListRead ReadSymbolListFile(const std::string& path);
 
 enum class ListSaveStatus {
   kSaved,
-  kBadName,      // see CheckListFileName
-  kCannotOpen,   // the file (or its folder) cannot be created
-  kShortWrite,   // the text was longer than a list holds (the cut text was written) or the
-                 // write failed (the old file is then left as it was)
+  kBadName,     // see CheckListFileName
+  kCannotOpen,  // the file (or its folder) cannot be created
+  kShortWrite,  // the text was longer than a list holds (the cut text was written) or the
+                // write failed (the old file is then left as it was)
 };
 struct CListSave {
   ListSaveStatus status = ListSaveStatus::kCannotOpen;
@@ -105,8 +106,8 @@ std::vector<std::string> ScanSymbols(std::string_view text);
 // lines whose first field is empty; quotes around a field are removed (a doubled quote inside
 // stands for one); the first field ends at a comma, semicolon or tab; symbols are trimmed and
 // upper-cased; repeats after the first are dropped; a byte-order mark is ignored. Fields that
-// cannot be symbols (blanks inside, control bytes, more than kMaxImportSymbolChars bytes) are
-// counted as rejected.
+// cannot be symbols (blanks, quotes, separators or control bytes inside, more than
+// kMaxImportSymbolChars bytes) are counted as rejected.
 inline constexpr size_t kMaxImportSymbolChars = 40;
 struct CSymbolImport {
   std::vector<std::string> symbols;
