@@ -136,6 +136,19 @@ std::string SoundToPlay(int32_t pendingCode, AlertSoundMode mode, AlertSoundMome
   return AlertSoundFileName(pendingCode);
 }
 
+CSoundToggle ToggleAlertSound(AlertSoundMode current) {
+  CSoundToggle toggle;
+  if (current == AlertSoundMode::kOn) {
+    toggle.mode = AlertSoundMode::kOff;
+    toggle.message = kSoundNowOffText;
+  } else {
+    toggle.mode = AlertSoundMode::kOn;
+    toggle.message = kSoundNowOnText;
+    toggle.playUpFirst = true;
+  }
+  return toggle;
+}
+
 // --- the routing ---
 
 CAlertRouter::CAlertRouter(Clock clock) : m_clock(std::move(clock)) {}

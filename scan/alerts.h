@@ -139,6 +139,15 @@ std::string SoundToPlay(int32_t pendingCode, AlertSoundMode mode, AlertSoundMome
 inline constexpr const char* kSoundNowOffText = "Alert sound is now off.";
 inline constexpr const char* kSoundNowOnText = "Alert sound is now on.";
 
+// "Music Alert": the mode after the toggle, its message, and whether "up.wav" is played to its
+// end before the message (only when sounds come back on).
+struct CSoundToggle {
+  AlertSoundMode mode = AlertSoundMode::kOn;
+  const char* message = "";
+  bool playUpFirst = false;
+};
+CSoundToggle ToggleAlertSound(AlertSoundMode current);
+
 // --- the routing ---
 
 // An autoscan as the alert routing sees it: the owner of scan bar sets that takes their alerts.

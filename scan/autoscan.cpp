@@ -85,7 +85,7 @@ CScanDataRequest ScanRequestFor(const std::string& symbol, const CScanOptions& o
   request.symbol = symbol;
   request.interval = options.weekly ? BarInterval::Weekly : BarInterval::Daily;
   request.start = static_cast<int32_t>(
-      LocalMidnight(static_cast<int64_t>(options.now) - int64_t{options.days} * 86400));
+      LocalMidnight(static_cast<int64_t>(options.lastDate) - int64_t{options.days} * 86400));
   request.end = EndOfDay(options.lastDate);
   return request;
 }

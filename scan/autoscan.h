@@ -79,14 +79,15 @@ inline constexpr int kScanWeeklyDurationIndex = 2;
 struct CScanOptions {
   bool weekly = false;
   int days = 90;
-  int32_t now = 0;       // the scan's "today"
-  int32_t lastDate = 0;  // any time on the last day wanted
+  int32_t lastDate = 0;  // any time on the last day wanted ("Last Date", normally today)
   bool keepLive = false;
   bool autoSelect = false;
   int searchThreads = 0;  // Auto Select's workers: 0 one per core
 };
 
-// The requested range: local midnight of (now - days) to 23:59:59 of lastDate's day.
+// The requested range: the chosen number of days ending on the last date, from local midnight
+// of (lastDate - days) to 23:59:59 of lastDate's day. Counting back from the last date rather
+// than from today keeps a scan of an earlier last date from asking for an empty range.
 CScanDataRequest ScanRequestFor(const std::string& symbol, const CScanOptions& options);
 
 // --- results ---

@@ -232,6 +232,19 @@ TEST(AlertSounds, EachCodePlaysItsFileWhileSoundsAreOn) {
   }
 }
 
+TEST(AlertSounds, MusicAlertTogglesFromOnAtStartUp) {
+  const CSoundToggle off = ToggleAlertSound(AlertSoundMode::kOn);
+  EXPECT_EQ(off.mode, AlertSoundMode::kOff);
+  EXPECT_STREQ(off.message, kSoundNowOffText);
+  EXPECT_FALSE(off.playUpFirst);
+  // With sounds off, alerts are still logged and shown, silently.
+  EXPECT_EQ(SoundToPlay(kAlertSoundUp, off.mode, AlertSoundMoment::kAfterResponse), "");
+  const CSoundToggle on = ToggleAlertSound(off.mode);
+  EXPECT_EQ(on.mode, AlertSoundMode::kOn);
+  EXPECT_STREQ(on.message, kSoundNowOnText);
+  EXPECT_TRUE(on.playUpFirst);
+}
+
 TEST(AlertSounds, TwoAlertsOnOneResponsePlayTheLastCode) {
   SetPendingAlertSound(kAlertSoundNone);  // before the response is applied
   SetPendingAlertSound(kAlertSoundUp);

@@ -14,6 +14,7 @@
 #include "data/tests/testsupport.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
+#include "scan/portfolio.h"
 #include "tradesignal/signalreport.h"
 #include "tradesignal/tradesignal.h"
 
@@ -79,7 +80,6 @@ class Autoscan : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
     SetAlertSink(&m_router);
-    m_options.now = Local(2024, 12, 3, 12);
     m_options.lastDate = Local(2024, 12, 3, 12);
     m_options.days = 731;
     m_options.searchThreads = 1;
@@ -249,6 +249,46 @@ TEST_F(Autoscan, WeeklyScansAskForWeeksOverTheChosenDays) {
   EXPECT_EQ(scan.Set(0)->GetBar(0).time, WeekKey(scan.Set(0)->GetBar(0)));
   EXPECT_GT(scan.Set(0)->GetCount(), 40);
   EXPECT_LT(scan.Set(0)->GetCount(), 55);
+}
+
+TEST_F(Autoscan, AnEarlierLastDateScansTheDaysBeforeIt) {
+  WriteDataFolder(m_data, 1);
+  m_options.lastDate = Local(2024, 6, 28, 9);
+  m_options.days = 90;
+  CAutoscan scan;
+  CBarFileScanSource source(m_data.Path());
+  ASSERT_TRUE(scan.Start("S00", ChosenKinds({"Veltrix1"}), m_options));
+  scan.Run(source);
+  ASSERT_EQ(scan.SetCount(), 1);
+  const CBarSet& set = *scan.Set(0);
+  ASSERT_GT(set.GetCount(), 50);
+  EXPECT_GE(set.GetBar(0).time, Local(2024, 3, 30));
+  EXPECT_EQ(set.GetBar(set.GetCount() - 1).time, Local(2024, 6, 28));
+}
+
+TEST_F(Autoscan, ThePortfolioTestSumsTheChosenReportsOfEverySymbol) {
+  const std::vector<std::string> symbols = WriteDataFolder(m_data, 3);
+  CAutoscan scan;
+  CBarFileScanSource source(m_data.Path());
+  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1"}), m_options));
+  scan.Run(source);
+  ASSERT_EQ(CheckPortfolioStart(true, scan.SetCount(), scan.Loaded(), scan.Total()),
+            PortfolioStartCheck::kOk);
+
+  CPortfolioValues expected{};
+  for (int entry = 0; entry < scan.SetCount(); ++entry) {
+    const CAutoSelectResult chosen = scan.AutoSelect(entry);
+    ASSERT_TRUE(chosen.done);
+    const CPortfolioValues values = PortfolioValuesOf(chosen.summary);
+    for (size_t i = 0; i < values.size(); ++i) expected[i] += values[i];
+  }
+  CPortfolioTest test;
+  test.Start(scan.SetCount(), scan.Current(), AutoscanPortfolioEvaluator(scan));
+  while (test.Step() == PortfolioState::kRunning) {
+  }
+  EXPECT_EQ(test.State(), PortfolioState::kFinished);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(test.Sums()[i], expected[i]) << i;
+  EXPECT_NE(test.Sums()[kPortfolioBuyHold], 0.0f);
 }
 
 TEST_F(Autoscan, NextAndPreviousWrapAndFindSetsTheCurrentEntry) {
