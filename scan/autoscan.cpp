@@ -6,7 +6,7 @@
 #include "base/localtime.h"
 #include "base/log.h"
 #include "base/strprintf.h"
-#include "data/bartextfile.h"
+#include "data/barlineparser.h"
 #include "indicators/kinds.h"
 #include "scan/symbollist.h"
 #include "tradesignal/search.h"
@@ -34,6 +34,13 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
+CScanDataAnswer Refusal(const char* reason) {
+  CScanDataAnswer answer;
+  answer.refused = true;
+  answer.reason = reason;
+  return answer;
+}
+
 bool SameName(const std::string& a, const char* b) {
   const std::string_view bv(b);
   return a.size() == bv.size() && std::equal(a.begin(), a.end(), bv.begin(), [](char x, char y) {
@@ -58,25 +65,29 @@ CTradeSignalIndicator* FindTradeSignal(CBarSet& set) {
 
 CScanDataAnswer CBarFileScanSource::Fetch(const CScanDataRequest& request) {
   CScanDataAnswer answer;
-  const std::string path = m_folder + "/" + request.symbol + ".txt";
-  const std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) {
-    answer.refused = true;
-    answer.reason = kScanNoDataFileReason;
-    return answer;
+  const std::optional<std::string> bytes = ReadWholeFile(m_folder + "/" + request.symbol + ".txt");
+  if (!bytes) return Refusal(kScanNoDataFileReason);
+  // Read here rather than through a chart's file loader: a damaged file is a refusal in the
+  // results, not a message box per symbol.
+  const std::string_view text(*bytes);
+  const CSeparator separator = DetectSeparator(text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.find_first_of("0123456789") == std::string_view::npos) continue;  // header, blank
+    CBarLineFields fields;
+    std::optional<int32_t> time;
+    if (ParseBarLine(line, separator.separator, &fields) == 7) {
+      time = BarLineTime(fields.date, fields.time);
+    }
+    if (!time) return Refusal(kScanBadDataFileReason);
+    if (*time < request.start || *time > request.end) continue;
+    answer.bars.push_back(MakeBar(fields.open, fields.low, fields.high, fields.close,
+                                  static_cast<int32_t>(fields.volume), *time));
   }
-  CBarSetRequest fileRequest;
-  fileRequest.symbol = path;
-  fileRequest.interval = BarInterval::File;
-  fileRequest.start = request.start;
-  fileRequest.end = request.end;
-  const CBarFileLoad load = LoadBarTextBytes(*bytes, fileRequest, 0, 1439);
-  if (load.status != BarFileStatus::Ok || !load.set) {
-    answer.refused = true;
-    answer.reason = kScanBadDataFileReason;
-    return answer;
-  }
-  answer.bars = load.set->GetBars();
   return answer;
 }
 

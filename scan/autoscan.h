@@ -48,7 +48,8 @@ class IScanDataSource {
 };
 
 // Serves SYMBOL.txt (daily bar text files) from a folder, the layout a market-data server's
-// data folder has. A missing or unreadable file, or one that cannot be read to its end, is
+// data folder has: the bars inside the requested range. A missing or unreadable file, or one
+// with a line that is not a bar (lines without digits, such as the header, are skipped), is
 // refused.
 class CBarFileScanSource final : public IScanDataSource {
  public:

@@ -212,6 +212,25 @@ TEST_F(Autoscan, StopEndsTheScanBeforeTheNextSymbolAndResetLeavesNoSet) {
   EXPECT_EQ(scan.SetCount(), 0);
 }
 
+TEST_F(Autoscan, RepeatedScansLeaveNoSetBehind) {
+  const std::vector<std::string> symbols = WriteDataFolder(m_data, 5);
+  auto registered = [] {
+    int count = 0;
+    ForEachBarSet([&count](CBarSet&) { ++count; });
+    return count;
+  };
+  const int before = registered();
+  CAutoscan scan;
+  CBarFileScanSource source(m_data.Path());
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1", "VeltrixTS"}), m_options));
+    scan.Run(source);
+    EXPECT_EQ(registered(), before + 5) << run;
+  }
+  scan.Reset();
+  EXPECT_EQ(registered(), before);
+}
+
 TEST_F(Autoscan, APollCanStopTheRun) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 4);
   CAutoscan scan;
