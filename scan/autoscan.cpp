@@ -356,6 +356,12 @@ int CAutoscan::DeleteResult(int row) {
   return RowAfterDelete(row, count);
 }
 
+CBarSet* CAutoscan::ResultEntry(int row) {
+  if (row < 0 || row >= static_cast<int>(m_results.size())) return nullptr;
+  const CBarSet* set = FindBarSet(m_results[static_cast<size_t>(row)].barSetId);
+  return set ? FindScanSymbol(set->GetSymbol()) : nullptr;
+}
+
 int CAutoscan::Next() {
   if (m_sets.empty()) return -1;
   m_current = (m_current + 1) % SetCount();

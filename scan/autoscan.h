@@ -197,6 +197,9 @@ class CAutoscan final : public IScanAlertOwner {
   const std::vector<CScanResult>& Results() const { return m_results; }
   std::vector<CScanResult>& MutableResults() { return m_results; }
   const std::vector<CScanRefusal>& Refusals() const { return m_refusals; }
+  // "Goto Symbol Chart": the scan entry of result `row`, found by its bar set's symbol (it becomes
+  // the current entry); null when the set is gone or belongs to an earlier run.
+  CBarSet* ResultEntry(int row);
   // "Delete Line": the row to select afterwards (-1 when none remains).
   int DeleteResult(int row);
   void DeleteAllResults() { m_results.clear(); }

@@ -145,6 +145,15 @@ TEST_F(Autoscan, RaisesExactlyTheAlertsTheIndicatorsGiveOnTheSameBars) {
   EXPECT_EQ(got, expected);
   EXPECT_EQ(m_router.Log().Count(), 0);  // nothing reached the Alert Center
   EXPECT_EQ(m_router.Popups().InUseCount(), 0);
+
+  // "Goto Symbol Chart" walks to the result's symbol; after the next run the old rows lead nowhere.
+  const int last = static_cast<int>(scan.Results().size()) - 1;
+  CBarSet* entry = scan.ResultEntry(last);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetSymbol(), scan.Results()[last].symbol);
+  EXPECT_EQ(scan.Set(scan.Current()), entry);
+  ASSERT_TRUE(scan.Start("S00", kinds, m_options));
+  EXPECT_EQ(scan.ResultEntry(last), nullptr);
 }
 
 TEST_F(Autoscan, ARefusedSymbolIsReportedAndTheScanGoesOn) {
