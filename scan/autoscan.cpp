@@ -245,7 +245,7 @@ bool CAutoscan::Start(const std::string& listText, const CIndicatorSettingsTable
   m_symbols = std::move(symbols);
   m_refusals.clear();
   m_next = 0;
-  m_stopRequested = false;
+  m_pending = false;
   m_state = ScanState::kRunning;
   m_status.text = kScanRequestingText;
   m_status.progressMax = Total();
@@ -254,25 +254,26 @@ bool CAutoscan::Start(const std::string& listText, const CIndicatorSettingsTable
   return true;
 }
 
-bool CAutoscan::Step(IScanDataSource& source) {
-  if (m_state != ScanState::kRunning) return false;
-  if (m_stopRequested) {
-    m_state = ScanState::kStopped;
-    m_status.text = kScanStoppedText;
-    m_status.progress = 0;
-    return false;
+std::optional<CScanDataRequest> CAutoscan::NextRequest() {
+  if (m_state != ScanState::kRunning || m_pending || m_next >= m_symbols.size()) {
+    return std::nullopt;
   }
-  if (m_next >= m_symbols.size()) return false;
-  const std::string& symbol = m_symbols[m_next++];
-  const CScanDataRequest request = ScanRequestFor(symbol, m_options);
-  CScanDataAnswer answer = source.Fetch(request);
+  m_pending = true;
+  return ScanRequestFor(m_symbols[m_next++], m_options);
+}
+
+void CAutoscan::Deliver(const CScanDataAnswer& answer) {
+  if (!m_pending) return;
+  m_pending = false;
+  if (m_state != ScanState::kRunning) return;  // stopped while the answer was on its way
+  const CScanDataRequest request = ScanRequestFor(m_symbols[m_next - 1], m_options);
   if (answer.refused) {
-    m_refusals.push_back({symbol, answer.reason});
+    m_refusals.push_back({request.symbol, answer.reason});
     CountLoaded();
-    return m_state == ScanState::kRunning;
+    return;
   }
   CBarSetRequest setRequest;
-  setRequest.symbol = symbol;
+  setRequest.symbol = request.symbol;
   setRequest.interval = request.interval;
   setRequest.minutes = 0;
   setRequest.start = request.start;
@@ -290,6 +291,12 @@ bool CAutoscan::Step(IScanDataSource& source) {
   // The indicators see the complete history at once and alert on its newest bar.
   AttachScanIndicators(raw);
   OnBarSetComplete(raw->GetId());
+}
+
+bool CAutoscan::Step(IScanDataSource& source) {
+  const std::optional<CScanDataRequest> request = NextRequest();
+  if (!request) return false;
+  Deliver(source.Fetch(*request));
   return m_state == ScanState::kRunning;
 }
 
@@ -301,7 +308,10 @@ void CAutoscan::Run(IScanDataSource& source, const std::function<bool(int, int)>
 }
 
 void CAutoscan::Stop() {
-  if (m_state == ScanState::kRunning) m_stopRequested = true;
+  if (m_state != ScanState::kRunning) return;
+  m_state = ScanState::kStopped;
+  m_status.text = kScanStoppedText;
+  m_status.progress = 0;
 }
 
 void CAutoscan::Reset() {

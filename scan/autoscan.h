@@ -5,15 +5,17 @@
 // through the scanned symbols and Auto Select, which chooses each symbol's TSPC with the
 // candidate search of the trade signal.
 //
-// Threads: user-interface thread only, like the bar sets it owns. A window runs the scan one
-// Step per turn of its event loop, so the window stays responsive and Stop takes effect before
-// the next symbol; the command line calls Run. Auto Select's candidates are evaluated on the
-// search workers, which it starts and joins itself.
+// Threads: user-interface thread only, like the bar sets it owns. The program asks for one
+// symbol at a time (NextRequest), passes the request to the feed and applies its answer when it
+// arrives (Deliver), so the window stays responsive and Stop takes effect at once; the command
+// line and the tests call Run over a source that answers at once. Auto Select's candidates are
+// evaluated on the search workers, which it starts and joins itself.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,12 +179,19 @@ class CAutoscan final : public IScanAlertOwner {
   // chosen.
   bool Start(const std::string& listText, const CIndicatorSettingsTable& kinds,
              const CScanOptions& options);
-  // Scans the next symbol. False once the run has ended (all symbols done, or stopped).
+  // The request of the next symbol; empty once the run has ended or while an answer is due.
+  std::optional<CScanDataRequest> NextRequest();
+  // Applies the answer to the last request: a refusal is recorded; bars fill a new scan bar set,
+  // the chosen indicators are attached to it and alert on its newest bar. An answer that comes
+  // after Stop is dropped.
+  void Deliver(const CScanDataAnswer& answer);
+  // NextRequest, the source's answer and Deliver. False once the run has ended.
   bool Step(IScanDataSource& source);
   // Steps to the end; `poll(done, total)` is called before each symbol and stops the run by
   // returning true.
   void Run(IScanDataSource& source, const std::function<bool(int, int)>& poll = nullptr);
-  // Stop: no further symbol is asked for; the sets loaded so far stay for the walk.
+  // Stop: no further symbol is asked for and an answer still due is dropped; the sets loaded so
+  // far stay for the walk.
   void Stop();
   // ResetScan: deletes every scan bar set (the autoscan chart closed, or a new run).
   void Reset();
@@ -236,7 +245,7 @@ class CAutoscan final : public IScanAlertOwner {
   std::vector<CScanRefusal> m_refusals;
   int m_current = 0;
   int m_loaded = 0;
-  bool m_stopRequested = false;
+  bool m_pending = false;  // a request is out and its answer not yet delivered
   ScanState m_state = ScanState::kIdle;
   CScanStatus m_status;
 };

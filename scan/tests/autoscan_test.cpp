@@ -195,7 +195,7 @@ class CStoppingSource final : public IScanDataSource {
   int m_stopAfter;
 };
 
-TEST_F(Autoscan, StopEndsTheScanBeforeTheNextSymbolAndResetLeavesNoSet) {
+TEST_F(Autoscan, StopDropsTheAnswerOnItsWayAndAsksForNothingMore) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 6);
   CAutoscan scan;
   CStoppingSource source(m_data.Path(), &scan, 2);
@@ -204,8 +204,9 @@ TEST_F(Autoscan, StopEndsTheScanBeforeTheNextSymbolAndResetLeavesNoSet) {
   EXPECT_EQ(scan.State(), ScanState::kStopped);
   EXPECT_EQ(scan.Status().text, kScanStoppedText);
   EXPECT_EQ(source.fetched, 2);
-  ASSERT_EQ(scan.SetCount(), 2);
-  const std::vector<uint16_t> ids = {scan.Set(0)->GetId(), scan.Set(1)->GetId()};
+  ASSERT_EQ(scan.SetCount(), 1);  // the answer that came after Stop made no set
+  EXPECT_FALSE(scan.NextRequest());
+  const std::vector<uint16_t> ids = {scan.Set(0)->GetId()};
 
   // A new run starts clean; the old sets are gone, the results stay.
   const size_t results = scan.Results().size();
@@ -238,6 +239,28 @@ TEST_F(Autoscan, RepeatedScansLeaveNoSetBehind) {
   }
   scan.Reset();
   EXPECT_EQ(registered(), before);
+}
+
+TEST_F(Autoscan, AnswersCanComeLater) {
+  const std::vector<std::string> symbols = WriteDataFolder(m_data, 2);
+  CAutoscan scan;
+  CBarFileScanSource files(m_data.Path());
+  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1"}), m_options));
+  const std::optional<CScanDataRequest> first = scan.NextRequest();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->symbol, "S00");
+  EXPECT_FALSE(scan.NextRequest());  // one request at a time
+  EXPECT_EQ(scan.Status().text, kScanRequestingText);
+  scan.Deliver(files.Fetch(*first));
+  EXPECT_EQ(scan.Status().text, "Autoscan: 1 of 2");
+  const std::optional<CScanDataRequest> second = scan.NextRequest();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->symbol, "S01");
+  scan.Deliver(files.Fetch(*second));
+  EXPECT_EQ(scan.State(), ScanState::kDone);
+  EXPECT_FALSE(scan.NextRequest());
+  scan.Deliver(files.Fetch(*second));  // a stray answer changes nothing
+  EXPECT_EQ(scan.SetCount(), 2);
 }
 
 TEST_F(Autoscan, APollCanStopTheRun) {
