@@ -163,7 +163,8 @@ class IAlertWindows {
   virtual ~IAlertWindows() = default;
   // A new first line of the log (the Alert Center redraws).
   virtual void OnLogChanged() {}
-  // Pop-up `slot` of the pool is to be shown with its slot's text.
+  // Pop-up `slot` of the pool is to be shown with its slot's text (when the alert's bar set was
+  // already gone, the slot kept its previous text and stays free).
   virtual void ShowPopup(int slot) {}
 };
 
