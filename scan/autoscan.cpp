@@ -174,7 +174,6 @@ CAutoSelectResult AutoSelectTspc(CTradeSignalIndicator& signal, int searchThread
 
   CSearchWorkers workers;
   std::vector<CReportSummary> summaries(kTspcCandidates);
-  std::vector<bool> empty(kTspcCandidates, true);
   bool seeded = false;
   bool stopped = false;
   double buyHold = 0;
@@ -189,9 +188,9 @@ CAutoSelectResult AutoSelectTspc(CTradeSignalIndicator& signal, int searchThread
       copy.SetParameterText("RISK", StrPrintf("%d", i));
       copy.UpdateFrom(0);
       worker.m_report.m_summaryText.clear();
-      const CReportResult report = SummarizeTradeSignal(copy, &worker.m_report);
+      // Each worker writes only its candidates' elements (an empty report leaves zeros).
+      SummarizeTradeSignal(copy, &worker.m_report);
       summaries[static_cast<size_t>(i)] = worker.m_report.m_summary;
-      empty[static_cast<size_t>(i)] = report.m_empty;
     };
     if (!RunCandidates(
             signal, &workers, kTspcCandidates, searchThreads, [](int) { return false; },
