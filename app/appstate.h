@@ -3,9 +3,9 @@
 // display-format blocks. User-interface thread only.
 #pragma once
 
-#include "app/prefs/prefs.h"
 #include "indicators/blocks.h"
 #include "indicators/settings.h"
+#include "prefs/prefs.h"
 
 struct CAppState {
   // Set when the start-up sequence has completed; commands that act on chart data wait for it.

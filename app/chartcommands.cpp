@@ -5,8 +5,8 @@
 void CChartCommands::OnInterval(ChartIntervalCommand interval) {
   if (!m_host->StartupComplete()) return;
   IChartWindow* chart = m_host->ActiveChart();
-  if (chart == nullptr) return m_host->ShowMessage(kIntervalNoChartText);
-  if (chart->IsReportWindow()) return m_host->ShowMessage(kIntervalReportText);
+  if (chart == nullptr) return m_host->ShowMessageBox(kIntervalNoChartText);
+  if (chart->IsReportWindow()) return m_host->ShowMessageBox(kIntervalReportText);
   if (chart->IsFileChart()) return m_host->ShowMessage(kIntervalFileText);
   m_host->MarkCurrentWorkspaceModified();
   if (chart->IsAutoscanChart()) return m_host->ShowMessage(kIntervalAutoscanText);
@@ -18,7 +18,7 @@ void CChartCommands::OnBarSpacing(bool increase) {
   if (increase && !m_host->StartupComplete()) return;
   IChartWindow* chart = m_host->ActiveChart();
   if (chart == nullptr) return m_host->ShowMessage(kBarSpacingNoChartText);
-  if (chart->IsReportWindow()) return m_host->ShowMessage(kBarSpacingReportText);
+  if (chart->IsReportWindow()) return m_host->ShowMessageBox(kBarSpacingReportText);
   if (increase) {
     chart->IncreaseBarSpacing();
   } else {
@@ -50,7 +50,7 @@ bool CChartCommands::CheckInformationWindow() {
 bool CChartCommands::RefreshChart(IChartWindow* chart) {
   if (chart == nullptr || chart->IsReportWindow() || !chart->ViewsReady()) return false;
   if (chart->OrderExecutionEnabled()) {
-    m_host->ShowMessage(kRefreshOrderExecText);
+    m_host->ShowMessageBox(kRefreshOrderExecText);
     return false;
   }
   chart->Rebuild();
@@ -68,6 +68,6 @@ int CChartCommands::RefreshAllCharts() {
 void CChartCommands::OnTradeSignalReport() {
   IChartWindow* chart = m_host->ActiveChart();
   if (chart == nullptr) return m_host->ShowMessage(kReportNoChartText);
-  if (chart->IsReportWindow()) return m_host->ShowMessage(kReportActiveText);
+  if (chart->IsReportWindow()) return m_host->ShowMessageBox(kReportActiveText);
   if (chart->HasBarSet()) chart->OpenTradeSignalReport();
 }

@@ -44,6 +44,8 @@ class IChartCommandHost {
   virtual void MarkCurrentWorkspaceModified() = 0;
   // Shows a message with one button.
   virtual void ShowMessage(const char* text) = 0;
+  // Shows a message in the toolkit's plain message box with "OK".
+  virtual void ShowMessageBox(const char* text) = 0;
 };
 
 class CChartCommands {

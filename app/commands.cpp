@@ -81,7 +81,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_MUSIC_ALERT, "Music Alert", "Music Alert", false, O::Later},
     {ID_CHANGE_PASSWORD, "Change Password", "Change Password", false, O::Frame},
     {ID_RESET_TIC_SERVER, "Reset Tic Server", "Reset Tic Server", true, O::Frame},
-    {ID_TRADESIGNAL_REPORT, "TradeSignal Report", "Trade Signal Report", false, O::Frame},
+    {ID_TRADESIGNAL_REPORT, "TradeSignal Report", "Indicator Report", false, O::Frame},
     {ID_MARKET_CLOSED_DAYS, "Customize market closed days", "Customize Market Closed Days", false,
      O::Frame},
     {ID_MONEY_MANAGEMENT_CALCULATOR, "Money Management Calculator", "Money Management Calculator",
@@ -260,4 +260,20 @@ std::span<const int> ToolbarOrder() {
 
 std::span<const CMenuDef> MenuTable() {
   return kMenus;
+}
+
+const char* HelpPageForTopic(int topic) {
+  switch (topic) {
+    case ID_PRINT_ACTIVE_WINDOW:
+    case ID_PRINT_WORKSPACE_SCREEN:
+      return "printing.html";
+    case ID_DAILY_CHART:
+    case ID_WEEKLY_CHART:
+    case ID_MONTHLY_CHART:
+    case ID_BAR_SPACE_INCREASE:
+    case ID_BAR_SPACE_DECREASE:
+      return "charts.html";
+    default:
+      return "index.html";
+  }
 }

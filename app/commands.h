@@ -87,6 +87,9 @@ inline constexpr int ID_NONE = 0;
 
 // The help topic the help commands open.
 inline constexpr int HELP_TOPIC_MAIN = 32844;
+// The help page (a file of the help folder) of a topic number; unknown topics open the
+// contents page.
+const char* HelpPageForTopic(int topic);
 
 // Who carries a command out. Commands whose owner is not part of this program yet are shown
 // greyed.

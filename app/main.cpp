@@ -1,17 +1,68 @@
 // veltrix: the workstation.
+//   veltrix [--screenshot PATH [--after SECONDS]]
+//   veltrix --store-test-account USER   (the password on standard input) stores the market-data
+//     stand-in's test account in the program's own settings and password store, as the Login
+//     dialog would, so the first start logs on without asking; exits 0 when it is stored or
+//     another account is kept, 1 when nothing could be stored.
+#include <QCoreApplication>
+#include <QSettings>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <memory>
+#include <string>
 
+#include "app/apptexts.h"
 #include "app/screenshot.h"
 #include "app/veltrixapp.h"
+#include "feed/accountsettings.h"
+
+namespace {
+
+int StoreTestAccountMode(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setOrganizationName("Quenmark");
+  QCoreApplication::setApplicationName(kAppTitle);
+  const std::string user = argv[2];
+  std::string password;
+  std::getline(std::cin, password);
+  if (user.empty() || password.empty()) {
+    std::fprintf(stderr, "veltrix: --store-test-account needs a user name and a password\n");
+    return 2;
+  }
+  QSettings settings;
+  const std::unique_ptr<IPasswordStore> passwords =
+      MakeUserPasswordStore(DefaultPasswordFilePath());
+  switch (StoreTestAccount(&settings, passwords.get(), user, password)) {
+    case TestAccountStore::Stored:
+      std::printf("The account \"%s\" is stored for the Login.\n", user.c_str());
+      return 0;
+    case TestAccountStore::AlreadyStored:
+      return 0;
+    case TestAccountStore::OtherAccountKept:
+      std::printf("Another account is stored for the Login; it is kept.\n");
+      return 0;
+    case TestAccountStore::Failed:
+      break;
+  }
+  std::fprintf(stderr, "veltrix: cannot store the account \"%s\"\n", user.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--store-test-account") == 0) {
+    return StoreTestAccountMode(argc, argv);
+  }
   CVeltrixApp app(argc, argv);
   QString shotPath;
   double shotSeconds = 6;
   const QString error = ParseScreenshotArguments(app.arguments(), &shotPath, &shotSeconds);
   if (!error.isEmpty()) {
-    std::fprintf(stderr, "veltrix: %s\nusage: veltrix [--screenshot PATH [--after SECONDS]]\n",
+    std::fprintf(stderr,
+                 "veltrix: %s\nusage: veltrix [--screenshot PATH [--after SECONDS]]\n"
+                 "       veltrix --store-test-account USER < PASSWORD\n",
                  qPrintable(error));
     return 2;
   }

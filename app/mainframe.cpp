@@ -22,11 +22,8 @@
 
 #include "app/apptexts.h"
 #include "app/commands.h"
-#include "app/helpwindow.h"
 #include "app/messages.h"
-#include "app/msgdlg.h"
 #include "app/newsessiondlg.h"
-#include "app/prefs/prefs.h"
 #include "app/splash.h"
 #include "app/statusbar.h"
 #include "base/fileio.h"
@@ -37,6 +34,9 @@
 #include "feed/accountsettings.h"
 #include "feed/inetif.h"
 #include "feed/ui/logindlg.h"
+#include "gui/helpwindow.h"
+#include "gui/msgdlg.h"
+#include "prefs/prefs.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ void CMainFrame::BuildActions() {
   // Context help (Shift+F1) ends in the old help entry point.
   auto* contextHelp = new QAction(this);
   contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
-  connect(contextHelp, &QAction::triggered, this, [this] { ShowMessage(kOldHelpText); });
+  connect(contextHelp, &QAction::triggered, this, [this] { ShowMessageBox(kOldHelpText); });
   addAction(contextHelp);
   for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_AUTO_HIGHLIGHT}) {
     Action(id)->setCheckable(true);
@@ -381,9 +381,12 @@ void CMainFrame::OnPostStart() {
   DiscoverOrderPlugins();
   LogPrintf("Post-start: applying the default indicator tables");
   ApplyDefaultIndicatorTables();
+  m_prefsLoaded.indicatorFormats = true;
   LogPrintf("Post-start: reading mmgmt.pref and hft.pref");
   ReadMoneyManagementPrefs();
+  m_prefsLoaded.moneyManagement = true;
   ReadHistSimPrefs();
+  m_prefsLoaded.histSim = true;
   CloseSplash(0);
   m_splash[1] = new CSplashWindow(2, this);
   m_splash[1]->show();
@@ -653,11 +656,18 @@ void CMainFrame::ReadHistSimPrefs() {
 }
 
 void CMainFrame::WritePreferenceFiles() {
-  const CPrefsWriteResult results[] = {
-      WriteIndicatorFormats(m_homeDir, m_state->indicatorDefaults),
-      WriteMoneyManagementFormats(m_homeDir, m_state->formatBlocks),
-      WriteHistSimFormats(m_homeDir, m_state->formatBlocks),
-  };
+  // A table this run never read holds only cleared or factory values: writing it would wipe
+  // what the user had saved.
+  std::vector<CPrefsWriteResult> results;
+  if (m_prefsLoaded.indicatorFormats) {
+    results.push_back(WriteIndicatorFormats(m_homeDir, m_state->indicatorDefaults));
+  }
+  if (m_prefsLoaded.moneyManagement) {
+    results.push_back(WriteMoneyManagementFormats(m_homeDir, m_state->formatBlocks));
+  }
+  if (m_prefsLoaded.histSim) {
+    results.push_back(WriteHistSimFormats(m_homeDir, m_state->formatBlocks));
+  }
   for (const CPrefsWriteResult& result : results) {
     if (!result.Ok()) ShowMessage(result.m_message);
   }
@@ -756,6 +766,10 @@ std::vector<IChartWindow*> CMainFrame::AllCharts() {
 
 void CMainFrame::ShowMessage(const char* text) {
   UserPrompts().ShowMessage(text);
+}
+
+void CMainFrame::ShowMessageBox(const char* text) {
+  UserPrompts().ShowMessageBox(text);
 }
 
 void CMainFrame::RunCommand(int id) {
@@ -916,7 +930,7 @@ bool CMainFrame::PrintCapture(QPrinter* printer, QWidget* window) {
   const QPixmap capture = window->grab();
   if (capture.isNull()) {
     printer->abort();
-    UserPrompts().ShowMessage(kPrintMemoryText);
+    UserPrompts().ShowMessageBox(kPrintMemoryText);
     return false;
   }
   // Stretched over the whole printable area; the aspect ratio is not kept.
@@ -928,7 +942,7 @@ bool CMainFrame::PrintCapture(QPrinter* printer, QWidget* window) {
 
 void CMainFrame::ShowHelp(int topic) {
   if (!m_help) m_help = new CHelpWindow(this);
-  if (!m_help->ShowTopic(topic)) ShowMessage("The help pages cannot be found.");
+  if (!m_help->ShowPage(HelpPageForTopic(topic))) ShowMessage("The help pages cannot be found.");
 }
 
 void CMainFrame::ShowAbout() {

@@ -109,6 +109,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   std::vector<IChartWindow*> AllCharts() override;
   void MarkCurrentWorkspaceModified() override;
   void ShowMessage(const char* text) override;
+  void ShowMessageBox(const char* text) override;
 
   // The feed notice (WM_APP+1): handed to the feed interface.
   void OnAppInetIfMain(int kind, int value);
@@ -208,6 +209,14 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool m_finalClose = false;
   bool m_filesPrefWritten = false;
   bool m_refreshing = false;
+  // Which preference files this run has read (or set up from the factory values): the close
+  // sequence writes only those, so an exit before the post-start step leaves the user's files
+  // as they were.
+  struct CPrefsLoaded {
+    bool indicatorFormats = false;
+    bool moneyManagement = false;
+    bool histSim = false;
+  } m_prefsLoaded;
 };
 
 // The main window while it exists (for code that reports status without a window at hand).

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "base/log.h"
+#include "gui/msgdlg.h"
 
 QString ParseScreenshotArguments(const QStringList& arguments, QString* path, double* seconds) {
   *seconds = 6;
@@ -80,7 +81,11 @@ void CScreenshot::WindDown() {
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, [this] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      if (auto* confirm = qobject_cast<CConfirmDlg*>(modal)) {
+        // The exit's "save all unsaved workspaces?": Cancel would keep the program open for
+        // good; a scripted run leaves without saving.
+        confirm->done(CConfirmDlg::No);
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
         dialog->reject();
       } else {
         modal->close();
@@ -89,7 +94,10 @@ void CScreenshot::WindDown() {
     }
     QWidget* main = m_mainWindow ? m_mainWindow() : nullptr;
     if (main != nullptr && main->isVisible()) {
-      main->close();
+      // Queued: the close sequence may open dialogs of its own (a file that cannot be written),
+      // and this timer must be free to dismiss them; it does not fire again while one of its
+      // own calls is still running.
+      QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
     } else if (main == nullptr) {
       QCoreApplication::quit();
     }

@@ -1,8 +1,9 @@
 // `veltrix --screenshot PATH [--after SECONDS]`: after the given time the main window is saved
 // as a PNG at PATH and every open dialog beside it as PATH with "-" and the dialog's caption
 // before the extension; then the program ends as if the user had dismissed the dialogs and
-// closed the window. Runs from a timer, so it also works while a modal dialog has the
-// program in its own event loop. User-interface thread only.
+// closed the window (answering "No" to the exit's question about saving workspaces, and
+// dismissing every message the close sequence shows). Runs from a timer, so it also works while a
+// modal dialog has the program in its own event loop. User-interface thread only.
 #pragma once
 
 #include <QObject>

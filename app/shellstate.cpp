@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/fileio.h"
 #include "base/localtime.h"
 #include "base/strprintf.h"
+#include "data/calendar.h"
+#include "indicators/settings.h"
 
 std::string HomeFolderFromEnvironment() {
   const char* home = std::getenv("VELTRIX_HOME");
@@ -27,6 +30,14 @@ std::string PrepareHomeFolder(const std::string& folder) {
     }
   }
   return std::string();
+}
+
+std::vector<std::string> RemoveStaleHomeTemporaries(const std::string& folder) {
+  return RemoveStaleTemporaries(folder, [](std::string_view target) {
+    constexpr std::string_view kPrefSuffix = ".pref";
+    return (target.size() > kPrefSuffix.size() && target.ends_with(kPrefSuffix)) ||
+           target == kHolidaysFileName || target == kCustomDefaultsFileName;
+  });
 }
 
 CWorkspaceSet::CWorkspaceSet() {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/prefs.h"  // the slot counts of the workspace lists
+#include "prefs/prefs.h"  // the slot counts of the workspace lists
 
 // --- home folder ---
 // The folder the program works in: $VELTRIX_HOME when set and not empty, otherwise
@@ -19,6 +19,11 @@ std::string HomeFolderFromEnvironment();
 // Creates the folder with its "workspaces" and "lists" sub-folders when missing. Returns "" on
 // success, otherwise the reason.
 std::string PrepareHomeFolder(const std::string& folder);
+
+// Removes the temporaries that saves of this program's home-folder files (the ".pref" files,
+// the holiday list, the custom chart defaults) left behind when their process was killed;
+// those of a running process stay. Returns the names removed.
+std::vector<std::string> RemoveStaleHomeTemporaries(const std::string& folder);
 
 // --- workspaces ---
 inline constexpr int kWorkspaceCount = 9;  // 0 is the scratch slot, 1 to 8 the user's

@@ -8,11 +8,11 @@
 #include <ctime>
 
 #include "app/apptexts.h"
-#include "app/msgdlg.h"
 #include "app/shellstate.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "data/calendar.h"
+#include "gui/msgdlg.h"
 #include "indicators/primitives.h"
 
 CVeltrixApp::CVeltrixApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -28,7 +28,7 @@ CVeltrixApp::~CVeltrixApp() {
 
 void CVeltrixApp::Fatal(const char* text) {
   std::fprintf(stderr, "veltrix: %s\n", text);
-  UserPrompts().ShowMessage(text);
+  UserPrompts().ShowMessageBox(text);
 }
 
 bool CVeltrixApp::InitInstance() {
@@ -45,9 +45,15 @@ bool CVeltrixApp::InitInstance() {
     return false;
   }
 
-  if (!m_lock.Acquire(kLockFileName)) {
-    Fatal(kAnotherCopyText);
-    return false;
+  switch (m_lock.Acquire(kLockFileName)) {
+    case LockResult::Acquired:
+      break;
+    case LockResult::HeldByAnother:
+      Fatal(kAnotherCopyText);
+      return false;
+    case LockResult::CannotOpen:
+      Fatal(CannotOpenLockText(home, m_lock.Error()).c_str());
+      return false;
   }
   const std::string logName = ChooseLogFileName("VX", 3);
   if (!ProgramLog().Open(logName)) {
@@ -55,6 +61,11 @@ bool CVeltrixApp::InitInstance() {
     return false;
   }
   LogPrintf("Veltrix %s starting in %s, log %s", kAppVersion, home.c_str(), logName.c_str());
+  // With the lock held no other instance is saving here; a temporary whose process is gone
+  // was left by a save that was killed.
+  for (const std::string& name : RemoveStaleHomeTemporaries(".")) {
+    LogPrintf("Removed the stale temporary %s", name.c_str());
+  }
 
   LogPrintf("Loading DLLs");
   if (!BindPrimitives()) return false;

@@ -1,7 +1,9 @@
 #include "base/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <libgen.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,27 +26,29 @@ CAtomicFile::~CAtomicFile() {
   Abort();
 }
 
-bool CAtomicFile::Open(const std::string& path) {
+bool CAtomicFile::Open(const std::string& path, mode_t newFileMode) {
   Abort();
   m_path = path;
   m_failed = false;
   m_error.clear();
+  // A replaced file keeps its permissions: a file readable by its owner only stays so, and its
+  // temporary is never more open than that.
+  struct stat existing {};
+  const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  const mode_t createMode = replacing ? (existing.st_mode & 07777) : newFileMode;
   // The temporary sits in the target's folder so the rename never crosses file systems.
   for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
     m_tempPath = StrPrintf("%s.tmp%d.%u", path.c_str(), static_cast<int>(::getpid()),
                            g_tempCounter.fetch_add(1));
-    m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (m_fd < 0 && errno != EEXIST) break;
   }
   if (m_fd < 0) {
     m_tempPath.clear();
     return Fail("create");
   }
-  // A replaced file keeps its permissions: a file readable by its owner only stays so.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    ::fchmod(m_fd, existing.st_mode & 07777);
-  }
+  // The umask may have narrowed the replaced file's bits; give them back exactly.
+  if (replacing) ::fchmod(m_fd, existing.st_mode & 07777);
   m_buffer.reserve(kBufferSize);
   return true;
 }
@@ -117,9 +121,66 @@ void CAtomicFile::Abort() {
   m_buffer.clear();
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
   CAtomicFile file;
-  return file.Open(path) && file.Write(bytes) && file.Commit();
+  return file.Open(path, newFileMode) && file.Write(bytes) && file.Commit();
+}
+
+namespace {
+
+// The target and the process of a temporary's name "<target>.tmp<PID>.<N>"; false for any
+// other name.
+bool ParseTemporaryName(std::string_view name, std::string_view* target, pid_t* pid) {
+  const size_t mark = name.rfind(".tmp");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view rest = name.substr(mark + 4);
+  const size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return false;
+  const auto allDigits = [](std::string_view text) {
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  const std::string_view pidText = rest.substr(0, dot);
+  if (!allDigits(pidText) || !allDigits(rest.substr(dot + 1)) || pidText.size() > 9) return false;
+  long value = 0;
+  for (char c : pidText) value = value * 10 + (c - '0');
+  if (value <= 0) return false;
+  *target = name.substr(0, mark);
+  *pid = static_cast<pid_t>(value);
+  return true;
+}
+
+bool ProcessIsGone(pid_t pid) {
+  // A process that exists but belongs to someone else answers EPERM: it still runs.
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveStaleTemporaries(
+    const std::string& folder, const std::function<bool(std::string_view target)>& isOwnTarget) {
+  std::vector<std::string> removed;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return removed;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    std::string_view target;
+    pid_t pid = 0;
+    if (!ParseTemporaryName(name, &target, &pid) || !isOwnTarget(target)) continue;
+    if (ProcessIsGone(pid)) stale.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    // Only regular files: a folder or a link of that name is not ours.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(name);
+  }
+  return removed;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

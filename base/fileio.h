@@ -2,9 +2,13 @@
 // Any thread (each object is used by one thread at a time).
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Writes a file under a temporary name beside the target and renames it over the target on
 // Commit, so readers see either the old file or the complete new one, never a half-written
@@ -17,7 +21,10 @@ class CAtomicFile {
   CAtomicFile& operator=(const CAtomicFile&) = delete;
   ~CAtomicFile();
 
-  bool Open(const std::string& path);
+  // The temporary is created with the permissions of the file it replaces, or `newFileMode`
+  // (less the process's umask) when there is none yet; a private file is never readable by
+  // others, not even for a moment.
+  bool Open(const std::string& path, mode_t newFileMode = 0666);
   // Buffers and writes; false once any write has failed.
   bool Write(std::string_view bytes);
   bool Commit();
@@ -39,7 +46,15 @@ class CAtomicFile {
 };
 
 // Replaces `path` with `bytes` atomically; false (and the old file intact) on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         mode_t newFileMode = 0666);
+
+// The temporaries CAtomicFile makes are named "<target>.tmp<PID>.<N>". A process killed in the
+// middle of a save leaves its temporary behind. RemoveStaleTemporaries deletes those in
+// `folder` whose target name `isOwnTarget` accepts and whose process no longer runs; a
+// temporary of a running process, or any other file, is left alone. Returns the names removed.
+std::vector<std::string> RemoveStaleTemporaries(
+    const std::string& folder, const std::function<bool(std::string_view target)>& isOwnTarget);
 
 // A regular file mapped read-only into memory: the cheapest way to read a large file once.
 class CMappedFile {

@@ -14,6 +14,16 @@ inline constexpr const char* kLogOpenFailedText =
     "\nThere is possibly another instance running."
     "\nThe previous instance may not have completed closing down.";
 
+// How taking the lock went.
+enum class LockResult {
+  Acquired,
+  HeldByAnother,  // another instance (another process, or another CInstanceLock here) has it
+  CannotOpen,     // the file could not be created or opened (a read-only or missing folder)
+};
+
+// The message for a lock file that cannot be opened in `folder`, with the system's reason.
+std::string CannotOpenLockText(const std::string& folder, const std::string& reason);
+
 class CInstanceLock {
  public:
   CInstanceLock() = default;
@@ -21,13 +31,16 @@ class CInstanceLock {
   CInstanceLock& operator=(const CInstanceLock&) = delete;
   ~CInstanceLock();
 
-  // Creates the lock file at `path` and takes the lock. False when another instance (another
-  // process, or another CInstanceLock in this one) holds it, or the file cannot be created.
-  bool Acquire(const std::string& path);
+  // Creates the lock file at `path` and takes the lock. A failure says whether another
+  // instance holds the lock or the file itself could not be opened (Error() tells why).
+  LockResult Acquire(const std::string& path);
+  // The system's reason of the last CannotOpen ("" otherwise).
+  const std::string& Error() const { return m_error; }
   // Lets a new instance start; the file is left in place.
   void Release();
   bool IsHeld() const { return m_fd >= 0; }
 
  private:
   int m_fd = -1;
+  std::string m_error;
 };

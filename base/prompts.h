@@ -12,6 +12,9 @@ class IUserPrompts {
   virtual ~IUserPrompts() = default;
   // A message with one button to close it.
   virtual void ShowMessage(const std::string& text) = 0;
+  // A message in the toolkit's plain message box with an "OK" button, for the few texts that
+  // are shown that way; where there is no such box it is a message like any other.
+  virtual void ShowMessageBox(const std::string& text) { ShowMessage(text); }
   // A question; returns the index of the chosen button in `buttons`.
   virtual int Ask(const std::string& text, const std::vector<std::string>& buttons) = 0;
   // A short tone that signals a poor outcome without interrupting; the default is silent.

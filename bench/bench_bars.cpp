@@ -193,7 +193,7 @@ void BM_AppendNewestBar(benchmark::State& state) {
       state.ResumeTiming();
     }
     next.time += 60;
-    if (set->AddBar(next) != -2) {
+    if (set->AddBar(next).outcome != AddBarOutcome::Appended) {
       state.SkipWithError("the bar was not appended");
       break;
     }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/prefs/prefs.h"
 #include "bench/fullprefs.h"
+#include "prefs/prefs.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "app/appstate.h"
 #include "app/mainframe.h"
-#include "app/prefs/prefs.h"
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "bench/fullprefs.h"
 #include "indicators/primitives.h"
+#include "prefs/prefs.h"
 
 namespace {
 

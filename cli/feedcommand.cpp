@@ -25,9 +25,9 @@ constexpr int kLoadTimeoutMs = 60000;
 // The bar set's owner: prints live notices and tells the loop when the load is complete.
 class CConsoleOwner final : public IBarSetOwner {
  public:
-  void OnBarSetNotify(int what, int value) override {
+  void OnBarSetNotify(BarSetNotice notice, int index) override {
     if (set == nullptr) return;
-    if (live) PrintNotice(what, value);
+    if (live) PrintNotice(static_cast<int>(notice), index);
     if (set->m_load_complete && loop != nullptr) loop->quit();
   }
   bool ReadsBarTextFile() const override { return false; }

@@ -118,7 +118,7 @@ void CBarSet::InsertBar(const CBar& bar, int index) {
   for (const auto& indicator : m_indicators) indicator->OnBarInserted(index);
 }
 
-int CBarSet::AddBar(const CBar& bar) {
+CAddBarResult CBarSet::AddBar(const CBar& bar) {
   switch (m_interval) {
     case BarInterval::Minutes:
       return AddMinutesBar(bar);
@@ -131,63 +131,63 @@ int CBarSet::AddBar(const CBar& bar) {
     case BarInterval::File:
       break;
   }
-  return -3;
+  return {AddBarOutcome::Unchanged};
 }
 
-int CBarSet::AddMinutesBar(const CBar& bar) {
+CAddBarResult CBarSet::AddMinutesBar(const CBar& bar) {
   if (!m_has_history) {
     ClearIndicatorResults();
     m_bars.clear();
     InsertBar(bar, 0);
     m_has_history = true;
-    return -1;
+    return {AddBarOutcome::First};
   }
   if (m_bars.empty() || bar.time > m_bars.back().time) {
     InsertBar(bar, GetCount());
-    return -2;
+    return {AddBarOutcome::Appended};
   }
   // Bars made from live ticks are never matched, so history never overwrites them.
   for (auto it = FirstAtTime(m_bars, bar.time); it != m_bars.end() && it->time == bar.time; ++it) {
     if (it->realTime) continue;
     if (!SamePricesAndVolume(*it, bar)) CopyPricesAndVolume(*it, bar);
-    return static_cast<int>(it - m_bars.begin());
+    return CAddBarResult::ChangedAt(static_cast<int>(it - m_bars.begin()));
   }
-  return -3;
+  return {AddBarOutcome::Unchanged};
 }
 
-int CBarSet::AddTicksBar(const CBar& bar) {
+CAddBarResult CBarSet::AddTicksBar(const CBar& bar) {
   int index = GetCount();
   while (index > 0 && bar.time < m_bars[index - 1].time) --index;
   InsertBar(bar, index);
-  return index;
+  return CAddBarResult::ChangedAt(index);
 }
 
-int CBarSet::AddDailyBasedBar(const CBar& bar) {
+CAddBarResult CBarSet::AddDailyBasedBar(const CBar& bar) {
   if (!m_has_history) {
     ClearIndicatorResults();
     m_bars.clear();
     m_daily_bars.clear();
     AddDailyBar(bar);
     m_has_history = true;
-    return -1;
+    return {AddBarOutcome::First};
   }
   std::vector<CBar>& reference = m_interval == BarInterval::Daily ? m_bars : m_daily_bars;
   if (reference.empty() || bar.time > reference.back().time) {
     AddDailyBar(bar);
-    return -2;
+    return {AddBarOutcome::Appended};
   }
   const auto it = FirstAtTime(reference, bar.time);
-  if (it == reference.end() || it->time != bar.time) return -3;
-  if (SamePricesAndVolume(*it, bar)) return -3;
+  if (it == reference.end() || it->time != bar.time) return {AddBarOutcome::Unchanged};
+  if (SamePricesAndVolume(*it, bar)) return {AddBarOutcome::Unchanged};
   CopyPricesAndVolume(*it, bar);
   const int dailyIndex = static_cast<int>(it - reference.begin());
-  if (m_interval == BarInterval::Daily) return dailyIndex;
+  if (m_interval == BarInterval::Daily) return CAddBarResult::ChangedAt(dailyIndex);
   // The weekly or monthly bar itself is refolded by the caller (RebuildWeekly/Monthly).
   const int32_t key = m_interval == BarInterval::Weekly ? WeekKey(*it) : MonthKey(*it);
   for (int i = GetCount() - 1; i >= 0; --i) {
-    if (m_bars[i].time == key) return i;
+    if (m_bars[i].time == key) return CAddBarResult::ChangedAt(i);
   }
-  return dailyIndex;
+  return CAddBarResult::ChangedAt(dailyIndex);
 }
 
 void CBarSet::AddDailyBar(const CBar& bar) {
@@ -272,22 +272,23 @@ void CBarSet::RebuildMonthly() {
   RebuildPeriods(&CBarSet::ApplyDailyToMonthly);
 }
 
-int CBarSet::ApplyLubToDailyWeeklyMonthly(int index) {
-  if (!m_latest_update_bar) return index;
+CLiveChange CBarSet::ApplyLubToDailyWeeklyMonthly(int index) {
+  CLiveChange change{index};
+  if (!m_latest_update_bar) return change;
   CBar lub = *m_latest_update_bar;
   lub.realTime = true;
   if (m_bars.empty()) {
     AddDailyBar(lub);
     m_historic_volume = 0;
     m_update_volume = lub.volume;
-    return 0;
+    return CLiveChange{0};
   }
   const std::vector<CBar>& reference = m_interval == BarInterval::Daily ? m_bars : m_daily_bars;
-  if (reference.empty()) return index;
+  if (reference.empty()) return change;
   const int32_t c = reference.back().time;
   const int32_t d = lub.time;
   if (c < d) {
-    if (m_has_history && !m_live_bar_seen) index = -index;
+    change.refetchHistory = m_has_history && !m_live_bar_seen;
     m_historic_volume = AddVolumes(m_historic_volume, m_update_volume);
     AddDailyBar(lub);
   } else if (c == d) {
@@ -309,7 +310,7 @@ int CBarSet::ApplyLubToDailyWeeklyMonthly(int index) {
         "time %d",
         m_symbol.c_str(), d, c);
   }
-  return index;
+  return change;
 }
 
 void CBarSet::MakeFromBase(int minutes) {
@@ -378,16 +379,16 @@ void CBarSet::Reset() {
   m_update_volume = 0;
   if (m_owner_frame != nullptr && m_owner_frame->ReadsBarTextFile()) {
     // The feed cannot serve a file: read it again under the current calendar and range.
-    NotifyOwner(3, 0);
+    NotifyOwner(BarSetNotice::Reset, 0);
     if (ReloadBarTextFile(*this) == BarFileStatus::Ok && !m_bars.empty()) {
       UpdateIndicatorsFrom(0);
-      NotifyOwner(1, 0);
+      NotifyOwner(BarSetNotice::NewBars, 0);
     }
     return;
   }
   if (m_owner_frame != nullptr && m_owner_frame->IsFilterChart()) return;
   DataHost().RequestSymbol(m_symbol, m_interval, GetIntervalMinutes(), m_start, m_end, m_id, 0);
-  NotifyOwner(3, 0);
+  NotifyOwner(BarSetNotice::Reset, 0);
 }
 
 void CBarSet::SetLoadComplete(bool complete) {
@@ -457,6 +458,6 @@ void CBarSet::UpdateIndicatorsFrom(int index) {
   for (const auto& ind : m_indicators) ind->UpdateFrom(index);
 }
 
-void CBarSet::NotifyOwner(int what, int value) {
-  if (m_owner_frame != nullptr) m_owner_frame->OnBarSetNotify(what, value);
+void CBarSet::NotifyOwner(BarSetNotice notice, int index) {
+  if (m_owner_frame != nullptr) m_owner_frame->OnBarSetNotify(notice, index);
 }

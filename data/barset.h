@@ -38,6 +38,41 @@ struct CBarSetRequest {
   IBarSetScanOwner* scanOwner = nullptr;
 };
 
+// What AddBar did with one bar.
+enum class AddBarOutcome : int8_t {
+  // The set's first bar: everything before it was cleared.
+  First,
+  // Appended as the newest bar.
+  Appended,
+  // Nothing changed: an older daily bar equal to the one of its day, or an older bar with no
+  // bar of its time to overwrite (live minute bars are never overwritten).
+  Unchanged,
+  // Bars from `index` on are to be recomputed: an older bar was overwritten (a minute bar
+  // counts even when its values were equal) or a tick bar was inserted.
+  Changed,
+};
+struct CAddBarResult {
+  AddBarOutcome outcome = AddBarOutcome::Unchanged;
+  // Changed: the bar overwritten or inserted (for weekly and monthly sets the weekly or
+  // monthly bar holding the changed day); -1 otherwise.
+  int index = -1;
+
+  static CAddBarResult ChangedAt(int index) { return {AddBarOutcome::Changed, index}; }
+  bool IsChange() const { return outcome == AddBarOutcome::Changed; }
+  bool operator==(const CAddBarResult&) const = default;
+};
+
+// What a live trade or quote (or today's running bar copied in) did to a set.
+struct CLiveChange {
+  // The bar to recompute and redraw from.
+  int fromIndex = 0;
+  // This made the first new bar (minute sets) or the first new day (daily, weekly and monthly
+  // sets) after the history: the caller fetches the history again, so the bar that was still
+  // open when it came gets its final values.
+  bool refetchHistory = false;
+  bool operator==(const CLiveChange&) const = default;
+};
+
 // The 5-minute base bars keep only what rebuilding other minute intervals reads.
 struct CBaseBar {
   float open = 0;
@@ -82,19 +117,17 @@ class CBarSet {
   void InsertBar(const CBar& bar, int index);
   // Makes room for `count` bars at once (a file load knows its line count).
   void ReserveBars(size_t count) { m_bars.reserve(count); }
-  // Merges one complete bar (history, file or rebuilt). Returns -1 when it was the set's first
-  // bar, -2 when it was appended as the newest, -3 when nothing changed, otherwise the index of
-  // the bar it overwrote (for weekly and monthly sets the affected weekly or monthly bar).
-  int AddBar(const CBar& bar);
+  // Merges one complete bar (history, file or rebuilt).
+  CAddBarResult AddBar(const CBar& bar);
   // Daily: appends to the bars; weekly and monthly: appends to the daily bars and folds it in.
   void AddDailyBar(const CBar& bar);
   void ApplyDailyToWeekly(const CBar& daily);
   void ApplyDailyToMonthly(const CBar& daily);
   void RebuildWeekly();
   void RebuildMonthly();
-  // Copies today's running bar into the set; returns `index`, negated when a new day began
-  // after the history.
-  int ApplyLubToDailyWeeklyMonthly(int index);
+  // Copies today's running bar into the set: bars change from `index` (0 when it became the
+  // set's only bar), and a new day after the history asks for the history again.
+  CLiveChange ApplyLubToDailyWeeklyMonthly(int index);
   // Rebuilds the bars of a 5-minute set at `minutes` (a multiple of 5) from its base bars.
   void MakeFromBase(int minutes);
   // The filter every history and file bar passes before AddBar: requested range, market
@@ -102,18 +135,16 @@ class CBarSet {
   bool AcceptsBarTime(int32_t t) const;
 
   // --- live ticks and quotes ---
-  // Folds one live trade into a minute or tick set and tells the indicators from the index it
-  // returns: the index to recompute from, negated when the first live minute bar after the
-  // history began (the history is then fetched again). Out-of-sequence ticks change nothing.
-  int AddRealTimeTick(int32_t tickTime, int32_t volume, float price, float bid, float ask);
+  // Folds one live trade into a minute or tick set and tells the indicators. Out-of-sequence
+  // ticks change nothing.
+  CLiveChange AddRealTimeTick(int32_t tickTime, int32_t volume, float price, float bid, float ask);
   // Folds one tick of a tick history answer into a tick set, at either end; the answer's end
   // tells the indicators.
   void AddHistoricTick(int32_t tickTime, int32_t volume, float price);
   // Updates today's running bar of a daily, weekly or monthly set from a quote and, once the
   // history is complete, copies it into the set. High, low or open near zero count as missing.
-  // Returns the index to recompute from, negated when a new day began after the history.
-  int AddTickToDaily(int32_t quoteTime, float high, float low, float open, float last,
-                     int32_t totalVolume, bool sessionOpen);
+  CLiveChange AddTickToDaily(int32_t quoteTime, float high, float low, float open, float last,
+                             int32_t totalVolume, bool sessionOpen);
 
   // --- life cycle ---
   // Empties the set and asks for its data again.
@@ -137,7 +168,7 @@ class CBarSet {
   void ClearIndicatorResults();
   void RecomputeIndicators();
   void UpdateIndicatorsFrom(int index);
-  void NotifyOwner(int what, int value);
+  void NotifyOwner(BarSetNotice notice, int index);
 
   // --- state other subsystems read and set ---
   int32_t m_interval_seconds = 0;
@@ -160,9 +191,9 @@ class CBarSet {
  private:
   void ApplyDailyToPeriod(const CBar& daily, int32_t (*key)(const CBar&), const char* periodName);
   void RebuildPeriods(void (CBarSet::*apply)(const CBar&));
-  int AddMinutesBar(const CBar& bar);
-  int AddTicksBar(const CBar& bar);
-  int AddDailyBasedBar(const CBar& bar);
+  CAddBarResult AddMinutesBar(const CBar& bar);
+  CAddBarResult AddTicksBar(const CBar& bar);
+  CAddBarResult AddDailyBasedBar(const CBar& bar);
   void ForEachNamed(const std::string& name, void (IBarSetIndicator::*op)());
 
   std::vector<CBar> m_bars;

@@ -31,13 +31,22 @@ class IDataHost {
 void SetDataHost(IDataHost* host);
 IDataHost& DataHost();
 
+// What a bar set tells the frame that owns it, with an index. The numbers are those the notice
+// carries when it travels as a window message.
+enum class BarSetNotice : int32_t {
+  // Bars were added: index 1 for a live bar, 0 after a reload, 3 after a history answer.
+  NewBars = 1,
+  // Bars changed from bar `index` on.
+  BarsChanged = 2,
+  // The set was reset and is empty: index 0.
+  Reset = 3,
+};
+
 // The chart frame that owns a bar set and is told of its changes.
 class IBarSetOwner {
  public:
   virtual ~IBarSetOwner() = default;
-  // what 1: a bar was added (value 1, or 0 after a reload); 2: bars changed from index
-  // `value`; 3: the set was reset and is empty (value 0).
-  virtual void OnBarSetNotify(int what, int value) = 0;
+  virtual void OnBarSetNotify(BarSetNotice notice, int index) = 0;
   // The chart's settings say it reads a bar text file.
   virtual bool ReadsBarTextFile() const = 0;
   // The chart's bars are the equity bars of another chart's trade signal.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 
 #include "base/localtime.h"
@@ -25,15 +24,17 @@ bool IsNearZeroPrice(float price) {
   return std::fabs(price) <= kNearZeroPrice;
 }
 
-int CBarSet::AddRealTimeTick(int32_t tickTime, int32_t volume, float price, float bid, float ask) {
-  int r = GetCount() - 1;
+CLiveChange CBarSet::AddRealTimeTick(int32_t tickTime, int32_t volume, float price, float bid,
+                                     float ask) {
+  CLiveChange change{GetCount() - 1};
+  int& r = change.fromIndex;
   if (m_interval == BarInterval::Minutes) {
-    if (m_has_history && !m_load_complete) return r;
+    if (m_has_history && !m_load_complete) return change;
     const int32_t n = m_interval_seconds;
     if (n <= 0) {
       LogPrintf("CBarSet::AddTick: error: called for wrong m_interval: %d (symbol: %s)",
                 static_cast<int>(m_interval), m_symbol.c_str());
-      return r;
+      return change;
     }
     // Slots are aligned to local midnight.
     const int32_t b = tickTime - SecondsOfDay(tickTime) % n;
@@ -47,7 +48,7 @@ int CBarSet::AddRealTimeTick(int32_t tickTime, int32_t volume, float price, floa
     } else if (b > m_bars.back().time) {
       if (m_has_history && !m_live_bar_seen) {
         m_live_bar_seen = true;
-        r = -r;
+        change.refetchHistory = true;
       }
       InsertBar(bar, GetCount());
     } else if (b == m_bars.back().time) {
@@ -55,16 +56,16 @@ int CBarSet::AddRealTimeTick(int32_t tickTime, int32_t volume, float price, floa
     } else {
       LogPrintf("AddRealTimeTick: tick out of sequence: %s, tick time %d, latest bar time %d",
                 m_symbol.c_str(), b, m_bars.back().time);
-      return r;
+      return change;
     }
     UpdateIndicatorsFrom(from);
-    return r;
+    return change;
   }
 
   if (m_interval == BarInterval::Ticks) {
     // Live trades wait until the tick history is in: one taken before it would make the
     // history's ticks fall between the set's first and last bar, where they are dropped.
-    if (!m_load_complete) return r;
+    if (!m_load_complete) return change;
     const CBar bar = MakeBar(price, price, price, price, volume, tickTime, bid, ask);
     if (!m_bars.empty() && tickTime >= m_bars.back().lastTickTime) {
       if (m_bars.back().tickCount < m_ticks_per_bar) {
@@ -80,15 +81,15 @@ int CBarSet::AddRealTimeTick(int32_t tickTime, int32_t volume, float price, floa
           "CBarSet::AddRealTimeTick: error: tick out of sequence, tick_time: %d, latest: %d, "
           "earliest: %d, (symbol: %s)",
           tickTime, m_bars.back().lastTickTime, m_bars.front().firstTickTime, m_symbol.c_str());
-      return r;
+      return change;
     }
     UpdateIndicatorsFrom(r);
-    return r;
+    return change;
   }
 
   LogPrintf("CBarSet::AddTick: error: called for wrong m_interval: %d (symbol: %s)",
             static_cast<int>(m_interval), m_symbol.c_str());
-  return r;
+  return change;
 }
 
 void CBarSet::AddHistoricTick(int32_t tickTime, int32_t volume, float price) {
@@ -116,8 +117,8 @@ void CBarSet::AddHistoricTick(int32_t tickTime, int32_t volume, float price) {
   // A tick between the first and the last bar has no place left and is dropped.
 }
 
-int CBarSet::AddTickToDaily(int32_t quoteTime, float high, float low, float open, float last,
-                            int32_t totalVolume, bool sessionOpen) {
+CLiveChange CBarSet::AddTickToDaily(int32_t quoteTime, float high, float low, float open,
+                                    float last, int32_t totalVolume, bool sessionOpen) {
   const int32_t day = static_cast<int32_t>(LocalMidnight(quoteTime));
   const bool highMissing = IsNearZeroPrice(high);
   const bool lowMissing = IsNearZeroPrice(low);
@@ -136,7 +137,8 @@ int CBarSet::AddTickToDaily(int32_t quoteTime, float high, float low, float open
       const CBar& bar = m_bars.back();
       if (SameInPercent(open, bar.open) && SameInPercent(low, bar.low) &&
           SameInPercent(high, bar.high) && SameInPercent(last, bar.close)) {
-        return r;  // the market is closed and the quote repeats a day the history holds
+        return CLiveChange{
+            r};  // the market is closed and the quote repeats a day the history holds
       }
     }
     m_latest_update_bar = MakeBar(open, low, high, last, totalVolume, day);
@@ -156,10 +158,10 @@ int CBarSet::AddTickToDaily(int32_t quoteTime, float high, float low, float open
       lub = CopyBar(lub);
     }
   }
-  if (m_has_history && !m_load_complete) return r;
-  const int rc = ApplyLubToDailyWeeklyMonthly(r);
-  UpdateIndicatorsFrom(std::abs(rc));
-  return rc;
+  if (m_has_history && !m_load_complete) return CLiveChange{r};
+  const CLiveChange change = ApplyLubToDailyWeeklyMonthly(r);
+  UpdateIndicatorsFrom(change.fromIndex);
+  return change;
 }
 
 namespace {
@@ -186,10 +188,6 @@ int32_t ReferenceLastTime(const CBarSet& set) {
   return series.empty() ? 0 : series.back().time;
 }
 
-size_t ReferenceCount(const CBarSet& set) {
-  return set.GetInterval() == BarInterval::Daily ? set.GetBars().size() : set.GetDailyBars().size();
-}
-
 }  // namespace
 
 void DistributeRealTimeTick(const std::string& symbol, int32_t time, int32_t volume, float price,
@@ -202,23 +200,18 @@ void DistributeRealTimeTick(const std::string& symbol, int32_t time, int32_t vol
     if (interval != BarInterval::Minutes && interval != BarInterval::Ticks) return;
     const float setPrice = PriceForSet(set, price);
     const int before = set.GetCount();
-    const bool liveBarSeen = set.m_live_bar_seen;
-    int r = set.AddRealTimeTick(time, volume, setPrice, bid, ask);
+    const CLiveChange change = set.AddRealTimeTick(time, volume, setPrice, bid, ask);
     if (interval == BarInterval::Ticks && !set.m_load_complete) return;
-    // The first live bar after the history: fetch the history again so the bar that was still
-    // open when it was fetched gets its completed values. (A history of one bar gives index 0,
-    // which cannot carry the sign, hence the flag.)
-    if (interval == BarInterval::Minutes && !liveBarSeen && set.m_live_bar_seen) {
-      if (!IsFilterChartSet(set)) {
-        DataHost().RequestSymbol(set.GetSymbol(), interval, set.GetIntervalMinutes(), set.m_start,
-                                 set.m_end, set.GetId(), 0);
-      }
-      r = std::abs(r);
+    // The first live bar after the history: fetch it again, so the bar that was still open
+    // then gets its completed values (a Filter Chart's bars do not come from the feed).
+    if (change.refetchHistory && !IsFilterChartSet(set)) {
+      DataHost().RequestSymbol(set.GetSymbol(), interval, set.GetIntervalMinutes(), set.m_start,
+                               set.m_end, set.GetId(), 0);
     }
     if (set.GetCount() > before) {
-      set.NotifyOwner(1, 1);
+      set.NotifyOwner(BarSetNotice::NewBars, 1);
     } else {
-      set.NotifyOwner(2, r);
+      set.NotifyOwner(BarSetNotice::BarsChanged, change.fromIndex);
     }
   });
 }
@@ -239,22 +232,18 @@ void DistributeDailyQuote(const std::string& symbol, int32_t time, float high, f
     if (interval == BarInterval::Daily || interval == BarInterval::Weekly ||
         interval == BarInterval::Monthly) {
       const int before = set.GetCount();
-      const size_t daysBefore = ReferenceCount(set);
       const int32_t previousLast = ReferenceLastTime(set);
-      const bool hadHistory = set.m_has_history;
-      int r = set.AddTickToDaily(time, h, l, o, p, totalVolume, sessionOpen);
-      // A new day after the history: fetch the last days again, so the previous day's bar gets
-      // its final values. (A set of one bar gives index 0, which cannot carry the sign, hence
-      // the count.)
-      if (r < 0 || (r == 0 && hadHistory && daysBefore > 0 && ReferenceCount(set) > daysBefore)) {
+      const CLiveChange change = set.AddTickToDaily(time, h, l, o, p, totalVolume, sessionOpen);
+      // A new day after the history: fetch the last five days again, so the previous day's bar
+      // gets its final values.
+      if (change.refetchHistory) {
         DataHost().RequestSymbol(set.GetSymbol(), interval, set.GetIntervalMinutes(),
                                  previousLast - 432000, set.m_end, set.GetId(), 0);
-        r = -r;
       }
       if (set.GetCount() > before) {
-        set.NotifyOwner(1, 1);
+        set.NotifyOwner(BarSetNotice::NewBars, 1);
       } else {
-        set.NotifyOwner(2, r);
+        set.NotifyOwner(BarSetNotice::BarsChanged, change.fromIndex);
       }
     }
     IBarSetScanOwner* scan = set.GetScanOwner();

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 
@@ -71,6 +72,12 @@ std::map<std::string, std::string> ParsePasswordFile(const std::string& text) {
   return entries;
 }
 
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 const QString kKeyringService = QStringLiteral("Veltrix");
 
 // Runs a keychain job to its end.
@@ -97,18 +104,17 @@ std::optional<std::string> CPasswordFile::Read(const std::string& name) {
 }
 
 bool CPasswordFile::Write(const std::string& name, const std::string& password) {
-  // The file exists with owner-only permissions before anything is written: the atomic
-  // replacement keeps them, so no password is ever readable by others, not even for a moment.
-  const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool private_ = ::fchmod(fd, 0600) == 0;
-  ::close(fd);
-  if (!private_) return false;
+  // The folder and the file are private from their creation: the file is written under a
+  // temporary name made with owner-only permissions and renamed into place, so no password is
+  // ever readable by another user, not even for a moment. A file that was loosened by hand is
+  // restricted again before anything new goes into it.
+  if (!MakePrivateFolder(ParentFolder(m_path))) return false;
+  if (::chmod(m_path.c_str(), 0600) != 0 && errno != ENOENT) return false;
   auto entries = ParsePasswordFile(ReadWholeFile(m_path).value_or(""));
   entries[name] = ToHex(Scramble(password));
   std::string text;
   for (const auto& [key, value] : entries) text += key + "=" + value + "\n";
-  return WriteFileAtomically(m_path, text);
+  return WriteFileAtomically(m_path, text, 0600);
 }
 
 std::optional<std::string> CKeyringPasswords::Read(const std::string& name) {
@@ -140,11 +146,38 @@ std::unique_ptr<IPasswordStore> MakeUserPasswordStore(const std::string& fallbac
   return std::make_unique<CPasswordFile>(fallbackPath);
 }
 
+bool MakePrivateFolder(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  // The missing folders are made one by one, each readable by the user only from the start.
+  const std::string parent = ParentFolder(folder);
+  if (parent != folder && !MakePrivateFolder(parent)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 std::string DefaultPasswordFilePath() {
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quenmark";
-  QDir().mkpath(folder);
+  MakePrivateFolder(folder.toStdString());
   return (folder + "/Veltrix.passwords").toStdString();
+}
+
+TestAccountStore StoreTestAccount(QSettings* settings, IPasswordStore* passwords,
+                                  const std::string& user, const std::string& password) {
+  if (settings == nullptr || passwords == nullptr || settings->status() != QSettings::NoError) {
+    return TestAccountStore::Failed;
+  }
+  const std::string storedUser = settings->value(kMdcUserValue).toString().toStdString();
+  if (!storedUser.empty() && storedUser != user) return TestAccountStore::OtherAccountKept;
+  if (storedUser == user && passwords->Read(kMdcPasswordValue) == password) {
+    return TestAccountStore::AlreadyStored;
+  }
+  if (!passwords->Write(kMdcPasswordValue, password)) return TestAccountStore::Failed;
+  settings->setValue(kMdcUserValue, QString::fromStdString(user));
+  settings->setValue(kShowDialogValue, "no");
+  settings->sync();
+  return settings->status() == QSettings::NoError ? TestAccountStore::Stored
+                                                  : TestAccountStore::Failed;
 }
 
 CFeedAccount::CFeedAccount(QSettings* settings, IPasswordStore* passwords, ILoginDialog* dialog)
@@ -152,6 +185,9 @@ CFeedAccount::CFeedAccount(QSettings* settings, IPasswordStore* passwords, ILogi
 
 void CFeedAccount::LoadAccountSettings(bool force) {
   m_settings = CAccountSettings();
+  // Each read starts afresh: a QUIT of an earlier "Change Password" must not stop a later OK
+  // from being applied.
+  m_quit = false;
   std::string showDialog = "yes";
   const bool storeOk = m_store != nullptr && m_store->status() == QSettings::NoError;
   const auto read = [&](const char* name, std::string* into) {
@@ -201,6 +237,6 @@ void CFeedAccount::LoadAccountSettings(bool force) {
     m_store->sync();
   }
   if (m_settings.mdcUser.empty() || m_settings.mdcPassword.empty()) {
-    UserPrompts().ShowMessage(kInvalidAccountText);
+    UserPrompts().ShowMessageBox(kInvalidAccountText);
   }
 }

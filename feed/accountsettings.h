@@ -45,8 +45,9 @@ class IPasswordStore {
   virtual bool Write(const std::string& name, const std::string& password) = 0;
 };
 
-// A file readable and writable by the user only (mode 0600), replaced atomically; the passwords
-// in it are scrambled so they do not show in a casual look at the file.
+// A file readable and writable by the user only (mode 0600, in a folder of mode 0700 when the
+// folder has to be made), replaced atomically; the passwords in it are scrambled so they do not
+// show in a casual look at the file.
 class CPasswordFile final : public IPasswordStore {
  public:
   explicit CPasswordFile(std::string path) : m_path(std::move(path)) {}
@@ -67,8 +68,27 @@ class CKeyringPasswords final : public IPasswordStore {
 
 // The keyring when one is running on the session bus, otherwise the file `fallbackPath`.
 std::unique_ptr<IPasswordStore> MakeUserPasswordStore(const std::string& fallbackPath);
-// The default fallback file beside the user's settings.
+// The default fallback file beside the user's settings; its folder is made (mode 0700) when
+// missing.
 std::string DefaultPasswordFilePath();
+// Makes `folder` and any missing folder above it with mode 0700; true when it exists as a
+// folder afterwards. An existing folder is left as it is.
+bool MakePrivateFolder(const std::string& folder);
+
+// What StoreTestAccount did.
+enum class TestAccountStore {
+  Stored,            // the account is now the stored one
+  AlreadyStored,     // it was stored with this password already: nothing changed
+  OtherAccountKept,  // another account is stored: it stays, the dialog goes on showing it
+  Failed,            // the settings or the password could not be written
+};
+
+// Stores the market-data stand-in's test account as the "Login" dialog does after OK with
+// "Save passwords" and "Don't show this dialog again" set, so the program logs on with it
+// without asking. A stored account of another name is never replaced; the same name with
+// another password (a renewed test account) is updated.
+TestAccountStore StoreTestAccount(QSettings* settings, IPasswordStore* passwords,
+                                  const std::string& user, const std::string& password);
 
 // The "Login" dialog. Show opens it modally with `settings` ("Save passwords" set, "Don't show
 // this dialog again" cleared). OK: the dialog's values go into `settings` and it returns true.
@@ -91,7 +111,8 @@ class CFeedAccount {
   // nothing is written and nothing shown.
   void LoadAccountSettings(bool force);
   const CAccountSettings& Settings() const { return m_settings; }
-  // The dialog was left with QUIT or its close box: the program ends.
+  // The dialog was left with QUIT or its close box at the last read: at start-up the program
+  // ends; after "Change Password" the feed keeps its settings.
   bool QuitRequested() const { return m_quit; }
 
  private:

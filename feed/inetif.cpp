@@ -169,8 +169,8 @@ void CInetIf::OnInetIfMain(int kind, int value) {
     case INETIF_BS_CALLBACK:
       if (CBarSet* set = FindBarSet(static_cast<uint16_t>(value))) {
         if (set->GetOwnerFrame() != nullptr) {
-          set->NotifyOwner(3, 0);
-          set->NotifyOwner(1, 0);
+          set->NotifyOwner(BarSetNotice::Reset, 0);
+          set->NotifyOwner(BarSetNotice::NewBars, 0);
         }
       }
       break;

@@ -95,8 +95,8 @@ void TellScanOrStatus(CBarSet& set, const std::function<void()>& status) {
 }
 
 void NotifyReloaded(CBarSet& set) {
-  if (set.m_has_history) set.NotifyOwner(3, 0);
-  set.NotifyOwner(1, 3);
+  if (set.m_has_history) set.NotifyOwner(BarSetNotice::Reset, 0);
+  set.NotifyOwner(BarSetNotice::NewBars, 3);
 }
 
 void RecomputeAll(CBarSet& set) {
@@ -128,9 +128,9 @@ void CInetIf::OnHistoryResponse(const CFeedRecord& record) {
     if (!set->AcceptsBarTime(time)) continue;
     const CBar bar = MakeBar(RoundPrice(F32(r + 12)), RoundPrice(F32(r + 8)),
                              RoundPrice(F32(r + 4)), RoundPrice(F32(r + 16)), I32(r + 20), time);
-    const int result = set->AddBar(bar);
-    if (result >= 0 && k < 0) k = result;
-    if (result == -1) first = true;
+    const CAddBarResult result = set->AddBar(bar);
+    if (result.IsChange() && k < 0) k = result.index;
+    if (result.outcome == AddBarOutcome::First) first = true;
   }
   // The set held only bars made from quotes, which the history has replaced: today's quote is
   // needed again.
@@ -149,13 +149,13 @@ void CInetIf::OnHistoryResponse(const CFeedRecord& record) {
       set->SetLoadComplete(true);
       // Today's running bar was held back while the history loaded.
       if (set->GetLatestUpdateBar()) {
-        set->UpdateIndicatorsFrom(std::abs(set->ApplyLubToDailyWeeklyMonthly(set->GetCount() - 1)));
+        set->UpdateIndicatorsFrom(set->ApplyLubToDailyWeeklyMonthly(set->GetCount() - 1).fromIndex);
       }
     }
     NotifyReloaded(*set);
   } else if (k >= 0) {
     RecomputeAll(*set);
-    set->NotifyOwner(2, k);
+    set->NotifyOwner(BarSetNotice::BarsChanged, k);
   }
 }
 
@@ -173,7 +173,8 @@ void CInetIf::OnBarResponse(const CFeedRecord& record) {
   for (int i = 0; i < a.count; ++i) {
     const uint8_t* r = a.records + static_cast<size_t>(i) * kBarLayout.recordSize;
     const int32_t time = I32(r);
-    int result = 0;  // a bar outside the session counts as a change from the first bar
+    // A bar outside the session counts as a change from the first bar.
+    CAddBarResult result = CAddBarResult::ChangedAt(0);
     if (set->AcceptsBarTime(time)) {
       const CBar bar = MakeBar(RoundPrice(static_cast<float>(F64(r + 16))),
                                RoundPrice(static_cast<float>(F64(r + 32))),
@@ -181,7 +182,7 @@ void CInetIf::OnBarResponse(const CFeedRecord& record) {
                                RoundPrice(static_cast<float>(F64(r + 40))), I32(r + 48), time);
       result = set->AddBar(bar);
     }
-    if (result >= 0 && k < 0) k = result;
+    if (result.IsChange() && k < 0) k = result.index;
   }
   if (!set->m_load_complete) {
     set->UpdateIndicatorsFrom(c0 > 0 ? c0 - 1 : 0);
@@ -198,7 +199,7 @@ void CInetIf::OnBarResponse(const CFeedRecord& record) {
     NotifyReloaded(*set);
   } else if (k >= 0) {
     RecomputeAll(*set);
-    set->NotifyOwner(2, k);
+    set->NotifyOwner(BarSetNotice::BarsChanged, k);
   }
 }
 
@@ -220,8 +221,8 @@ void CInetIf::OnTickResponse(const CFeedRecord& record) {
     });
     set->SetLoadComplete(true);
     RecomputeAll(*set);
-    set->NotifyOwner(3, 0);
-    set->NotifyOwner(1, 3);
+    set->NotifyOwner(BarSetNotice::Reset, 0);
+    set->NotifyOwner(BarSetNotice::NewBars, 3);
     return;
   }
   if (set->GetScanOwner() == nullptr) {
@@ -230,7 +231,7 @@ void CInetIf::OnTickResponse(const CFeedRecord& record) {
   }
   if (set->GetCount() - set->m_redraw_count > 10) {
     set->m_redraw_count = set->GetCount();
-    set->NotifyOwner(3, 0);
-    set->NotifyOwner(1, 3);
+    set->NotifyOwner(BarSetNotice::Reset, 0);
+    set->NotifyOwner(BarSetNotice::NewBars, 3);
   }
 }

@@ -79,15 +79,6 @@ class CWindowPrices {
   std::vector<double> m_prices;
 };
 
-// Reads the band parameters shared by both kinds.
-void ReadBandParameter(const CIndicatorParam& param, CBollingerParams* p) {
-  ReadParam(param, "PriceType", &p->priceType);
-  ReadParam(param, "Length", &p->length);
-  ReadParam(param, "NumDevsUp", &p->numDevsUp);
-  ReadParam(param, "NumDevsDn", &p->numDevsDn);
-  ReadParam(param, "Displace", &p->displace);
-}
-
 // Bands before the first full window are not computed; they hold 0.
 void ClearBands(CBollingerBar& r) {
   r.m_mean = 0;
@@ -100,8 +91,7 @@ void ClearBands(CBollingerBar& r) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CBollingerBands::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) ReadBandParameter(param, &m_p);
+void CBollingerBands::AfterParametersRead() {
   // A window needs at least one bar.
   if (m_p.length <= 0) m_p.length = 1;
 }
@@ -166,12 +156,7 @@ void CBollingerBands::AlertNewestBar(int i) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CSupportResistance::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadBandParameter(param, &m_p);
-    ReadParam(param, "PriceType1", &m_p.priceType1);
-    ReadParam(param, "PriceType2", &m_p.priceType2);
-  }
+void CSupportResistance::AfterParametersRead() {
   if (m_p.length <= 0) m_p.length = 1;
 }
 
@@ -240,13 +225,4 @@ void CSupportResistance::UpdateFrom(int index) {
       SetPlot(r, 3, false, 0);
     }
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-std::unique_ptr<CIndicator> MakeBollingerBands(std::string name, CBarSet* barSet) {
-  return std::make_unique<CBollingerBands>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeSupportResistance(std::string name, CBarSet* barSet) {
-  return std::make_unique<CSupportResistance>(std::move(name), barSet);
 }

@@ -110,17 +110,6 @@ void DrawNothing(Records& records, int start, int end) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CMovingAverage::ReadParameters() {
-  static const char* const kLengthKeys[4] = {"Length1", "Length2", "Length3", "Length4"};
-  static const char* const kTypeKeys[4] = {"Type1", "Type2", "Type3", "Type4"};
-  for (const CIndicatorParam& param : m_params) {
-    for (int k = 0; k < 4; ++k) {
-      ReadParam(param, kLengthKeys[k], &m_p.length[k]);
-      ReadParam(param, kTypeKeys[k], &m_p.type[k]);
-    }
-  }
-}
-
 void CMovingAverage::UpdateFrom(int index) {
   const int start = std::max(index, 0);
   const int end = PassEnd();
@@ -147,16 +136,6 @@ void CMovingAverage::UpdateFrom(int index) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-void CStochastic::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "FastKL", &m_p.fastKL);
-    ReadParam(param, "FastDL", &m_p.fastDL);
-    ReadParam(param, "SlowKL", &m_p.slowKL);
-    ReadParam(param, "BuyZone", &m_p.buyZone);
-    ReadParam(param, "SellZone", &m_p.sellZone);
-  }
-}
 
 void CStochastic::UpdateFrom(int index) {
   const int start = std::max(index, 0);
@@ -222,10 +201,6 @@ void CVolumeIndicator::UpdateFrom(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CExponentialAverage::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) ReadParam(param, "Length", &m_p.length);
-}
-
 void CExponentialAverage::UpdateFrom(int index) {
   const int start = std::max(index, 0);
   const int end = PassEnd();
@@ -249,14 +224,6 @@ void CExponentialAverage::UpdateFrom(int index) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-void CMacd::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "FastXA", &m_p.fastXA);
-    ReadParam(param, "SlowXA", &m_p.slowXA);
-    ReadParam(param, "MACDMA", &m_p.macdMA);
-  }
-}
 
 void CMacd::UpdateFrom(int index) {
   const int start = std::max(index, 0);
@@ -301,18 +268,6 @@ void CMacd::UpdateFrom(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CZoneOscillatorParams::Read(const std::vector<CIndicatorParam>& params) {
-  for (const CIndicatorParam& param : params) {
-    ReadParam(param, "Length", &length);
-    ReadParam(param, "BuyZone", &buyZone);
-    ReadParam(param, "SellZone", &sellZone);
-  }
-}
-
-void CPercentR::ReadParameters() {
-  m_p.Read(m_params);
-}
-
 void CPercentR::UpdateFrom(int index) {
   const int start = std::max(index, 0);
   const int end = PassEnd();
@@ -352,10 +307,6 @@ void CPercentR::UpdateFrom(int index) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-void CRsi::ReadParameters() {
-  m_p.Read(m_params);
-}
 
 void CRsi::UpdateFrom(int index) {
   const int start = std::max(index, 0);
@@ -419,10 +370,6 @@ void CRsi::UpdateFrom(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CWeightedAverage::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) ReadParam(param, "Length", &m_p.length);
-}
-
 void CWeightedAverage::UpdateFrom(int index) {
   const int start = std::max(index, 0);
   const int end = PassEnd();
@@ -465,31 +412,4 @@ void CWeightedAverage::UpdateFrom(int index) {
     }
     SetPlot(r, 0, true, static_cast<float>(weighted / weights));
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-std::unique_ptr<CIndicator> MakeMovingAverage(std::string name, CBarSet* barSet) {
-  return std::make_unique<CMovingAverage>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeStochastic(std::string name, CBarSet* barSet) {
-  return std::make_unique<CStochastic>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeVolume(std::string name, CBarSet* barSet) {
-  return std::make_unique<CVolumeIndicator>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeExponentialAverage(std::string name, CBarSet* barSet) {
-  return std::make_unique<CExponentialAverage>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeMacd(std::string name, CBarSet* barSet) {
-  return std::make_unique<CMacd>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakePercentR(std::string name, CBarSet* barSet) {
-  return std::make_unique<CPercentR>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeRsi(std::string name, CBarSet* barSet) {
-  return std::make_unique<CRsi>(std::move(name), barSet);
-}
-std::unique_ptr<CIndicator> MakeWeightedAverage(std::string name, CBarSet* barSet) {
-  return std::make_unique<CWeightedAverage>(std::move(name), barSet);
 }

@@ -14,6 +14,7 @@
 
 #include "data/barset.h"
 #include "indicators/indicator.h"
+#include "indicators/kinds.h"
 
 // --- Moving Average: up to four simple averages (MA1 ... MA4) ---
 
@@ -24,15 +25,11 @@ struct CMovingAverageParams {
 struct CMovingAverageBar : CIndicatorBar {
   float m_average[4] = {0, 0, 0, 0};
 };
-class CMovingAverage final : public CIndicatorOf<CMovingAverageBar> {
+class CMovingAverage final
+    : public CBoundIndicatorOf<CMovingAverageBar, CMovingAverageParams, CMovingAverage> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CMovingAverageParams& Params() const { return m_p; }
-
- private:
-  CMovingAverageParams m_p;
 };
 
 // --- Stochastic: SlowK, SlowD, BuyZone, SellZone ---
@@ -51,15 +48,10 @@ struct CStochasticBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
 };
-class CStochastic final : public CIndicatorOf<CStochasticBar> {
+class CStochastic final : public CBoundIndicatorOf<CStochasticBar, CStochasticParams, CStochastic> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CStochasticParams& Params() const { return m_p; }
-
- private:
-  CStochasticParams m_p;
 };
 
 // --- Volume: the bar's volume ---
@@ -78,15 +70,12 @@ struct CExponentialAverageParams {
 struct CExponentialAverageBar : CIndicatorBar {
   float m_average = 0;
 };
-class CExponentialAverage final : public CIndicatorOf<CExponentialAverageBar> {
+class CExponentialAverage final
+    : public CBoundIndicatorOf<CExponentialAverageBar, CExponentialAverageParams,
+                               CExponentialAverage> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CExponentialAverageParams& Params() const { return m_p; }
-
- private:
-  CExponentialAverageParams m_p;
 };
 
 // --- MACD: Zero Ref, MACD, MACDAvg ---
@@ -101,15 +90,10 @@ struct CMacdBar : CIndicatorBar {
   float m_slow = 0;
   float m_signal = 0;
 };
-class CMacd final : public CIndicatorOf<CMacdBar> {
+class CMacd final : public CBoundIndicatorOf<CMacdBar, CMacdParams, CMacd> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CMacdParams& Params() const { return m_p; }
-
- private:
-  CMacdParams m_p;
 };
 
 // The parameters of the oscillators drawn between a buy and a sell zone (%R, RSI).
@@ -117,8 +101,6 @@ struct CZoneOscillatorParams {
   int32_t length = 10;
   int32_t buyZone = 20;
   int32_t sellZone = 80;
-  // Takes "Length", "BuyZone" and "SellZone" from the parameter list.
-  void Read(const std::vector<CIndicatorParam>& params);
 };
 
 // --- PercentR: %R, BuyZone, SellZone. A flat window (high = low) gives %R 0. ---
@@ -127,15 +109,10 @@ struct CPercentRBar : CIndicatorBar {
   float m_low = 0;
   float m_high = 0;
 };
-class CPercentR final : public CIndicatorOf<CPercentRBar> {
+class CPercentR final : public CBoundIndicatorOf<CPercentRBar, CZoneOscillatorParams, CPercentR> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CZoneOscillatorParams& Params() const { return m_p; }
-
- private:
-  CZoneOscillatorParams m_p;
 };
 
 // --- RSI: RSI, BuyZone, SellZone ---
@@ -146,15 +123,10 @@ struct CRsiBar : CIndicatorBar {
   float m_averageGain = 0;
   float m_averageLoss = 0;
 };
-class CRsi final : public CIndicatorOf<CRsiBar> {
+class CRsi final : public CBoundIndicatorOf<CRsiBar, CZoneOscillatorParams, CRsi> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CZoneOscillatorParams& Params() const { return m_p; }
-
- private:
-  CZoneOscillatorParams m_p;
 };
 
 // --- Weighted Average: WMA of the close, weights n ... 1 from the newest bar back ---
@@ -162,15 +134,11 @@ class CRsi final : public CIndicatorOf<CRsiBar> {
 struct CWeightedAverageParams {
   int32_t length = 10;
 };
-class CWeightedAverage final : public CIndicatorOf<CIndicatorBar> {
+class CWeightedAverage final
+    : public CBoundIndicatorOf<CIndicatorBar, CWeightedAverageParams, CWeightedAverage> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CWeightedAverageParams& Params() const { return m_p; }
-
- private:
-  CWeightedAverageParams m_p;
 };
 
 // --- Bollinger Bands: LowerBand, UpperBand, MidLine; alerts on the newest bar ---
@@ -194,17 +162,16 @@ struct CBollingerBar : CIndicatorBar {
   bool m_alertedUpper = false;
   bool m_alertedLower = false;
 };
-class CBollingerBands final : public CIndicatorOf<CBollingerBar> {
+class CBollingerBands final
+    : public CBoundIndicatorOf<CBollingerBar, CBollingerParams, CBollingerBands> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   // Also raises the crossing alerts of the set's newest bar, each at most once per bar.
   void UpdateFrom(int index) override;
-  const CBollingerParams& Params() const { return m_p; }
 
  private:
+  void AfterParametersRead() override;
   void AlertNewestBar(int i);
-  CBollingerParams m_p;
 };
 
 // --- Support/Resistance: levels where the price turns back into the bands ---
@@ -226,13 +193,13 @@ struct CSupportResistanceBar : CBollingerBar {
   float m_support = 0;
   float m_resistance = 0;
 };
-class CSupportResistance final : public CIndicatorOf<CSupportResistanceBar> {
+class CSupportResistance final
+    : public CBoundIndicatorOf<CSupportResistanceBar, CSupportResistanceParams,
+                               CSupportResistance> {
  public:
-  using CIndicatorOf::CIndicatorOf;
-  void ReadParameters() override;
+  using CBoundIndicatorOf::CBoundIndicatorOf;
   void UpdateFrom(int index) override;
-  const CSupportResistanceParams& Params() const { return m_p; }
 
  private:
-  CSupportResistanceParams m_p;
+  void AfterParametersRead() override;
 };

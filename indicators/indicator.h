@@ -223,12 +223,16 @@ struct CResumePoint {
 
 // How every kind reads its parameters: a member takes a parameter's value only when the key
 // matches exactly (case-sensitive); a value of another kind gives 0 (false).
-inline void ReadParam(const CIndicatorParam& param, const char* key, int32_t* member) {
-  if (param.m_name == key) *member = param.m_kind == INDPARAM_INT ? param.m_int : 0;
+inline void TakeParam(const CIndicatorParam& param, int32_t* member) {
+  *member = param.m_kind == INDPARAM_INT ? param.m_int : 0;
 }
-inline void ReadParam(const CIndicatorParam& param, const char* key, float* member) {
-  if (param.m_name == key) *member = param.m_kind == INDPARAM_FLOAT ? param.m_float : 0.0f;
+inline void TakeParam(const CIndicatorParam& param, float* member) {
+  *member = param.m_kind == INDPARAM_FLOAT ? param.m_float : 0.0f;
 }
-inline void ReadParam(const CIndicatorParam& param, const char* key, bool* member) {
-  if (param.m_name == key) *member = param.m_kind == INDPARAM_BOOL && param.m_bool;
+inline void TakeParam(const CIndicatorParam& param, bool* member) {
+  *member = param.m_kind == INDPARAM_BOOL && param.m_bool;
+}
+template <class T>
+void ReadParam(const CIndicatorParam& param, const char* key, T* member) {
+  if (param.m_name == key) TakeParam(param, member);
 }

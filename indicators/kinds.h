@@ -1,11 +1,14 @@
 // The one table of indicator kinds: name, object name, factory, parameters with their factory
-// values, plots with their factory formats, pane and alert. It drives CreateIndicator, the
-// application's settings records and the dialogs. Read-only; any thread.
+// values and the members they are bound to, plots with their factory formats, pane and alert.
+// It drives CreateIndicator, the kinds' reading of their parameters, the application's settings
+// records and the dialogs. Read-only; any thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "indicators/indicator.h"
@@ -15,10 +18,18 @@ struct CIndicatorSettings;
 
 using IndicatorMaker = std::unique_ptr<CIndicator> (*)(std::string name, CBarSet* barSet);
 
+// Copies one parameter into the member of a kind's parameter struct (`block`) that its key is
+// bound to, as TakeParam does.
+using ParamReader = void (*)(const CIndicatorParam& param, void* block);
+
 struct CParamDefault {
   const char* key;
   int32_t kind;  // IndParamKind
   double value;  // the number, or 0/1 for a flag
+  // The member the key is bound to, and the struct it belongs to; null for the kinds that read
+  // their parameters themselves (the trade signal kinds).
+  ParamReader read = nullptr;
+  const void* block = nullptr;
 };
 
 struct CPlotDefault {
@@ -33,12 +44,12 @@ struct CIndicatorKind {
   const char* name;        // the kind name, as settings and dialogs show it
   const char* objectName;  // the name the indicator object is given
   IndicatorMaker make;
-  int32_t paramCount;
-  CParamDefault params[13];
-  CPlotDefault plots[4];
-  int32_t pane;  // 0 is the price pane
-  bool hasAlert;
-  bool alertOn;
+  int32_t paramCount = 0;
+  CParamDefault params[13] = {};
+  CPlotDefault plots[4] = {};
+  int32_t pane = 0;  // 0 is the price pane
+  bool hasAlert = false;
+  bool alertOn = false;  // the factory setting of the alert
 };
 
 inline constexpr int kIndicatorKindCount = 15;
@@ -69,21 +80,104 @@ std::unique_ptr<CIndicator> CreateIndicator(const std::string& kindName, CBarSet
 // unknown.
 CIndicator* MakeIndicatorFromSettings(CIndicatorSettings& record, int kindIndex, CBarSet* barSet);
 
-// The factories of the kinds (one per kind file).
-std::unique_ptr<CIndicator> MakeMovingAverage(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeStochastic(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeVolume(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeExponentialAverage(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeMacd(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakePercentR(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeRsi(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeWeightedAverage(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeBollingerBands(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeSupportResistance(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeVeltrix1(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeVeltrix2(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeVeltrix3(std::string name, CBarSet* barSet);
-std::unique_ptr<CIndicator> MakeVeltrixSig(std::string name, CBarSet* barSet);
+// The factory of a kind class.
+template <class Kind>
+std::unique_ptr<CIndicator> MakeKind(std::string name, CBarSet* barSet) {
+  return std::make_unique<Kind>(std::move(name), barSet);
+}
+// The row whose factory is `make`: one of the table, or Support/Resistance's (kept outside the
+// table); an empty row for any other factory.
+const CIndicatorKind& KindRowOf(IndicatorMaker make);
+
+// --- binding keys to members ---
+
+namespace kindsdetail {
+template <class T>
+struct MemberTraits;
+template <class C, class M>
+struct MemberTraits<M C::*> {
+  using Class = C;
+  using Type = M;
+};
+// The parameter kind of a member type.
+template <class T>
+constexpr int32_t ParamKindOf() {
+  static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, float> || std::is_same_v<T, bool>,
+                "a bound member is an int32_t, a float or a bool");
+  if constexpr (std::is_same_v<T, int32_t>) {
+    return INDPARAM_INT;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return INDPARAM_FLOAT;
+  } else {
+    return INDPARAM_BOOL;
+  }
+}
+// Its address names a parameter struct.
+template <class Block>
+inline constexpr char kBlockTag = 0;
+
+template <auto Member, class Block>
+void ReadMember(const CIndicatorParam& param, void* block) {
+  TakeParam(param, &(static_cast<Block*>(block)->*Member));
+}
+template <auto Member, int Index, class Block>
+void ReadMemberAt(const CIndicatorParam& param, void* block) {
+  TakeParam(param, &(static_cast<Block*>(block)->*Member)[Index]);
+}
+}  // namespace kindsdetail
+
+// A table parameter whose key is bound to `Member` of the parameter struct `Block` (by default
+// the struct that declares the member); the parameter kind follows from the member's type.
+template <auto Member, class Block = typename kindsdetail::MemberTraits<decltype(Member)>::Class>
+constexpr CParamDefault Bind(const char* key, double value) {
+  using Type = typename kindsdetail::MemberTraits<decltype(Member)>::Type;
+  return {key, kindsdetail::ParamKindOf<Type>(), value, &kindsdetail::ReadMember<Member, Block>,
+          &kindsdetail::kBlockTag<Block>};
+}
+// The same for element `Index` of an array member.
+template <auto Member, int Index,
+          class Block = typename kindsdetail::MemberTraits<decltype(Member)>::Class>
+constexpr CParamDefault BindAt(const char* key, double value) {
+  using Type = std::remove_extent_t<typename kindsdetail::MemberTraits<decltype(Member)>::Type>;
+  return {key, kindsdetail::ParamKindOf<Type>(), value,
+          &kindsdetail::ReadMemberAt<Member, Index, Block>, &kindsdetail::kBlockTag<Block>};
+}
+
+// Copies `params` into `*block` through the bindings of `row`, parameter by parameter in order:
+// each one sets the member its key is bound to (ReadParam's rules); other keys are ignored.
+void ReadBoundParameters(const std::vector<CIndicatorParam>& params, const CIndicatorKind& row,
+                         void* block, const void* blockTag);
+template <class Block>
+void ReadBoundParameters(const std::vector<CIndicatorParam>& params, const CIndicatorKind& row,
+                         Block* block) {
+  ReadBoundParameters(params, row, block, &kindsdetail::kBlockTag<Block>);
+}
+
+// A kind whose parameters are one struct, read through the bindings of the kind's row (found by
+// the kind's factory, so a kind made directly reads the same keys). `Self` is the kind class.
+template <class Bar, class P, class Self>
+class CBoundIndicatorOf : public CIndicatorOf<Bar> {
+ public:
+  using CIndicatorOf<Bar>::CIndicatorOf;
+
+  void ReadParameters() final {
+    ReadBoundParameters(this->m_params, Row(), &m_p);
+    AfterParametersRead();
+  }
+  const P& Params() const { return m_p; }
+
+  static const CIndicatorKind& Row() {
+    static const CIndicatorKind& row = KindRowOf(&MakeKind<Self>);
+    return row;
+  }
+
+ protected:
+  // Checks or derives what the parameters leave open.
+  virtual void AfterParametersRead() {}
+
+  P m_p;
+};
+
 // The trade signal kinds (tradesignal/).
 std::unique_ptr<CIndicator> MakeTradeSignal(std::string name, CBarSet* barSet);
 std::unique_ptr<CIndicator> MakeTradeSignal13(std::string name, CBarSet* barSet);

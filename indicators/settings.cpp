@@ -1,10 +1,12 @@
 #include "indicators/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/bytecodec.h"
 #include "base/fileio.h"
 #include "base/prompts.h"
 #include "indicators/kinds.h"
@@ -27,32 +29,8 @@ std::vector<std::string> SplitValueLines(const std::string& text) {
   return lines;
 }
 
-void PutWord(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-  at[2] = static_cast<uint8_t>(value >> 16);
-  at[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint32_t GetWord(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
+// Each face name sits in a 256-byte field, cut to fit and ended by a zero byte.
 constexpr size_t kFaceFieldSize = 256;
-
-// A face name and its terminating zero in a 256-byte field; a longer name is cut to fit.
-void PutFace(uint8_t* at, const std::string& face) {
-  size_t n = std::min(face.size(), kFaceFieldSize - 1);
-  std::memcpy(at, face.data(), n);
-  std::memset(at + n, 0, kFaceFieldSize - n);
-}
-
-std::string GetFace(const uint8_t* at) {
-  size_t n = 0;
-  while (n < kFaceFieldSize && at[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(at), n);
-}
 
 // Reads up to one record's worth of the file; an error when it cannot be opened.
 bool ReadChartFormatFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -166,79 +144,63 @@ void ResetToCustom(CIndicatorSettings& record) {
 }
 
 std::array<uint8_t, kCustomDefaultsSize> EncodeChartFormat(const CChartFormat& f) {
+  CByteWriter out;
+  out.U32(f.m_axisColour);
+  out.I32(f.m_axisColourIndex);
+  out.U32(f.m_splitterColour);
+  out.I32(f.m_splitterColourIndex);
+  out.U32(f.m_gridColour);
+  out.I32(f.m_gridColourIndex);
+  out.U32(f.m_backgroundColour);
+  out.I32(f.m_backgroundColourIndex);
+  out.I32(f.m_showGrid);
+  out.I32(f.m_showStatusLine);
+  out.FixedText(f.m_labelFace, kFaceFieldSize);
+  out.I32(f.m_labelSize);
+  out.I32(f.m_labelBold);
+  out.I32(f.m_labelItalic);
+  out.U32(f.m_labelColour);
+  out.I32(f.m_reserved);
+  out.FixedText(f.m_statusFace, kFaceFieldSize);
+  out.I32(f.m_statusSize);
+  out.I32(f.m_statusBold);
+  out.I32(f.m_statusItalic);
+  out.U32(f.m_statusColour);
+  out.I32(f.m_barSpacing);
+  out.I32(f.m_maxBarWidth);
   std::array<uint8_t, kCustomDefaultsSize> image{};
-  uint8_t* p = image.data();
-  const uint32_t head[10] = {f.m_axisColour,
-                             static_cast<uint32_t>(f.m_axisColourIndex),
-                             f.m_splitterColour,
-                             static_cast<uint32_t>(f.m_splitterColourIndex),
-                             f.m_gridColour,
-                             static_cast<uint32_t>(f.m_gridColourIndex),
-                             f.m_backgroundColour,
-                             static_cast<uint32_t>(f.m_backgroundColourIndex),
-                             static_cast<uint32_t>(f.m_showGrid),
-                             static_cast<uint32_t>(f.m_showStatusLine)};
-  for (uint32_t word : head) {
-    PutWord(p, word);
-    p += 4;
-  }
-  PutFace(p, f.m_labelFace);
-  p += kFaceFieldSize;
-  const uint32_t label[5] = {
-      static_cast<uint32_t>(f.m_labelSize), static_cast<uint32_t>(f.m_labelBold),
-      static_cast<uint32_t>(f.m_labelItalic), f.m_labelColour, static_cast<uint32_t>(f.m_reserved)};
-  for (uint32_t word : label) {
-    PutWord(p, word);
-    p += 4;
-  }
-  PutFace(p, f.m_statusFace);
-  p += kFaceFieldSize;
-  const uint32_t status[6] = {
-      static_cast<uint32_t>(f.m_statusSize),   static_cast<uint32_t>(f.m_statusBold),
-      static_cast<uint32_t>(f.m_statusItalic), f.m_statusColour,
-      static_cast<uint32_t>(f.m_barSpacing),   static_cast<uint32_t>(f.m_maxBarWidth)};
-  for (uint32_t word : status) {
-    PutWord(p, word);
-    p += 4;
-  }
+  std::memcpy(image.data(), out.Data().data(), std::min(out.Size(), image.size()));
   return image;
 }
 
 bool DecodeChartFormat(const uint8_t* data, size_t size, CChartFormat* format) {
   if (size < kCustomDefaultsSize) return false;
+  CByteReader in(data, kCustomDefaultsSize);
   CChartFormat f;
-  const uint8_t* p = data;
-  auto word = [&p]() {
-    uint32_t value = GetWord(p);
-    p += 4;
-    return value;
-  };
-  auto sword = [&word]() { return static_cast<int32_t>(word()); };
-  f.m_axisColour = word();
-  f.m_axisColourIndex = sword();
-  f.m_splitterColour = word();
-  f.m_splitterColourIndex = sword();
-  f.m_gridColour = word();
-  f.m_gridColourIndex = sword();
-  f.m_backgroundColour = word();
-  f.m_backgroundColourIndex = sword();
-  f.m_showGrid = sword();
-  f.m_showStatusLine = sword();
-  f.m_labelFace = GetFace(p);
-  p += kFaceFieldSize;
-  f.m_labelSize = sword();
-  f.m_labelBold = sword();
-  f.m_labelItalic = sword();
-  f.m_labelColour = word();
-  f.m_reserved = sword();
-  f.m_statusFace = GetFace(p);
-  p += kFaceFieldSize;
-  f.m_statusSize = sword();
-  f.m_statusBold = sword();
-  f.m_statusItalic = sword();
-  f.m_statusColour = word();
-  f.m_barSpacing = sword();
-  f.m_maxBarWidth = sword();
+  in.U32(&f.m_axisColour);
+  in.I32(&f.m_axisColourIndex);
+  in.U32(&f.m_splitterColour);
+  in.I32(&f.m_splitterColourIndex);
+  in.U32(&f.m_gridColour);
+  in.I32(&f.m_gridColourIndex);
+  in.U32(&f.m_backgroundColour);
+  in.I32(&f.m_backgroundColourIndex);
+  in.I32(&f.m_showGrid);
+  in.I32(&f.m_showStatusLine);
+  in.FixedText(kFaceFieldSize, &f.m_labelFace);
+  in.I32(&f.m_labelSize);
+  in.I32(&f.m_labelBold);
+  in.I32(&f.m_labelItalic);
+  in.U32(&f.m_labelColour);
+  in.I32(&f.m_reserved);
+  in.FixedText(kFaceFieldSize, &f.m_statusFace);
+  in.I32(&f.m_statusSize);
+  in.I32(&f.m_statusBold);
+  in.I32(&f.m_statusItalic);
+  in.U32(&f.m_statusColour);
+  in.I32(&f.m_barSpacing);
+  in.I32(&f.m_maxBarWidth);
+  if (!in.Ok()) return false;
   *format = f;
   return true;
 }

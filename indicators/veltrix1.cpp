@@ -1,24 +1,9 @@
 #include "indicators/veltrix1.h"
 
-#include <cstring>
-
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
 #include "indicators/trendseries-inl.h"
-
-std::unique_ptr<CIndicator> MakeVeltrix1(std::string name, CBarSet* barSet) {
-  return std::make_unique<CVeltrix1Indicator>(std::move(name), barSet);
-}
-
-void CVeltrix1Indicator::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "RISK", &m_risk);
-    ReadParam(param, "VLXMODE", &m_mode);
-  }
-  // The saved running state belongs to the old parameters.
-  m_resume.Forget(0);
-}
 
 void CVeltrix1Indicator::UpdateFrom(int index) {
   const int count = PassEnd();
@@ -27,12 +12,12 @@ void CVeltrix1Indicator::UpdateFrom(int index) {
   const CBar* bars = m_barSet->GetBars().data();
   const int last = count - 1;
 
-  const int32_t t = m_risk;
+  const int32_t t = m_p.risk;
   const float baseWindow = PctKBaseWindow(t);
   const float upper = p.KOVECM20(static_cast<float>(t), 12, 13, 1, 6);  // 67 + T
   const float lower = p.KOVECM21(static_cast<float>(t), 15, 13, 2, 6);  // 33 - T
-  const bool pctKSetups = m_mode == 1 || m_mode == 3;
-  const bool flipSetups = m_mode == 2 || m_mode == 3;
+  const bool pctKSetups = m_p.mode == 1 || m_p.mode == 3;
+  const bool flipSetups = m_p.mode == 2 || m_p.mode == 3;
 
   const CVeltrix1State initial{false, false, 0, 0};
   const CVeltrix1Bar empty;
@@ -42,18 +27,7 @@ void CVeltrix1Indicator::UpdateFrom(int index) {
     const CVeltrix1Bar& prev = j > 0 ? m_bars[j - 1] : empty;
     const CBar& bar = bars[j];
 
-    // Every field is this bar's own: only the alert flags survive a recomputation.
-    const bool buyAlerted = rec.m_buyAlerted;
-    const bool sellAlerted = rec.m_sellAlerted;
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-    rec.m_buyAlerted = buyAlerted;
-    rec.m_sellAlerted = sellAlerted;
-
-    const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
-                                               j >= 13 ? m_bars[j - 10].m_move3 : 0.0f);
-    rec.m_move3 = range.move3;
-    rec.m_avgMove3 = range.avgMove3;
-    rec.m_avgRange = range.avgRange;
+    const CRangeSeries range = BeginBar(bars, j, prev);
     const float v = range.volatility;
     rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
     const float k = NextPctK(p, bars, j, rec.m_surgeCount, baseWindow);

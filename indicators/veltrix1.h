@@ -11,10 +11,7 @@
 
 // Plots: 1 BarUp (the high of an overbought bar), 2 BarDN (the low of an oversold bar),
 // 3 STCBuy (buy setup level), 4 STCSell (sell setup level).
-struct CVeltrix1Bar : CIndicatorBar {
-  float m_avgRange = 0;
-  float m_move3 = 0;
-  float m_avgMove3 = 0;
+struct CVeltrix1Bar : CTrendBar {
   int32_t m_surgeCount = 0;
   bool m_overbought = false;  // the states after this bar
   bool m_oversold = false;
@@ -32,19 +29,12 @@ struct CVeltrix1State {
   int32_t barsSinceSell;  // c2
 };
 
-class CVeltrix1Indicator final : public CTrendIndicatorOf<CVeltrix1Bar, CVeltrix1State> {
+// Keys RISK and VLXMODE.
+class CVeltrix1Indicator final
+    : public CTrendIndicatorOf<CVeltrix1Bar, CVeltrix1State, CVeltrix1Indicator> {
  public:
   using CTrendIndicatorOf::CTrendIndicatorOf;
 
-  // Keys RISK and VLXMODE (integers).
-  void ReadParameters() override;
   // Recomputes from `index` when it continues the last pass, else from bar 0.
   void UpdateFrom(int index) override;
-
-  int32_t Risk() const { return m_risk; }
-  int32_t Mode() const { return m_mode; }
-
- private:
-  int32_t m_risk = 3;
-  int32_t m_mode = 2;
 };

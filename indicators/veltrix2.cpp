@@ -1,7 +1,6 @@
 #include "indicators/veltrix2.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/barset.h"
 #include "indicators/kinds.h"
@@ -15,28 +14,15 @@ constexpr float kNoUpperStop = 1000000000.0f;
 
 }  // namespace
 
-std::unique_ptr<CIndicator> MakeVeltrix2(std::string name, CBarSet* barSet) {
-  return std::make_unique<CVeltrix2Indicator>(std::move(name), barSet);
-}
-
-void CVeltrix2Indicator::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "RISK", &m_risk);
-    ReadParam(param, "MONYRISK", &m_moneyRisk);
-  }
-  // The saved running state belongs to the old parameters.
-  m_resume.Forget(0);
-}
-
 void CVeltrix2Indicator::UpdateFrom(int index) {
   const int count = PassEnd();
   if (count <= 0 || !PrimitivesBound()) return;
   const CPrimitiveTable& p = Prims();
   const CBar* bars = m_barSet->GetBars().data();
 
-  const int32_t t = m_risk;
+  const int32_t t = m_p.risk;
   const double td = t;
-  const float m = m_moneyRisk;
+  const float m = m_p.moneyRisk;
   const int32_t slowLength = SlowAvgLength(t, false);
 
   const CVeltrix2State initial{
@@ -47,15 +33,9 @@ void CVeltrix2Indicator::UpdateFrom(int index) {
     CVeltrix2Bar& rec = m_bars[j];
     const CVeltrix2Bar& prev = j > 0 ? m_bars[j - 1] : empty;
     const CBar& bar = bars[j];
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
 
-    const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
-                                               j >= 13 ? m_bars[j - 10].m_move3 : 0.0f);
-    rec.m_move3 = range.move3;
-    rec.m_avgMove3 = range.avgMove3;
-    rec.m_avgRange = range.avgRange;
+    const CRangeSeries range = BeginBar(bars, j, prev);
     const float v = range.volatility;
-    rec.m_volatility = v;
     const float fast = NextFastAvg(bars, j, prev.m_fastAvg);
     const float slow = NextSlowAvg(bars, j, prev.m_slowAvg, slowLength);
     rec.m_fastAvg = fast;

@@ -12,17 +12,7 @@
 #include "indicators/trendseries.h"
 
 // Plots: 1 BuyStop2 (lower stop), 2 SellStop2 (upper stop).
-struct CVeltrix2Bar : CIndicatorBar {
-  float m_avgRange = 0;
-  float m_move3 = 0;
-  float m_avgMove3 = 0;
-  float m_fastAvg = 0;
-  float m_slowAvg = 0;
-  float m_reflect = 0;
-  float m_lowerStop = 0;
-  float m_upperStop = 0;
-  float m_volatility = 0;
-};
+struct CVeltrix2Bar : CStopTrendBar {};
 
 // The running values after a bar; LX and UX are not used by this kind.
 struct CVeltrix2State {
@@ -31,19 +21,12 @@ struct CVeltrix2State {
   CStopPair stops;
 };
 
-class CVeltrix2Indicator final : public CTrendIndicatorOf<CVeltrix2Bar, CVeltrix2State> {
+// Keys RISK and MONYRISK.
+class CVeltrix2Indicator final
+    : public CTrendIndicatorOf<CVeltrix2Bar, CVeltrix2State, CVeltrix2Indicator> {
  public:
   using CTrendIndicatorOf::CTrendIndicatorOf;
 
-  // Keys RISK (integer) and MONYRISK (float).
-  void ReadParameters() override;
   // Recomputes from `index` when it continues the last pass, else from bar 0.
   void UpdateFrom(int index) override;
-
-  int32_t Risk() const { return m_risk; }
-  float MoneyRisk() const { return m_moneyRisk; }
-
- private:
-  int32_t m_risk = 3;
-  float m_moneyRisk = 2.0f;
 };

@@ -1,25 +1,9 @@
 #include "indicators/veltrix3.h"
 
-#include <cstring>
-
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
 #include "indicators/trendseries-inl.h"
-
-std::unique_ptr<CIndicator> MakeVeltrix3(std::string name, CBarSet* barSet) {
-  return std::make_unique<CVeltrix3Indicator>(std::move(name), barSet);
-}
-
-void CVeltrix3Indicator::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "RISK", &m_risk);
-    ReadParam(param, "MONYRISK", &m_moneyRisk);
-    ReadParam(param, "VLXMODE", &m_mode);
-  }
-  // The saved running state belongs to the old parameters.
-  m_resume.Forget(0);
-}
 
 void CVeltrix3Indicator::UpdateFrom(int index) {
   const int count = PassEnd();
@@ -28,11 +12,11 @@ void CVeltrix3Indicator::UpdateFrom(int index) {
   const CBar* bars = m_barSet->GetBars().data();
   const int last = count - 1;
 
-  const int32_t t = m_risk;
+  const int32_t t = m_p.risk;
   const double td = t;
-  const float m = m_moneyRisk;
+  const float m = m_p.moneyRisk;
   const int32_t slowLength = SlowAvgLength(t, false);
-  const bool breakouts = m_mode == 1;
+  const bool breakouts = m_p.mode == 1;
 
   const CVeltrix3State initial{
       0, {0, 1000000.0f, 0, 1000000.0f}, {0, 0}, {0, 10000000.0f}, false, false};
@@ -43,20 +27,8 @@ void CVeltrix3Indicator::UpdateFrom(int index) {
     const CVeltrix3Bar& prev = j > 0 ? m_bars[j - 1] : empty;
     const CBar& bar = bars[j];
 
-    // Every field is this bar's own: only the alert flags survive a recomputation.
-    const bool buyAlerted = rec.m_buyAlerted;
-    const bool sellAlerted = rec.m_sellAlerted;
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-    rec.m_buyAlerted = buyAlerted;
-    rec.m_sellAlerted = sellAlerted;
-
-    const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
-                                               j >= 13 ? m_bars[j - 10].m_move3 : 0.0f);
-    rec.m_move3 = range.move3;
-    rec.m_avgMove3 = range.avgMove3;
-    rec.m_avgRange = range.avgRange;
+    const CRangeSeries range = BeginBar(bars, j, prev);
     const float v = range.volatility;
-    rec.m_volatility = v;
     rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
     const float k = NextPctK(p, bars, j, rec.m_surgeCount, 9.0f);
     rec.m_pctK = k;

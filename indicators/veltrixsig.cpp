@@ -1,7 +1,6 @@
 #include "indicators/veltrixsig.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/barset.h"
 #include "indicators/kinds.h"
@@ -28,21 +27,6 @@ bool StateFlips(int32_t mode) {
 
 }  // namespace
 
-std::unique_ptr<CIndicator> MakeVeltrixSig(std::string name, CBarSet* barSet) {
-  return std::make_unique<CVeltrixSigIndicator>(std::move(name), barSet);
-}
-
-void CVeltrixSigIndicator::ReadParameters() {
-  for (const CIndicatorParam& param : m_params) {
-    ReadParam(param, "RISK", &m_risk);
-    ReadParam(param, "MONYRISK", &m_moneyRisk);
-    ReadParam(param, "OFFSET", &m_offset);
-    ReadParam(param, "VLXMODE", &m_mode);
-  }
-  // The saved running state belongs to the old parameters.
-  m_resume.Forget(0);
-}
-
 void CVeltrixSigIndicator::UpdateFrom(int index) {
   const int count = PassEnd();
   if (count <= 0 || !PrimitivesBound()) return;
@@ -50,15 +34,15 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
   const CBar* bars = m_barSet->GetBars().data();
   const int last = count - 1;
 
-  const int32_t t = m_risk;
+  const int32_t t = m_p.risk;
   const float tf = static_cast<float>(t);
-  const float m = m_moneyRisk;
+  const float m = m_p.moneyRisk;
   const float baseWindow = PctKBaseWindow(t);
   const int32_t slowLength = SlowAvgLength(t, true);
-  const bool freshBuys = FreshBuys(m_mode);
-  const bool freshSells = FreshSells(m_mode);
-  const bool positionFlips = PositionFlips(m_mode);
-  const bool stateFlips = StateFlips(m_mode);
+  const bool freshBuys = FreshBuys(m_p.mode);
+  const bool freshSells = FreshSells(m_p.mode);
+  const bool positionFlips = PositionFlips(m_p.mode);
+  const bool stateFlips = StateFlips(m_p.mode);
 
   CVeltrixSigState initial{};
   initial.candidates = {0, kNoUpperStop, 0, kNoUpperStop};
@@ -73,20 +57,8 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
     const CVeltrixSigBar& prev = j > 0 ? m_bars[j - 1] : empty;
     const CBar& bar = bars[j];
 
-    // Every field is this bar's own: only the alert flags survive a recomputation.
-    const bool buyAlerted = rec.m_buyAlerted;
-    const bool sellAlerted = rec.m_sellAlerted;
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-    rec.m_buyAlerted = buyAlerted;
-    rec.m_sellAlerted = sellAlerted;
-
-    const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
-                                               j >= 13 ? m_bars[j - 10].m_move3 : 0.0f);
-    rec.m_move3 = range.move3;
-    rec.m_avgMove3 = range.avgMove3;
-    rec.m_avgRange = range.avgRange;
+    const CRangeSeries range = BeginBar(bars, j, prev);
     const float v = range.volatility;
-    rec.m_volatility = v;
     rec.m_surgeCount = NextSurgeCount(j, range.move3, range.avgRange, prev.m_surgeCount);
     const float k = NextPctK(p, bars, j, rec.m_surgeCount, baseWindow);
     rec.m_pctK = k;
@@ -156,7 +128,7 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
       rec.m_sellBand = stops.upper;
     }
     // A bar without a price keeps the previous width.
-    if (bar.close > 0) s.bandWidth = v / bar.close * m_offset * 100.0f;
+    if (bar.close > 0) s.bandWidth = v / bar.close * m_p.offset * 100.0f;
 
     if (j > 0) {
       const CBar& prevBar = bars[j - 1];

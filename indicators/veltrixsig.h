@@ -13,18 +13,7 @@
 #include "indicators/trendseries.h"
 
 // Plots: 1 BuyStop (buy setup level, below the bar), 2 SellStop (sell setup level, above it).
-struct CVeltrixSigBar : CIndicatorBar {
-  float m_avgRange = 0;
-  float m_move3 = 0;
-  float m_avgMove3 = 0;
-  int32_t m_surgeCount = 0;
-  float m_fastAvg = 0;
-  float m_slowAvg = 0;
-  float m_reflect = 0;
-  float m_lowerStop = 0;
-  float m_upperStop = 0;
-  float m_volatility = 0;
-  float m_pctK = 0;
+struct CVeltrixSigBar : CStopSetupBar {
   float m_buyBand = 0;  // the stops the band tests used, on bars that set them
   float m_sellBand = 0;
   float m_buyTest = 0;  // +1 or -1 from bar 1 on
@@ -37,8 +26,6 @@ struct CVeltrixSigBar : CIndicatorBar {
   bool m_long = false;
   bool m_sellArm = false;
   bool m_buyArm = false;
-  bool m_buyAlerted = false;
-  bool m_sellAlerted = false;
 };
 
 // The running values after a bar.
@@ -55,23 +42,12 @@ struct CVeltrixSigState {
   bool isShort;
 };
 
-class CVeltrixSigIndicator final : public CTrendIndicatorOf<CVeltrixSigBar, CVeltrixSigState> {
+// Keys RISK, MONYRISK, OFFSET and VLXMODE.
+class CVeltrixSigIndicator final
+    : public CTrendIndicatorOf<CVeltrixSigBar, CVeltrixSigState, CVeltrixSigIndicator> {
  public:
   using CTrendIndicatorOf::CTrendIndicatorOf;
 
-  // Keys RISK (integer), MONYRISK (float), OFFSET (float) and VLXMODE (integer).
-  void ReadParameters() override;
   // Recomputes from `index` when it continues the last pass, else from bar 0.
   void UpdateFrom(int index) override;
-
-  int32_t Risk() const { return m_risk; }
-  float MoneyRisk() const { return m_moneyRisk; }
-  float Offset() const { return m_offset; }
-  int32_t Mode() const { return m_mode; }
-
- private:
-  int32_t m_risk = 3;
-  float m_moneyRisk = 1.5f;
-  float m_offset = 1.0f;
-  int32_t m_mode = 7;
 };

@@ -3,6 +3,8 @@
 // in this process, and the real `veltrix` program run as a separate process (start-up order
 // and log, single-instance lock, log rotation, screenshots).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include "app/statusbar.h"
 #include "base/prompts.h"
 #include "base/tests/tempdir.h"
+#include "gui/msgdlg.h"
 
 namespace {
 
@@ -219,7 +222,7 @@ TEST(Commands, ToolbarRunsInItsFixedOrder) {
                                              "Setup Analysis",
                                              "Apply Trade Signal Using Global Formats",
                                              "Money Management Calculator",
-                                             "Trade Signal Report",
+                                             "Indicator Report",
                                              "|",
                                              "Increase bar spacing",
                                              "Decrease bar spacing",
@@ -321,13 +324,70 @@ struct CFakeHost final : public IChartCommandHost {
   IChartWindow* active = nullptr;
   std::vector<IChartWindow*> all;
   int modified = 0;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // every message, boxes too
+  std::vector<std::string> boxes;     // those in the plain message box
   bool StartupComplete() const override { return ready; }
   IChartWindow* ActiveChart() override { return active; }
   std::vector<IChartWindow*> AllCharts() override { return all; }
   void MarkCurrentWorkspaceModified() override { ++modified; }
   void ShowMessage(const char* text) override { messages.push_back(text); }
+  void ShowMessageBox(const char* text) override {
+    messages.push_back(text);
+    boxes.push_back(text);
+  }
 };
+
+// Some refusals are shown in the toolkit's plain message box with "OK", the others in the
+// program's message dialog.
+TEST(ChartCommands, EachRefusalIsShownInItsKindOfBox) {
+  const struct {
+    const char* name;
+    bool hasChart, report, file, orders;
+    std::function<void(CChartCommands&, IChartWindow*)> run;
+    const char* text;
+    bool box;
+  } cases[] = {
+      {"interval, no chart", false, false, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnInterval(ChartIntervalCommand::Daily); },
+       kIntervalNoChartText, true},
+      {"interval, report", true, true, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnInterval(ChartIntervalCommand::Daily); },
+       kIntervalReportText, true},
+      {"interval, file chart", true, false, true, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnInterval(ChartIntervalCommand::Daily); },
+       kIntervalFileText, false},
+      {"bar spacing, no chart", false, false, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnBarSpacing(false); }, kBarSpacingNoChartText,
+       false},
+      {"bar spacing, report", true, true, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnBarSpacing(false); }, kBarSpacingReportText,
+       true},
+      {"refresh with orders", true, false, false, true,
+       [](CChartCommands& c, IChartWindow* chart) { c.RefreshChart(chart); }, kRefreshOrderExecText,
+       true},
+      {"report, no chart", false, false, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnTradeSignalReport(); }, kReportNoChartText,
+       false},
+      {"report, report active", true, true, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.OnTradeSignalReport(); }, kReportActiveText, true},
+      {"information, report", true, true, false, false,
+       [](CChartCommands& c, IChartWindow*) { c.CheckInformationWindow(); }, kInfoReportText,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFakeChart chart;
+    chart.report = c.report;
+    chart.file = c.file;
+    chart.orders = c.orders;
+    CFakeHost host;
+    host.active = c.hasChart ? &chart : nullptr;
+    CChartCommands commands(&host);
+    c.run(commands, &chart);
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.text});
+    EXPECT_EQ(host.boxes, c.box ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+  }
+}
 
 TEST(ChartCommands, IntervalChecksInOrder) {
   struct Case {
@@ -422,6 +482,7 @@ class CTestFrame final : public CMainFrame {
       : CMainFrame(state, timings) {}
   std::vector<std::string> steps;
   bool loginQuits = false;
+  bool realPrefs = false;  // read and write the preference files for real
 
  protected:
   bool LoadAccountSettings() override {
@@ -434,9 +495,18 @@ class CTestFrame final : public CMainFrame {
     CMainFrame::ApplyDefaultIndicatorTables();
     steps.push_back("indicator defaults");
   }
-  void ReadMoneyManagementPrefs() override { steps.push_back("mmgmt.pref"); }
-  void ReadHistSimPrefs() override { steps.push_back("hft.pref"); }
-  void WritePreferenceFiles() override { steps.push_back("write prefs"); }
+  void ReadMoneyManagementPrefs() override {
+    steps.push_back("mmgmt.pref");
+    if (realPrefs) CMainFrame::ReadMoneyManagementPrefs();
+  }
+  void ReadHistSimPrefs() override {
+    steps.push_back("hft.pref");
+    if (realPrefs) CMainFrame::ReadHistSimPrefs();
+  }
+  void WritePreferenceFiles() override {
+    steps.push_back("write prefs");
+    if (realPrefs) CMainFrame::WritePreferenceFiles();
+  }
   void OpenWorkspaceCommand() override { steps.push_back("open workspace"); }
   void NewChartWindowCommand() override { steps.push_back("new chart"); }
   void SaveAllWorkspaces() override { steps.push_back("save all"); }
@@ -459,8 +529,9 @@ class FrameTest : public ::testing::Test {
   void SetUp() override { m_state = CAppState(); }
   // Builds the frame, runs the start-up until New Session Setup opens, lets `inspect` look at
   // it and answers it with `choice` (0: Cancel) from inside the dialog's own event loop.
-  bool StartAndAnswer(int choice, const std::function<void(CNewSessionDlg*)>& inspect = {}) {
-    m_frame = std::make_unique<CTestFrame>(&m_state, FastTimings());
+  bool StartAndAnswer(int choice, const std::function<void(CNewSessionDlg*)>& inspect = {},
+                      CTestFrame* prepared = nullptr) {
+    if (prepared == nullptr) m_frame = std::make_unique<CTestFrame>(&m_state, FastTimings());
     m_frame->SetCloseCallbacks([this] { ++m_hidden; }, [this] { ++m_finalClosed; });
     EXPECT_TRUE(m_frame->Create());
     m_frame->show();
@@ -595,6 +666,25 @@ TEST_F(ExitTest, ExitCommandAndCloseBoxWriteTheSameFilesPref) {
   EXPECT_EQ(written[1], written[0]);
 }
 
+// A scripted screenshot run must end whatever the close sequence asks: the question about
+// unsaved workspaces is answered "No" and its messages are dismissed, through the real dialogs.
+TEST_F(ExitTest, TheScreenshotRunAnswersTheExitsQuestionAndEnds) {
+  CDialogPrompts dialogs;
+  SetUserPrompts(&dialogs);
+  ASSERT_TRUE(StartAndAnswer(0));
+  CWorkspaceSet& w = m_frame->Workspaces();
+  w.At(1) = {1, "a", "/w/a.aws", true, 2};
+  CScreenshot shot(QString::fromStdString(m_folder.Dir().File("shot.png")), 0,
+                   [this]() -> QWidget* { return m_frame.get(); });
+  shot.Arm();
+  EXPECT_TRUE(WaitFor([&] { return m_finalClosed == 1; }, 20000));
+  EXPECT_EQ(FileText("files.pref"), "/w/a.aws\n");
+  // "No": nothing was saved.
+  EXPECT_EQ(std::find(m_frame->steps.begin(), m_frame->steps.end(), "save all"),
+            m_frame->steps.end());
+  SetUserPrompts(nullptr);
+}
+
 TEST_F(ExitTest, CancelKeepsTheProgramAndFilesPref) {
   CScriptedPrompts prompts;
   PutFile("files.pref", "/old.aws\n");
@@ -630,6 +720,43 @@ TEST_F(ExitTest, ClosingBeforeStartUpCompletesAsksNothing) {
   EXPECT_EQ(m_hidden, 1);
   // mru.pref is written by every exit.
   EXPECT_EQ(FileText("mru.pref"), std::string(4, '\0'));
+}
+
+// A preference file this run has not read holds the user's settings, not the cleared table in
+// memory: an exit before the post-start step (QUIT in the Login dialog, the close box within the
+// first seconds) must leave it as it was; once read, every exit writes it.
+TEST_F(ExitTest, OnlyPreferenceFilesThatWereReadAreWritten) {
+  const char* names[] = {"indformats.pref", "mmgmt.pref", "hft.pref"};
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "after start-up" : "before the post-start step");
+    CScriptedPrompts prompts;
+    for (const char* name : names) PutFile(name, std::string("kept ") + name);
+    if (started) {
+      m_frame = std::make_unique<CTestFrame>(&m_state, FastTimings());
+      m_frame->realPrefs = true;
+      ASSERT_TRUE(StartAndAnswer(0, {}, m_frame.get()));
+    } else {
+      m_frame = std::make_unique<CTestFrame>(&m_state, CFrameTimings());  // real, slow timers
+      m_frame->realPrefs = true;
+      m_frame->loginQuits = true;
+      m_frame->SetCloseCallbacks([this] { ++m_hidden; }, [this] { ++m_finalClosed; });
+      ASSERT_TRUE(m_frame->Create());
+    }
+    m_frame->close();
+    ASSERT_TRUE(m_frame->Closing());
+    for (const char* name : names) {
+      if (started) {
+        EXPECT_EQ(FileText(name).substr(0, 4), "V.67") << name;
+      } else {
+        EXPECT_EQ(FileText(name), std::string("kept ") + name) << name;
+      }
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(WaitFor([&] { return m_finalClosed >= 1; }));
+    m_frame.reset();
+    m_finalClosed = 0;
+    m_state = CAppState();
+  }
 }
 
 TEST_F(FrameTest, LoginQuitClosesOnceTheLoopRuns) {
@@ -862,6 +989,81 @@ TEST_F(ProgramTest, ASecondInstanceIsRefused) {
   ASSERT_TRUE(first.waitForFinished(30000));
   EXPECT_EQ(first.exitCode(), 0);
   EXPECT_NE(FileText(Home("VX1.log")).find("OnAppExitInstance: done"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ALockFileThatCannotBeOpenedIsNotAnotherCopy) {
+  // The lock file's name is taken by a folder: the file cannot be opened, as in a read-only
+  // home folder.
+  fs::create_directories(Home("Veltrix.lock"));
+  const CRun run =
+      Run({"--screenshot", QString::fromStdString(m_dir.File("x.png")), "--after", "0.5"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("There is another copy"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Cannot open the lock file Veltrix.lock in the folder " + m_home + ":"),
+            std::string::npos)
+      << run.err;
+}
+
+// A save that cannot be written raises a message in the close sequence; the screenshot run
+// dismisses it like any other dialog and ends.
+TEST_F(ProgramTest, TheScreenshotRunDismissesTheCloseSequenceMessages) {
+  fs::create_directories(Home("indformats.pref"));  // cannot be replaced by a file
+  const CRun run =
+      Run({"--screenshot", QString::fromStdString(m_dir.File("x.png")), "--after", "3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(FileText(Home("VX1.log")).find("OnAppExitInstance: done"), std::string::npos);
+  EXPECT_TRUE(fs::exists(Home("mmgmt.pref")));
+}
+
+TEST_F(ProgramTest, StaleTemporariesOfKilledSavesAreRemovedAtStartUp) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string gone = std::to_string(child);
+  const std::string alive = std::to_string(::getpid());
+  fs::create_directories(m_home);
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"indformats.pref.tmp" + gone + ".0", false},
+      {"hft.pref.tmp" + gone + ".4", false},
+      {"Holidays.tmp" + gone + ".1", false},
+      {"mmgmt.pref.tmp" + alive + ".2", true},  // a save still running
+      {"other.txt.tmp" + gone + ".0", true},    // not one of the program's files
+  };
+  for (const auto& [name, kept] : files) PutFile(Home(name), "x");
+  const CRun run =
+      Run({"--screenshot", QString::fromStdString(m_dir.File("x.png")), "--after", "0.2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const auto& [name, kept] : files) EXPECT_EQ(fs::exists(Home(name)), kept) << name;
+  EXPECT_NE(FileText(Home("VX1.log")).find("Removed the stale temporary hft.pref.tmp" + gone),
+            std::string::npos);
+}
+
+// What `./run` does on a first start: the test account goes into the program's own stores, and
+// the next start logs on without a Login dialog.
+TEST_F(ProgramTest, AStoredTestAccountStartsWithoutTheLoginDialog) {
+  fs::remove(m_dir.File("config/Quenmark/Veltrix.conf"));
+  fs::remove(m_dir.File("config/Quenmark"));
+  QProcess store;
+  Start(&store, {"--store-test-account", "trader"});
+  ASSERT_TRUE(store.waitForStarted());
+  store.write("pw-1234\n");
+  store.closeWriteChannel();
+  ASSERT_TRUE(store.waitForFinished(20000));
+  EXPECT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
+  const std::string conf = FileText(m_dir.File("config/Quenmark/Veltrix.conf"));
+  EXPECT_NE(conf.find("mdcusername=trader"), std::string::npos) << conf;
+  EXPECT_NE(conf.find("mdcshowdialog=no"), std::string::npos) << conf;
+  const std::string passwords = m_dir.File("config/Quenmark/Veltrix.passwords");
+  struct stat st {};
+  ASSERT_EQ(::stat(passwords.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(FileText(passwords).find("pw-1234"), std::string::npos);
+
+  const std::string shot = m_dir.File("first.png");
+  const CRun run = Run({"--screenshot", QString::fromStdString(shot), "--after", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(m_dir.File("first-Login.png")));
 }
 
 TEST_F(ProgramTest, TheOldestOfThreeLogsIsRecreated) {

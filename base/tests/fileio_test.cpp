@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,83 @@ TEST_F(FileIoTest, ReplacedFileKeepsItsPermissions) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(FileText(path), "new");
+}
+
+// The temporary is the file others could open while it is written: it must carry the final
+// permissions from its creation, for a new file as for a replaced one.
+TEST_F(FileIoTest, TheTemporaryIsPrivateFromItsCreation) {
+  const mode_t oldMask = ::umask(022);
+  const struct {
+    const char* what;
+    bool exists;
+    mode_t existingMode;
+    mode_t newFileMode;
+    mode_t expected;
+  } cases[] = {
+      {"new private file", false, 0, 0600, 0600},
+      {"new plain file", false, 0, 0666, 0644},
+      {"replaced private file", true, 0600, 0666, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = m_folder.File("secret");
+    std::filesystem::remove(path);
+    if (c.exists) {
+      PutFile(path, "old");
+      ASSERT_EQ(::chmod(path.c_str(), c.existingMode), 0);
+    }
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(path, c.newFileMode));
+    for (const std::string& name : Entries()) {
+      if (name == "secret") continue;
+      struct stat st {};
+      ASSERT_EQ(::stat(m_folder.File(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.expected) << name;
+    }
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected);
+  }
+  ::umask(oldMask);
+}
+
+// A process id that no longer runs: a child that has ended and been waited for.
+pid_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(FileIoTest, StaleTemporariesOfEndedProcessesAreRemoved) {
+  const std::string gone = std::to_string(EndedProcessId());
+  const std::string alive = std::to_string(::getpid());
+  const Names names = {
+      "indformats.pref",
+      "indformats.pref.tmp" + gone + ".0",  // stale: removed
+      "mmgmt.pref.tmp" + gone + ".17",      // stale: removed
+      "hft.pref.tmp" + alive + ".3",        // its process runs: kept
+      "notes.txt.tmp" + gone + ".0",        // not one of ours: kept
+      "indformats.pref.tmp" + gone + ".x",  // not a temporary's name: kept
+      "indformats.pref.tmp.0",              // no process: kept
+      "indformats.pref.tmpabc.0",           // no process: kept
+  };
+  for (const std::string& name : names) PutFile(m_folder.File(name), "x");
+  std::filesystem::create_directory(m_folder.File("lists.pref.tmp" + gone + ".1"));  // a folder
+  const auto isPref = [](std::string_view target) {
+    return target.size() > 5 && target.substr(target.size() - 5) == ".pref";
+  };
+  const std::vector<std::string> removed = RemoveStaleTemporaries(m_folder.Path(), isPref);
+  EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()),
+            (std::set<std::string>{names[1], names[2]}));
+  Names expected = {
+      names[0], names[3], names[4], names[5], names[6], names[7], "lists.pref.tmp" + gone + ".1"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_TRUE(RemoveStaleTemporaries(m_folder.File("missing"), isPref).empty());
 }
 
 TEST_F(FileIoTest, ReadWholeFile) {

@@ -31,7 +31,7 @@ bool AnotherProcessCanAcquire(const std::string& path) {
   const pid_t child = ::fork();
   if (child == 0) {
     CInstanceLock lock;
-    ::_exit(lock.Acquire(path) ? 0 : 1);
+    ::_exit(lock.Acquire(path) == LockResult::Acquired ? 0 : 1);
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
@@ -43,13 +43,13 @@ bool AnotherProcessCanAcquire(const std::string& path) {
 
 TEST_F(InstanceLockTest, OneHolderAtATime) {
   CInstanceLock first;
-  ASSERT_TRUE(first.Acquire(m_path));
+  ASSERT_EQ(first.Acquire(m_path), LockResult::Acquired);
   EXPECT_TRUE(first.IsHeld());
   ASSERT_TRUE(std::filesystem::is_regular_file(m_path));
   EXPECT_EQ(std::filesystem::file_size(m_path), 0u);
 
   CInstanceLock second;
-  EXPECT_FALSE(second.Acquire(m_path));
+  EXPECT_EQ(second.Acquire(m_path), LockResult::HeldByAnother);
   EXPECT_FALSE(second.IsHeld());
   EXPECT_TRUE(first.IsHeld());
   EXPECT_FALSE(AnotherProcessCanAcquire(m_path));
@@ -58,35 +58,35 @@ TEST_F(InstanceLockTest, OneHolderAtATime) {
   EXPECT_FALSE(first.IsHeld());
   EXPECT_TRUE(std::filesystem::is_regular_file(m_path));
   EXPECT_TRUE(AnotherProcessCanAcquire(m_path));
-  EXPECT_TRUE(second.Acquire(m_path));
+  EXPECT_EQ(second.Acquire(m_path), LockResult::Acquired);
   EXPECT_TRUE(second.IsHeld());
 }
 
 TEST_F(InstanceLockTest, DestroyingTheHolderLetsGo) {
   {
     CInstanceLock first;
-    ASSERT_TRUE(first.Acquire(m_path));
+    ASSERT_EQ(first.Acquire(m_path), LockResult::Acquired);
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(m_path));
   CInstanceLock second;
-  EXPECT_TRUE(second.Acquire(m_path));
+  EXPECT_EQ(second.Acquire(m_path), LockResult::Acquired);
 }
 
 TEST_F(InstanceLockTest, AcquiringAnotherPathLetsGoOfTheFirst) {
   const std::string other = m_folder.File("Other.lock");
   CInstanceLock lock;
-  ASSERT_TRUE(lock.Acquire(m_path));
-  ASSERT_TRUE(lock.Acquire(other));
+  ASSERT_EQ(lock.Acquire(m_path), LockResult::Acquired);
+  ASSERT_EQ(lock.Acquire(other), LockResult::Acquired);
   CInstanceLock onFirst;
-  EXPECT_TRUE(onFirst.Acquire(m_path));
+  EXPECT_EQ(onFirst.Acquire(m_path), LockResult::Acquired);
   CInstanceLock onOther;
-  EXPECT_FALSE(onOther.Acquire(other));
+  EXPECT_EQ(onOther.Acquire(other), LockResult::HeldByAnother);
 }
 
 TEST_F(InstanceLockTest, LeftoverContentIsEmptiedByTheNewHolder) {
   std::ofstream(m_path) << "left by an earlier run";
   CInstanceLock lock;
-  ASSERT_TRUE(lock.Acquire(m_path));
+  ASSERT_EQ(lock.Acquire(m_path), LockResult::Acquired);
   EXPECT_EQ(std::filesystem::file_size(m_path), 0u);
 }
 
@@ -101,10 +101,15 @@ TEST_F(InstanceLockTest, FailsWhereTheFileCannotBeCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CInstanceLock lock;
-    EXPECT_FALSE(lock.Acquire(c.path));
+    // Not another instance: the file itself cannot be opened, and the reason is kept.
+    EXPECT_EQ(lock.Acquire(c.path), LockResult::CannotOpen);
+    EXPECT_FALSE(lock.Error().empty());
     EXPECT_FALSE(lock.IsHeld());
   }
   EXPECT_FALSE(std::filesystem::exists(m_folder.File("missing")));
+  EXPECT_EQ(CannotOpenLockText("/home/u/ro", "Read-only file system"),
+            "Cannot open the lock file Veltrix.lock in the folder /home/u/ro: Read-only file "
+            "system.");
 }
 
 }  // namespace

@@ -11,6 +11,13 @@ namespace {
 
 using ::testing::ElementsAre;
 
+constexpr CAddBarResult kFirst{AddBarOutcome::First};
+constexpr CAddBarResult kAppended{AddBarOutcome::Appended};
+constexpr CAddBarResult kUnchanged{AddBarOutcome::Unchanged};
+CAddBarResult Changed(int index) {
+  return CAddBarResult::ChangedAt(index);
+}
+
 class BarSetTest : public ::testing::Test {
  protected:
   CZoneScope m_zone{"America/New_York"};
@@ -27,17 +34,17 @@ class BarSetTest : public ::testing::Test {
 TEST_F(BarSetTest, MinutesMergeResults) {
   auto set = MakeSet(BarInterval::Minutes);
   const int32_t t0 = Local(2024, 3, 4, 9, 30);
-  EXPECT_EQ(set->AddBar(FlatBar(t0, 10)), -1);
-  EXPECT_EQ(set->AddBar(FlatBar(t0 + 300, 11)), -2);
-  EXPECT_EQ(set->AddBar(FlatBar(t0 + 600, 12)), -2);
+  EXPECT_EQ(set->AddBar(FlatBar(t0, 10)), kFirst);
+  EXPECT_EQ(set->AddBar(FlatBar(t0 + 300, 11)), kAppended);
+  EXPECT_EQ(set->AddBar(FlatBar(t0 + 600, 12)), kAppended);
   // Same values: nothing changes, the index still comes back.
-  EXPECT_EQ(set->AddBar(FlatBar(t0 + 300, 11)), 1);
+  EXPECT_EQ(set->AddBar(FlatBar(t0 + 300, 11)), Changed(1));
   // Changed values overwrite the history bar.
-  EXPECT_EQ(set->AddBar(MakeBar(11, 10, 13, 12, 500, t0 + 300)), 1);
+  EXPECT_EQ(set->AddBar(MakeBar(11, 10, 13, 12, 500, t0 + 300)), Changed(1));
   EXPECT_EQ(set->GetBar(1).high, 13);
   EXPECT_EQ(set->GetBar(1).volume, 500);
   // No bar at that time.
-  EXPECT_EQ(set->AddBar(FlatBar(t0 - 300, 9)), -3);
+  EXPECT_EQ(set->AddBar(FlatBar(t0 - 300, 9)), kUnchanged);
   EXPECT_EQ(set->GetCount(), 3);
 }
 
@@ -49,28 +56,28 @@ TEST_F(BarSetTest, MinutesHistoryNeverOverwritesALiveBar) {
   live.realTime = true;
   set->InsertBar(live, 1);
   set->InsertBar(FlatBar(t0 + 600, 12), 2);
-  EXPECT_EQ(set->AddBar(FlatBar(t0 + 300, 50)), -3);
+  EXPECT_EQ(set->AddBar(FlatBar(t0 + 300, 50)), kUnchanged);
   EXPECT_EQ(set->GetBar(1).close, 11);
 }
 
 TEST_F(BarSetTest, DailyDuplicateIsNoChangeButChangedBarGivesItsIndex) {
   auto set = MakeSet(BarInterval::Daily);
-  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 4), 10)), -1);
-  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 5), 11)), -2);
-  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 4), 10)), -3);
-  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 4), 10, 999)), 0);
+  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 4), 10)), kFirst);
+  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 5), 11)), kAppended);
+  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 4), 10)), kUnchanged);
+  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 4), 10, 999)), Changed(0));
   EXPECT_EQ(set->GetBar(0).volume, 999);
-  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 1), 10)), -3);
+  EXPECT_EQ(set->AddBar(FlatBar(Local(2024, 3, 1), 10)), kUnchanged);
 }
 
 TEST_F(BarSetTest, TicksInsertAtTheirTimeWithEqualTimesAfter) {
   auto set = MakeSet(BarInterval::Ticks);
   const int32_t t = Local(2024, 3, 4, 10);
-  EXPECT_EQ(set->AddBar(FlatBar(t, 1)), 0);
-  EXPECT_EQ(set->AddBar(FlatBar(t + 20, 2)), 1);
-  EXPECT_EQ(set->AddBar(FlatBar(t + 10, 3)), 1);
-  EXPECT_EQ(set->AddBar(FlatBar(t + 10, 4)), 2);
-  EXPECT_EQ(set->AddBar(FlatBar(t - 5, 5)), 0);
+  EXPECT_EQ(set->AddBar(FlatBar(t, 1)), Changed(0));
+  EXPECT_EQ(set->AddBar(FlatBar(t + 20, 2)), Changed(1));
+  EXPECT_EQ(set->AddBar(FlatBar(t + 10, 3)), Changed(1));
+  EXPECT_EQ(set->AddBar(FlatBar(t + 10, 4)), Changed(2));
+  EXPECT_EQ(set->AddBar(FlatBar(t - 5, 5)), Changed(0));
   std::vector<float> closes;
   for (const CBar& bar : set->GetBars()) closes.push_back(bar.close);
   EXPECT_THAT(closes, ElementsAre(5, 1, 3, 4, 2));
@@ -129,7 +136,7 @@ TEST_F(BarSetTest, ChangedDailyBarReportsItsWeekAndRebuildRefolds) {
   set->AddBar(FlatBar(Local(2024, 3, 4), 10, 100));
   set->AddBar(FlatBar(Local(2024, 3, 11), 20, 100));
   set->AddBar(FlatBar(Local(2024, 3, 12), 21, 100));
-  EXPECT_EQ(set->AddBar(MakeBar(10, 5, 30, 10, 100, Local(2024, 3, 4))), 0);
+  EXPECT_EQ(set->AddBar(MakeBar(10, 5, 30, 10, 100, Local(2024, 3, 4))), Changed(0));
   EXPECT_EQ(set->GetBar(0).high, 10);  // not refolded yet
   set->RebuildWeekly();
   ASSERT_EQ(set->GetCount(), 2);

@@ -56,8 +56,17 @@ void CRecordingIndicator::BuildReport() {
   Record("build report");
 }
 
-void CRecordingOwner::OnBarSetNotify(int what, int value) {
-  m_log->push_back(StrPrintf("notify %d %d", what, value));
+void PrintTo(const CAddBarResult& result, std::ostream* out) {
+  static const char* const kOutcomes[] = {"First", "Appended", "Unchanged", "Changed"};
+  *out << kOutcomes[static_cast<int>(result.outcome)] << " " << result.index;
+}
+
+void PrintTo(const CLiveChange& change, std::ostream* out) {
+  *out << "from " << change.fromIndex << (change.refetchHistory ? ", refetch history" : "");
+}
+
+void CRecordingOwner::OnBarSetNotify(BarSetNotice notice, int index) {
+  m_log->push_back(StrPrintf("notify %d %d", static_cast<int>(notice), index));
 }
 
 CRecordingHost::CRecordingHost(CCallLog* log) : m_log(log) {

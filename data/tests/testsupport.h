@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,11 +52,15 @@ class CRecordingIndicator final : public IBarSetIndicator {
   CCallLog* m_log;
 };
 
+// Readable test failures.
+void PrintTo(const CAddBarResult& result, std::ostream* out);
+void PrintTo(const CLiveChange& change, std::ostream* out);
+
 class CRecordingOwner final : public IBarSetOwner {
  public:
   explicit CRecordingOwner(CCallLog* log, bool fileChart = false, bool filterChart = false)
       : m_log(log), m_fileChart(fileChart), m_filterChart(filterChart) {}
-  void OnBarSetNotify(int what, int value) override;
+  void OnBarSetNotify(BarSetNotice notice, int index) override;
   bool ReadsBarTextFile() const override { return m_fileChart; }
   bool IsFilterChart() const override { return m_filterChart; }
 
@@ -90,6 +95,11 @@ class CRecordingPrompts final : public IUserPrompts {
   CRecordingPrompts();
   ~CRecordingPrompts() override;
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  // Kept with the other messages, and also on its own.
+  void ShowMessageBox(const std::string& text) override {
+    messages.push_back(text);
+    boxes.push_back(text);
+  }
   int Ask(const std::string& text, const std::vector<std::string>&) override {
     messages.push_back(text);
     return 0;
@@ -98,6 +108,7 @@ class CRecordingPrompts final : public IUserPrompts {
     beeps.push_back({frequencyHz, milliseconds});
   }
   std::vector<std::string> messages;
+  std::vector<std::string> boxes;  // the messages shown in the plain message box
   std::vector<std::pair<int, int>> beeps;
 };
 

@@ -20,8 +20,8 @@ using ::testing::HasSubstr;
 class CFilterOwner final : public IBarSetOwner {
  public:
   explicit CFilterOwner(CCallLog* log) : m_log(log) {}
-  void OnBarSetNotify(int what, int value) override {
-    m_log->push_back(StrPrintf("filter notify %d %d", what, value));
+  void OnBarSetNotify(BarSetNotice notice, int index) override {
+    m_log->push_back(StrPrintf("filter notify %d %d", static_cast<int>(notice), index));
   }
   bool ReadsBarTextFile() const override { return false; }
   bool IsFilterChart() const override { return true; }
@@ -83,7 +83,9 @@ TEST_F(TickAggregationTest, MinuteTicksLandInMidnightAlignedSlots) {
   };
   for (const Case& c : cases) {
     auto set = MakeSet(BarInterval::Minutes, c.minutes);
-    EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, c.hour, c.minute, c.second), 10, 5, 0, 0), 0);
+    EXPECT_EQ(
+        set->AddRealTimeTick(Local(2024, 3, 4, c.hour, c.minute, c.second), 10, 5, 0, 0).fromIndex,
+        0);
     ASSERT_EQ(set->GetCount(), 1);
     EXPECT_EQ(set->GetBar(0).time, Local(2024, 3, 4, c.slotHour, c.slotMinute))
         << c.minutes << " min at " << c.hour << ":" << c.minute << ":" << c.second;
@@ -94,8 +96,8 @@ TEST_F(TickAggregationTest, MinuteTicksLandInMidnightAlignedSlots) {
 TEST_F(TickAggregationTest, MinuteTicksFoldIntoTheSlotAndStartTheNext) {
   auto set = LoadedSet(BarInterval::Minutes, {FlatBar(Local(2024, 3, 4, 9, 25), 10)});
   set->m_live_bar_seen = true;  // the history refetch is covered below
-  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 31, 10), 100, 11, 10.9f, 11.1f), 0);
-  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 34, 59), 0, 12, 0, 0), 1);
+  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 31, 10), 100, 11, 10.9f, 11.1f).fromIndex, 0);
+  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 34, 59), 0, 12, 0, 0).fromIndex, 1);
   ASSERT_EQ(set->GetCount(), 2);
   const CBar& bar = set->GetBar(1);
   EXPECT_EQ(bar.time, Local(2024, 3, 4, 9, 30));
@@ -106,7 +108,7 @@ TEST_F(TickAggregationTest, MinuteTicksFoldIntoTheSlotAndStartTheNext) {
   EXPECT_EQ(bar.tickCount, 2);
   EXPECT_EQ(bar.bid, 10.9f);  // zero bid and ask leave the last ones
   EXPECT_EQ(bar.ask, 11.1f);
-  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 35), 5, 13, 0, 0), 1);
+  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 35), 5, 13, 0, 0).fromIndex, 1);
   EXPECT_EQ(set->GetCount(), 3);
   // Indicators recompute from the last bar before each tick.
   EXPECT_THAT(m_calls, ElementsAre("ind#1 inserted 1", "ind#1 update 0", "ind#1 update 1",
@@ -116,12 +118,12 @@ TEST_F(TickAggregationTest, MinuteTicksFoldIntoTheSlotAndStartTheNext) {
 TEST_F(TickAggregationTest, OutOfSequenceTicksChangeNothing) {
   CLogCapture log;
   auto minutes = LoadedSet(BarInterval::Minutes, {FlatBar(Local(2024, 3, 4, 9, 30), 10)});
-  EXPECT_EQ(minutes->AddRealTimeTick(Local(2024, 3, 4, 9, 29), 1, 99, 0, 0), 0);
+  EXPECT_EQ(minutes->AddRealTimeTick(Local(2024, 3, 4, 9, 29), 1, 99, 0, 0).fromIndex, 0);
   EXPECT_EQ(minutes->GetCount(), 1);
   EXPECT_EQ(minutes->GetBar(0).high, 10);
 
   auto ticks = LoadedSet(BarInterval::Ticks, {FlatBar(Local(2024, 3, 4, 9, 30), 10)});
-  EXPECT_EQ(ticks->AddRealTimeTick(Local(2024, 3, 4, 9, 29), 1, 99, 0, 0), 0);
+  EXPECT_EQ(ticks->AddRealTimeTick(Local(2024, 3, 4, 9, 29), 1, 99, 0, 0).fromIndex, 0);
   EXPECT_EQ(ticks->GetBar(0).high, 10);
 
   auto daily = LoadedSet(BarInterval::Daily, {FlatBar(Local(2024, 3, 4), 10)});
@@ -149,7 +151,7 @@ TEST_F(TickAggregationTest, OutOfSequenceTicksChangeNothing) {
 TEST_F(TickAggregationTest, WrongIntervalsAreLoggedAndIgnored) {
   CLogCapture log;
   auto daily = MakeSet(BarInterval::Daily);
-  EXPECT_EQ(daily->AddRealTimeTick(Local(2024, 3, 4, 10), 1, 5, 0, 0), -1);
+  EXPECT_EQ(daily->AddRealTimeTick(Local(2024, 3, 4, 10), 1, 5, 0, 0).fromIndex, -1);
   daily->AddHistoricTick(Local(2024, 3, 4, 10), 1, 5);
   EXPECT_EQ(daily->GetCount(), 0);
   EXPECT_THAT(log.Text(), HasSubstr("CBarSet::AddTick: error: called for wrong m_interval: 2 "
@@ -161,7 +163,7 @@ TEST_F(TickAggregationTest, WrongIntervalsAreLoggedAndIgnored) {
 TEST_F(TickAggregationTest, MinuteTicksWaitWhileTheHistoryLoads) {
   auto set = MakeSet(BarInterval::Minutes);
   set->AddBar(FlatBar(Local(2024, 3, 4, 9, 30), 10));
-  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 40), 1, 99, 0, 0), 0);
+  EXPECT_EQ(set->AddRealTimeTick(Local(2024, 3, 4, 9, 40), 1, 99, 0, 0).fromIndex, 0);
   EXPECT_EQ(set->GetCount(), 1);
   EXPECT_EQ(set->GetBar(0).close, 10);
 }
@@ -189,7 +191,7 @@ TEST_F(TickAggregationTest, FirstLiveBarAfterTheHistoryRefetchesItOnce) {
                 ElementsAre("notify 1 1", StrPrintf("notify 2 %d", historyBars), "notify 1 1"));
     // The refetched history completes the old bars but never overwrites the live ones.
     CBar live = FlatBar(next, 50);
-    EXPECT_EQ(set->AddBar(live), -3);
+    EXPECT_EQ(set->AddBar(live).outcome, AddBarOutcome::Unchanged);
     EXPECT_EQ(set->GetBar(historyBars).close, 12);
     m_calls.clear();
   }
@@ -201,7 +203,7 @@ TEST_F(TickAggregationTest, TickSetsFoldUpToNTicksPerBar) {
   const int32_t t = Local(2024, 3, 4, 10);
   std::vector<int> results;
   for (int i = 0; i < 7; ++i) {
-    results.push_back(set->AddRealTimeTick(t + i, 10, 100.0f + i, 0, 0));
+    results.push_back(set->AddRealTimeTick(t + i, 10, 100.0f + i, 0, 0).fromIndex);
   }
   EXPECT_THAT(results, ElementsAre(0, 0, 0, 0, 1, 1, 1));
   ASSERT_EQ(set->GetCount(), 3);
@@ -315,10 +317,12 @@ TEST_F(TickAggregationTest, QuoteUpdatesTodayAndNextDayAppendsAndRefetches) {
 TEST_F(TickAggregationTest, QuotesWaitWhileTheHistoryLoadsAndApplyAfterwards) {
   auto set = MakeSet(BarInterval::Daily);
   set->AddBar(FlatBar(Local(2024, 3, 4), 10));
-  EXPECT_EQ(set->AddTickToDaily(Local(2024, 3, 5, 10), 11, 9, 10, 10.5f, 50, true), 0);
+  EXPECT_EQ(set->AddTickToDaily(Local(2024, 3, 5, 10), 11, 9, 10, 10.5f, 50, true), CLiveChange{0});
   EXPECT_EQ(set->GetCount(), 1);
   set->SetLoadComplete(true);
-  EXPECT_EQ(set->ApplyLubToDailyWeeklyMonthly(set->GetCount() - 1), 0);
+  // The held-back day is a new day after a history of one bar: from bar 0, and the history is
+  // asked for again.
+  EXPECT_EQ(set->ApplyLubToDailyWeeklyMonthly(set->GetCount() - 1), (CLiveChange{0, true}));
   ASSERT_EQ(set->GetCount(), 2);
   EXPECT_EQ(set->GetBar(1).close, 10.5f);
 }

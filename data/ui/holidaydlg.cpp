@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/msgdlg.h"
 #include "base/localtime.h"
 #include "base/log.h"
 #include "data/barset.h"
 #include "data/calendar.h"
+#include "gui/msgdlg.h"
 
 namespace {
 

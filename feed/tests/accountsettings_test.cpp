@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QSettings>
+#include <filesystem>
 #include <functional>
 
 #include "base/tests/tempdir.h"
@@ -139,6 +140,71 @@ TEST_F(AccountSettingsTest, QuitKeepsTheOpenedValuesAndEmptyAccountsAreWarned) {
                           "correct userid and password."));
 }
 
+TEST_F(AccountSettingsTest, TheEmptyAccountWarningIsAPlainMessageBox) {
+  m_login.ok = false;
+  Load(false);
+  EXPECT_EQ(m_prompts.boxes, m_prompts.messages);
+  EXPECT_EQ(m_prompts.boxes.size(), 1u);
+}
+
+// "Change Password" reads the settings again on the one account object of the run: a QUIT
+// there must not make a later OK look like a QUIT.
+TEST_F(AccountSettingsTest, AnOkAfterAQuitIsAppliedAgain) {
+  QSettings settings(QString::fromStdString(m_iniPath), QSettings::IniFormat);
+  CFeedAccount account(&settings, &m_passwords, &m_login);
+  m_login.ok = false;
+  account.LoadAccountSettings(true);
+  EXPECT_TRUE(account.QuitRequested());
+  m_login.ok = true;
+  m_login.edit = TypeAccount;
+  account.LoadAccountSettings(true);
+  EXPECT_FALSE(account.QuitRequested());
+  EXPECT_EQ(account.Settings().mdcPassword, "s3cret!");
+}
+
+TEST_F(AccountSettingsTest, TheTestAccountIsStoredUnlessAnotherAccountIs) {
+  const struct {
+    const char* what;
+    const char* storedUser;      // "" none
+    const char* storedPassword;  // "" none
+    const char* password;        // the test account's
+    TestAccountStore result;
+    const char* userAfter;
+    const char* passwordAfter;
+    int dialogs;  // shown by the next start
+  } cases[] = {
+      {"first start", "", "", "pw1", TestAccountStore::Stored, "trader", "pw1", 0},
+      {"same again", "trader", "pw1", "pw1", TestAccountStore::AlreadyStored, "trader", "pw1", 1},
+      {"renewed password", "trader", "pw1", "pw2", TestAccountStore::Stored, "trader", "pw2", 0},
+      {"a real account", "alice", "real", "pw1", TestAccountStore::OtherAccountKept, "alice",
+       "real", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_iniPath);
+    std::filesystem::remove(m_passwordPath);
+    if (*c.storedUser != '\0') {
+      // Stored by the dialog earlier, which keeps showing itself.
+      m_login.ok = true;
+      m_login.edit = [&c](CAccountSettings* s) {
+        s->mdcUser = c.storedUser;
+        s->mdcPassword = c.storedPassword;
+      };
+      Load(false);
+      m_login.edit = nullptr;
+    }
+    {
+      QSettings settings(QString::fromStdString(m_iniPath), QSettings::IniFormat);
+      EXPECT_EQ(StoreTestAccount(&settings, &m_passwords, "trader", c.password), c.result);
+    }
+    m_login.shown = 0;
+    const CAccountSettings s = Load(false);
+    EXPECT_EQ(m_login.shown, c.dialogs);
+    EXPECT_EQ(s.mdcUser, c.userAfter);
+    EXPECT_EQ(s.mdcPassword, c.passwordAfter);
+  }
+}
+
 TEST_F(AccountSettingsTest, OverlongStoredValuesAreNotRead) {
   {
     QSettings settings(QString::fromStdString(m_iniPath), QSettings::IniFormat);
@@ -160,6 +226,24 @@ TEST_F(AccountSettingsTest, PasswordFileStaysPrivateEvenWhenLoosened) {
   EXPECT_EQ(m_passwords.Read("mdcpassword").value_or(""), "one");
   EXPECT_EQ(m_passwords.Read("proxypw").value_or(""), "two");
   EXPECT_FALSE(m_passwords.Read("other").has_value());
+}
+
+// The file and the folders made for it are private from their creation: nothing is ever
+// readable by another user, whatever the umask.
+TEST_F(AccountSettingsTest, APasswordFileInANewFolderIsPrivateFromTheStart) {
+  const mode_t oldMask = ::umask(022);
+  const std::string folder = m_dir.File("config/Quenmark");
+  CPasswordFile file(folder + "/Veltrix.passwords");
+  ASSERT_TRUE(file.Write("mdcpassword", "one"));
+  ::umask(oldMask);
+  struct stat st {};
+  for (const std::string& made : {m_dir.File("config"), folder}) {
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  ASSERT_EQ(stat((folder + "/Veltrix.passwords").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(file.Read("mdcpassword").value_or(""), "one");
 }
 
 }  // namespace

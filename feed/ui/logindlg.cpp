@@ -10,7 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/msgdlg.h"
+#include "gui/msgdlg.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "data/barset.h"
 #include "data/tests/testsupport.h"
+#include "indicators/classic.h"
 #include "indicators/kinds.h"
 #include "indicators/settings.h"
 
@@ -185,6 +186,23 @@ TEST(CreateIndicator, MatchesKindNamesExactly) {
   ASSERT_EQ(prompts.messages.size(), 2u);
   EXPECT_EQ(prompts.messages[0], "Internal error:\nUnhandled indicator moving average");
   EXPECT_EQ(prompts.messages[1], "Internal error:\nUnhandled indicator ");
+}
+
+// A key a row lists but binds to nothing would show in the dialogs and be saved, yet never
+// reach the computation.
+TEST(KindsTable, EveryKeyOfAComputedKindReachesItsKind) {
+  for (int i = 0; i < kIndicatorKindCount; ++i) {
+    if (i == kTradeSignalKindIndex || i == kTradeSignal13KindIndex) continue;
+    const CIndicatorKind& kind = IndicatorKind(i);
+    EXPECT_EQ(&KindRowOf(kind.make), &kind) << kind.name;
+    for (int k = 0; k < kind.paramCount; ++k) {
+      EXPECT_NE(kind.params[k].read, nullptr) << kind.name << " " << kind.params[k].key;
+    }
+  }
+  const CIndicatorKind& levels = KindRowOf(&MakeKind<CSupportResistance>);
+  EXPECT_STREQ(levels.name, "Support/Resistance");
+  EXPECT_EQ(levels.paramCount, 7);
+  for (int k = 0; k < levels.paramCount; ++k) EXPECT_NE(levels.params[k].read, nullptr);
 }
 
 TEST(CreateIndicator, FromSettingsRecord) {

@@ -1,8 +1,9 @@
-#include "app/msgdlg.h"
+#include "gui/msgdlg.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -48,11 +49,6 @@ constexpr CWorkspaceMessage kWorkspaceMessages[] = {
 ModalDialogHook& Hook() {
   static ModalDialogHook hook;
   return hook;
-}
-
-HelpTopicHandler& HelpHandler() {
-  static HelpTopicHandler handler;
-  return handler;
 }
 
 // Messages written for the other platform's controls end their lines with CR LF; a label
@@ -154,10 +150,6 @@ void SetModalDialogHook(ModalDialogHook hook) {
   Hook() = std::move(hook);
 }
 
-void SetHelpTopicHandler(HelpTopicHandler handler) {
-  HelpHandler() = std::move(handler);
-}
-
 CMessageDlg::CMessageDlg(const std::string& text, QWidget* parent) : QDialog(parent) {
   m_text = BuildMessageDialog(this, kMessageCaption, QStyle::SP_MessageBoxInformation, text,
                               {{kCloseButtonText, QDialog::Rejected}})
@@ -190,9 +182,7 @@ CErrorDlg::CErrorDlg(int code, QWidget* parent) : QDialog(parent), m_code(code) 
   help->setAutoDefault(false);
   // Beside "Close", before the closing stretch of the row.
   body.buttons->insertWidget(body.buttons->count() - 1, help);
-  connect(help, &QPushButton::clicked, this, [this] {
-    if (const HelpTopicHandler handler = HelpHandler()) handler(m_code);
-  });
+  connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_code); });
 }
 
 void CErrorDlg::Run() {
@@ -234,9 +224,24 @@ QString COkCancelDlg::Text() const {
   return m_text->text();
 }
 
+void ShowPlainMessageBox(const std::string& text, QWidget* parent) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromUtf8(kMessageCaption));
+  box.setIcon(QMessageBox::Information);
+  // A message may carry a symbol or a file name from outside: never read it as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(DisplayText(text));
+  box.addButton(QString::fromUtf8(kOkButtonText), QMessageBox::AcceptRole);
+  RunModalDialog(&box);
+}
+
 void CDialogPrompts::ShowMessage(const std::string& text) {
   CMessageDlg dialog(text, m_parent);
   dialog.Run();
+}
+
+void CDialogPrompts::ShowMessageBox(const std::string& text) {
+  ShowPlainMessageBox(text, m_parent);
 }
 
 void CDialogPrompts::Beep(int, int) {

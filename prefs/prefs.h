@@ -8,7 +8,8 @@
 // memory stay as they were; the returned status says why, for the log. Writers replace the file
 // atomically (a reader sees the old file or the complete new one) and return the fixed text
 // that the caller shows in its message dialog when the file could not be written; the exit
-// then goes on. Fixed layouts are built field by field, little-endian.
+// then goes on. Fixed layouts are built field by field through the one little-endian codec
+// (base/bytecodec.h).
 //
 // User-interface thread (start-up and the close sequence); the functions keep no state, so
 // tests and tools may call them from any thread, one call per file at a time.

@@ -1,9 +1,10 @@
-// The program's message and question dialogs, and the prompt interface of the core shown
-// through them:
+// The message and question dialogs every window uses, and the prompt interface of the core
+// shown through them:
 //   CMessageDlg  caption "Veltrix", the text and one "Close" button (modal or modeless);
 //   CErrorDlg    caption "Veltrix Error", a workspace message by its code, "Close" and "Help";
 //   CConfirmDlg  caption "Veltrix", a question with "Yes", "No" and "Cancel";
-//   COkCancelDlg caption "Veltrix", a question with "OK" (go on) and "Cancel".
+//   COkCancelDlg caption "Veltrix", a question with "OK" (go on) and "Cancel";
+//   ShowPlainMessageBox: the toolkit's plain message box, caption "Veltrix", the text and "OK".
 // The modal dialogs here run through RunModalDialog, which a test can answer; the program's
 // other modal dialogs can run through it as well.
 // Texts are shown as plain text, never interpreted as markup.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/prompts.h"
+#include "gui/helpwindow.h"  // where "Help" of CErrorDlg leads
 
 class QLabel;
 class QPushButton;
@@ -42,11 +44,6 @@ int RunModalDialog(QDialog* dialog);
 using ModalDialogHook = std::function<void(QDialog*)>;
 // Installs the process-wide hook; an empty function removes it.
 void SetModalDialogHook(ModalDialogHook hook);
-
-// Where the "Help" buttons of the dialogs send the user: called with the help topic. The main
-// window installs it; without one Help does nothing.
-using HelpTopicHandler = std::function<void(int topic)>;
-void SetHelpTopicHandler(HelpTopicHandler handler);
 
 class CMessageDlg : public QDialog {
   Q_OBJECT
@@ -102,6 +99,10 @@ class COkCancelDlg : public QDialog {
   QLabel* m_text;
 };
 
+// The toolkit's plain message box with the text and one "OK" button, run modally through
+// RunModalDialog.
+void ShowPlainMessageBox(const std::string& text, QWidget* parent = nullptr);
+
 // The core's messages and questions through the dialogs above: a message in a CMessageDlg;
 // a question with "Yes", "No", "Cancel" in a CConfirmDlg, with "OK", "Cancel" in a
 // COkCancelDlg, with other buttons in a dialog of the same kind with those buttons. Closing a
@@ -111,6 +112,8 @@ class CDialogPrompts final : public IUserPrompts {
   // `parent` (not owned, may be null) is the window the dialogs are centred on.
   explicit CDialogPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
   void ShowMessage(const std::string& text) override;
+  // In the plain message box.
+  void ShowMessageBox(const std::string& text) override;
   int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
   // The desktop's own alert sound: the toolkit cannot set a tone's pitch or length.
   void Beep(int frequencyHz, int milliseconds) override;

@@ -1,11 +1,18 @@
-#include "app/helpwindow.h"
+#include "gui/helpwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/commands.h"
+namespace {
+
+HelpTopicHandler& HelpHandler() {
+  static HelpTopicHandler handler;
+  return handler;
+}
+
+}  // namespace
 
 QString HelpFolder() {
   const QString base = QCoreApplication::applicationDirPath();
@@ -16,20 +23,15 @@ QString HelpFolder() {
   return QString();
 }
 
-QString HelpPageForTopic(int topic) {
-  switch (topic) {
-    case ID_PRINT_ACTIVE_WINDOW:
-    case ID_PRINT_WORKSPACE_SCREEN:
-      return "printing.html";
-    case ID_DAILY_CHART:
-    case ID_WEEKLY_CHART:
-    case ID_MONTHLY_CHART:
-    case ID_BAR_SPACE_INCREASE:
-    case ID_BAR_SPACE_DECREASE:
-      return "charts.html";
-    default:
-      return "index.html";
-  }
+void SetHelpTopicHandler(HelpTopicHandler handler) {
+  HelpHandler() = std::move(handler);
+}
+
+bool ShowHelpTopic(int topic) {
+  const HelpTopicHandler handler = HelpHandler();
+  if (!handler) return false;
+  handler(topic);
+  return true;
 }
 
 CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
@@ -40,11 +42,11 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
   resize(720, 560);
 }
 
-bool CHelpWindow::ShowTopic(int topic) {
+bool CHelpWindow::ShowPage(const QString& page) {
   const QString folder = HelpFolder();
   if (folder.isEmpty()) return false;
   setSearchPaths({folder});
-  setSource(QUrl::fromLocalFile(folder + "/" + HelpPageForTopic(topic)));
+  setSource(QUrl::fromLocalFile(folder + "/" + page));
   show();
   raise();
   activateWindow();

@@ -1,8 +1,9 @@
-#include "app/prefs/prefs.h"
+#include "prefs/prefs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -656,6 +657,28 @@ TEST_F(PrefsTest, OverlongListLinesAreCutAndTheRestSkipped) {
   const auto slots = ReadLastSession(dir.Path());
   EXPECT_EQ(slots[0], longPath.substr(0, kMaxListPathLength));
   EXPECT_EQ(slots[1], "/next");
+}
+
+// The files as an earlier build of the program wrote them for the same tables, kept in
+// golden/: a change to how the bytes are produced must leave every byte of every file as it
+// was. PREFS_UPDATE_KEPT_FILES=1 rewrites them, for a change meant to alter the layout.
+TEST_F(PrefsTest, WrittenFilesEqualTheKeptOnesByteForByte) {
+  ASSERT_TRUE(WriteIndicatorFormats(dir.Path(), UserTable()).Ok());
+  ASSERT_TRUE(WriteMoneyManagementFormats(dir.Path(), NumberedBlocks()).Ok());
+  ASSERT_TRUE(WriteHistSimFormats(dir.Path(), NumberedBlocks()).Ok());
+  ASSERT_TRUE(WriteRecentFiles(dir.Path(), {"/w/a.aws", "/w/b.aws"}).Ok());
+  ASSERT_TRUE(WriteLastSession(dir.Path(), {"/w/a.aws", "/w/c.aws"}).Ok());
+  const bool update = std::getenv("PREFS_UPDATE_KEPT_FILES") != nullptr;
+  for (const char* name : {kIndicatorFormatsFileName, kMoneyManagementFormatsFileName,
+                           kHistSimFormatsFileName, kRecentFilesFileName, kLastSessionFileName}) {
+    SCOPED_TRACE(name);
+    const std::string kept = std::string(PREFS_TEST_DATA) + "/golden/" + name;
+    const std::string written = FileText(dir.File(name));
+    if (update) PutFile(kept, written);
+    const std::string expected = FileText(kept);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
 }
 
 }  // namespace

@@ -1,76 +1,61 @@
-#include "app/prefs/prefs.h"
+#include "prefs/prefs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
+#include "base/bytecodec.h"
 #include "base/fileio.h"
 #include "base/log.h"
 
 namespace {
 
-// ---- little-endian fields of a fixed image ----
+// ---- fields of a fixed image, through the one little-endian codec ----
 
-void PutU32(std::string& image, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-void PutI32(std::string& image, size_t at, int32_t value) {
-  PutU32(image, at, static_cast<uint32_t>(value));
-}
-void PutFloat(std::string& image, size_t at, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutU32(image, at, bits);
-}
-void PutByte(std::string& image, size_t at, uint8_t value) {
-  image[at] = static_cast<char>(value);
-}
-// A zero-terminated text cut to the field size minus one; the rest of the field stays zero.
-void PutText(std::string& image, size_t at, size_t fieldSize, std::string_view text) {
-  const size_t n = std::min(text.size(), fieldSize - 1);
-  std::memcpy(&image[at], text.data(), n);
-}
 // The text of a fixed character array (which need not hold a terminator).
 std::string_view ArrayText(const char* chars, size_t size) {
   return std::string_view(chars, ::strnlen(chars, size));
 }
 
-uint32_t GetU32(std::string_view image, size_t at) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    value |= static_cast<uint32_t>(static_cast<uint8_t>(image[at + i])) << (8 * i);
-  }
-  return value;
-}
-int32_t GetI32(std::string_view image, size_t at) {
-  return static_cast<int32_t>(GetU32(image, at));
-}
-float GetFloat(std::string_view image, size_t at) {
-  const uint32_t bits = GetU32(image, at);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-uint8_t GetByte(std::string_view image, size_t at) {
-  return static_cast<uint8_t>(image[at]);
-}
 // The text of a field: up to its first zero byte, at most the field size minus one, the
-// longest text a writer stores in it.
-std::string GetText(std::string_view image, size_t at, size_t fieldSize) {
-  const std::string_view field = image.substr(at, fieldSize - 1);
-  return std::string(field.substr(0, std::min(field.find('\0'), field.size())));
+// longest text a writer stores in it. The whole field is consumed.
+std::string ReadText(CByteReader& r, size_t fieldSize) {
+  std::string text;
+  r.FixedText(fieldSize, &text);
+  if (text.size() > fieldSize - 1) text.resize(fieldSize - 1);
+  return text;
 }
-void GetArrayText(std::string_view image, size_t at, char* chars, size_t size) {
-  const std::string text = GetText(image, at, size);
+void ReadArrayText(CByteReader& r, char* chars, size_t size) {
+  const std::string text = ReadText(r, size);
   std::memset(chars, 0, size);
   std::memcpy(chars, text.data(), text.size());
+}
+int32_t ReadI32(CByteReader& r) {
+  int32_t value = 0;
+  r.I32(&value);
+  return value;
+}
+uint32_t ReadU32(CByteReader& r) {
+  uint32_t value = 0;
+  r.U32(&value);
+  return value;
+}
+float ReadF32(CByteReader& r) {
+  float value = 0;
+  r.F32(&value);
+  return value;
+}
+uint8_t ReadU8(CByteReader& r) {
+  uint8_t value = 0;
+  r.U8(&value);
+  return value;
 }
 
 // ---- the common header ----
 
-void PutHeader(std::string& image, const char* tag) {
-  std::memset(&image[0], 0, kPrefsHeaderSize);
-  PutText(image, 0, kPrefsHeaderSize, tag);
+void WriteHeader(CByteWriter& w, const char* tag) {
+  w.Seek(0);
+  w.FixedText(tag, kPrefsHeaderSize);
 }
 // True when the image holds a whole header whose text up to its first zero byte is "V.67".
 bool HasVersionHeader(std::string_view bytes) {
@@ -142,152 +127,177 @@ constexpr size_t kOeClientName = 28;
 constexpr size_t kOeAccount = 48;
 constexpr size_t kOeTradingSymbol = 99;
 
-void PutOrderExec(std::string& image, size_t at, const OrderExecSettings& oe) {
-  PutI32(image, at + 0, oe.m_enabled);
-  PutByte(image, at + 4, oe.m_flags);
-  PutByte(image, at + 5, oe.m_limit);
-  PutFloat(image, at + 8, oe.m_buySlippage);
-  PutFloat(image, at + 12, oe.m_sellSlippage);
-  PutI32(image, at + 16, oe.m_positionKind);
-  PutI32(image, at + 20, oe.m_positionSize);
-  PutI32(image, at + 24, oe.m_separateShortSell);
-  PutText(image, at + kOeClientName, sizeof oe.m_clientName,
-          ArrayText(oe.m_clientName, sizeof oe.m_clientName));
-  PutText(image, at + kOeAccount, sizeof oe.m_account,
-          ArrayText(oe.m_account, sizeof oe.m_account));
-  PutByte(image, at + 98, oe.m_otherSymbol);
-  PutText(image, at + kOeTradingSymbol, sizeof oe.m_tradingSymbol,
-          ArrayText(oe.m_tradingSymbol, sizeof oe.m_tradingSymbol));
-  PutI32(image, at + 120, oe.m_rtMode);
-  PutI32(image, at + 124, oe.m_damping);
-  PutI32(image, at + 128, oe.m_dampingSeconds);
-  PutFloat(image, at + 132, oe.m_dampingPercent);
-  PutI32(image, at + 136, oe.m_longTrades);
-  PutI32(image, at + 140, oe.m_shortTrades);
+void WriteOrderExec(CByteWriter& w, size_t at, const OrderExecSettings& oe) {
+  w.Seek(at);
+  w.I32(oe.m_enabled);
+  w.U8(oe.m_flags);
+  w.U8(oe.m_limit);
+  w.Seek(at + 8);
+  w.F32(oe.m_buySlippage);
+  w.F32(oe.m_sellSlippage);
+  w.I32(oe.m_positionKind);
+  w.I32(oe.m_positionSize);
+  w.I32(oe.m_separateShortSell);
+  w.Seek(at + kOeClientName);
+  w.FixedText(ArrayText(oe.m_clientName, sizeof oe.m_clientName), sizeof oe.m_clientName);
+  w.Seek(at + kOeAccount);
+  w.FixedText(ArrayText(oe.m_account, sizeof oe.m_account), sizeof oe.m_account);
+  w.Seek(at + 98);
+  w.U8(oe.m_otherSymbol);
+  w.Seek(at + kOeTradingSymbol);
+  w.FixedText(ArrayText(oe.m_tradingSymbol, sizeof oe.m_tradingSymbol), sizeof oe.m_tradingSymbol);
+  w.Seek(at + 120);
+  w.I32(oe.m_rtMode);
+  w.I32(oe.m_damping);
+  w.I32(oe.m_dampingSeconds);
+  w.F32(oe.m_dampingPercent);
+  w.I32(oe.m_longTrades);
+  w.I32(oe.m_shortTrades);
 }
 
-void GetOrderExec(std::string_view image, size_t at, OrderExecSettings* oe) {
-  oe->m_enabled = GetI32(image, at + 0);
-  oe->m_flags = GetByte(image, at + 4);
-  oe->m_limit = GetByte(image, at + 5);
-  oe->m_buySlippage = GetFloat(image, at + 8);
-  oe->m_sellSlippage = GetFloat(image, at + 12);
-  oe->m_positionKind = GetI32(image, at + 16);
-  oe->m_positionSize = GetI32(image, at + 20);
-  oe->m_separateShortSell = GetI32(image, at + 24);
-  GetArrayText(image, at + kOeClientName, oe->m_clientName, sizeof oe->m_clientName);
-  GetArrayText(image, at + kOeAccount, oe->m_account, sizeof oe->m_account);
-  oe->m_otherSymbol = GetByte(image, at + 98);
-  GetArrayText(image, at + kOeTradingSymbol, oe->m_tradingSymbol, sizeof oe->m_tradingSymbol);
-  oe->m_rtMode = GetI32(image, at + 120);
-  oe->m_damping = GetI32(image, at + 124);
-  oe->m_dampingSeconds = GetI32(image, at + 128);
-  oe->m_dampingPercent = GetFloat(image, at + 132);
-  oe->m_longTrades = GetI32(image, at + 136);
-  oe->m_shortTrades = GetI32(image, at + 140);
+void ReadOrderExec(CByteReader& r, size_t at, OrderExecSettings* oe) {
+  r.Seek(at);
+  oe->m_enabled = ReadI32(r);
+  oe->m_flags = ReadU8(r);
+  oe->m_limit = ReadU8(r);
+  r.Seek(at + 8);
+  oe->m_buySlippage = ReadF32(r);
+  oe->m_sellSlippage = ReadF32(r);
+  oe->m_positionKind = ReadI32(r);
+  oe->m_positionSize = ReadI32(r);
+  oe->m_separateShortSell = ReadI32(r);
+  r.Seek(at + kOeClientName);
+  ReadArrayText(r, oe->m_clientName, sizeof oe->m_clientName);
+  r.Seek(at + kOeAccount);
+  ReadArrayText(r, oe->m_account, sizeof oe->m_account);
+  r.Seek(at + 98);
+  oe->m_otherSymbol = ReadU8(r);
+  r.Seek(at + kOeTradingSymbol);
+  ReadArrayText(r, oe->m_tradingSymbol, sizeof oe->m_tradingSymbol);
+  r.Seek(at + 120);
+  oe->m_rtMode = ReadI32(r);
+  oe->m_damping = ReadI32(r);
+  oe->m_dampingSeconds = ReadI32(r);
+  oe->m_dampingPercent = ReadF32(r);
+  oe->m_longTrades = ReadI32(r);
+  oe->m_shortTrades = ReadI32(r);
 }
 
 // One parameter; the factory and custom layers leave the key field empty.
-void PutParam(std::string& image, size_t at, const CIndicatorParam& param, bool withKey) {
-  PutText(image, at + kParText, kParTextSize, param.m_text);
-  if (withKey) PutText(image, at + kParKey, kParKeySize, param.m_name);
-  PutI32(image, at + kParKind, param.m_kind);
-  PutByte(image, at + kParFlag, param.m_bool ? 1 : 0);
-  PutFloat(image, at + kParFloat, param.m_float);
-  PutI32(image, at + kParInt, param.m_int);
+void WriteParam(CByteWriter& w, size_t at, const CIndicatorParam& param, bool withKey) {
+  w.Seek(at + kParText);
+  w.FixedText(param.m_text, kParTextSize);
+  if (withKey) w.FixedText(param.m_name, kParKeySize);
+  w.Seek(at + kParKind);
+  w.I32(param.m_kind);
+  w.U8(param.m_bool ? 1 : 0);
+  w.Seek(at + kParFloat);
+  w.F32(param.m_float);
+  w.I32(param.m_int);
 }
 
-void GetParam(std::string_view image, size_t at, CIndicatorParam* param, bool withKey) {
-  param->m_text = GetText(image, at + kParText, kParTextSize);
-  if (withKey) param->m_name = GetText(image, at + kParKey, kParKeySize);
-  param->m_kind = GetI32(image, at + kParKind);
-  param->m_bool = GetByte(image, at + kParFlag) != 0;
-  param->m_float = GetFloat(image, at + kParFloat);
-  param->m_int = GetI32(image, at + kParInt);
+void ReadParam(CByteReader& r, size_t at, CIndicatorParam* param, bool withKey) {
+  r.Seek(at + kParText);
+  param->m_text = ReadText(r, kParTextSize);
+  if (withKey) param->m_name = ReadText(r, kParKeySize);
+  r.Seek(at + kParKind);
+  param->m_kind = ReadI32(r);
+  param->m_bool = ReadU8(r) != 0;
+  r.Seek(at + kParFloat);
+  param->m_float = ReadF32(r);
+  param->m_int = ReadI32(r);
 }
 
-void PutRecord(std::string& image, size_t at, const CIndicatorSettings& r) {
-  PutText(image, at + kRecName, kRecNameSize, r.m_name);
-  PutI32(image, at + kRecAlert, r.m_alert);
-  PutI32(image, at + kRecHasAlert, r.m_hasAlert);
-  PutI32(image, at + kRecAutoscan, r.m_autoscan);
-  PutI32(image, at + kRecInserted, r.m_inserted);
-  PutI32(image, at + kRecListed, r.m_listed);
+void WriteRecord(CByteWriter& w, size_t at, const CIndicatorSettings& rec) {
+  w.Seek(at + kRecName);
+  w.FixedText(rec.m_name, kRecNameSize);
+  w.I32(rec.m_alert);
+  w.I32(rec.m_hasAlert);
+  w.I32(rec.m_autoscan);
+  w.I32(rec.m_inserted);
+  w.I32(rec.m_listed);
+  for (int k = 0; k < kMaxIndicatorPlots; ++k) w.I32(rec.m_plotUsed[k]);
   for (int k = 0; k < kMaxIndicatorPlots; ++k) {
-    PutI32(image, at + kRecPlotUsed + 4 * k, r.m_plotUsed[k]);
-    const CIndicatorPlot& plot = r.m_plots[k];
-    PutText(image, at + kRecPlotName + kRecPlotStride * k, kRecPlotNameSize, plot.m_name);
-    const size_t v = at + kRecPlotValues + kRecPlotStride * k;
-    PutU32(image, v + 0, plot.m_colourDefault);
-    PutI32(image, v + 4, plot.m_styleDefault);
-    PutI32(image, v + 8, plot.m_weightDefault);
-    PutU32(image, v + 12, plot.m_colourCustom);
-    PutI32(image, v + 16, plot.m_styleCustom);
-    PutI32(image, v + 20, plot.m_weightCustom);
-    PutU32(image, v + 24, plot.m_colour);
-    PutI32(image, v + 28, plot.m_style);
-    PutI32(image, v + 32, plot.m_weight);
-    PutI32(image, v + 36, plot.m_paintKind);
+    const CIndicatorPlot& plot = rec.m_plots[k];
+    w.Seek(at + kRecPlotName + kRecPlotStride * k);
+    w.FixedText(plot.m_name, kRecPlotNameSize);
+    w.U32(plot.m_colourDefault);
+    w.I32(plot.m_styleDefault);
+    w.I32(plot.m_weightDefault);
+    w.U32(plot.m_colourCustom);
+    w.I32(plot.m_styleCustom);
+    w.I32(plot.m_weightCustom);
+    w.U32(plot.m_colour);
+    w.I32(plot.m_style);
+    w.I32(plot.m_weight);
+    w.I32(plot.m_paintKind);
   }
-  PutI32(image, at + kRecSubgraphDefault, r.m_subgraphDefault);
-  PutI32(image, at + kRecSubgraphCustom, r.m_subgraphCustom);
-  PutI32(image, at + kRecSubgraph, r.m_subgraph);
-  PutI32(image, at + kRecParamCount, r.m_paramCount);
+  w.Seek(at + kRecSubgraphDefault);
+  w.I32(rec.m_subgraphDefault);
+  w.I32(rec.m_subgraphCustom);
+  w.I32(rec.m_subgraph);
+  w.I32(rec.m_paramCount);
   for (int j = 0; j < kMaxIndicatorParams; ++j) {
-    PutParam(image, at + kRecParams + kRecParamStride * j, r.m_params[j], true);
-    PutParam(image, at + kRecParamsDefault + kRecParamStride * j, r.m_paramsDefault[j], false);
-    PutParam(image, at + kRecParamsCustom + kRecParamStride * j, r.m_paramsCustom[j], false);
+    WriteParam(w, at + kRecParams + kRecParamStride * j, rec.m_params[j], true);
+    WriteParam(w, at + kRecParamsDefault + kRecParamStride * j, rec.m_paramsDefault[j], false);
+    WriteParam(w, at + kRecParamsCustom + kRecParamStride * j, rec.m_paramsCustom[j], false);
   }
-  PutI32(image, at + kRecAlertCustom, r.m_alertCustom);
-  PutOrderExec(image, at + kRecOrderExec, r.m_orderExec);
-  PutOrderExec(image, at + kRecOrderExecCustom, r.m_orderExecCustom);
+  w.Seek(at + kRecAlertCustom);
+  w.I32(rec.m_alertCustom);
+  WriteOrderExec(w, at + kRecOrderExec, rec.m_orderExec);
+  WriteOrderExec(w, at + kRecOrderExecCustom, rec.m_orderExecCustom);
 }
 
-void GetRecord(std::string_view image, size_t at, CIndicatorSettings* r) {
-  r->m_alert = GetI32(image, at + kRecAlert);
-  r->m_alertCustom = GetI32(image, at + kRecAlertCustom);
-  r->m_hasAlert = GetI32(image, at + kRecHasAlert);
-  r->m_autoscan = GetI32(image, at + kRecAutoscan);
-  r->m_inserted = GetI32(image, at + kRecInserted);
-  r->m_listed = GetI32(image, at + kRecListed);
+void ReadRecord(CByteReader& r, size_t at, CIndicatorSettings* rec) {
+  r.Seek(at + kRecAlert);
+  rec->m_alert = ReadI32(r);
+  rec->m_hasAlert = ReadI32(r);
+  rec->m_autoscan = ReadI32(r);
+  rec->m_inserted = ReadI32(r);
+  rec->m_listed = ReadI32(r);
+  for (int k = 0; k < kMaxIndicatorPlots; ++k) rec->m_plotUsed[k] = ReadI32(r);
   for (int k = 0; k < kMaxIndicatorPlots; ++k) {
-    r->m_plotUsed[k] = GetI32(image, at + kRecPlotUsed + 4 * k);
-    CIndicatorPlot& plot = r->m_plots[k];
-    plot.m_name = GetText(image, at + kRecPlotName + kRecPlotStride * k, kRecPlotNameSize);
-    const size_t v = at + kRecPlotValues + kRecPlotStride * k;
-    plot.m_colourDefault = GetU32(image, v + 0);
-    plot.m_styleDefault = GetI32(image, v + 4);
-    plot.m_weightDefault = GetI32(image, v + 8);
-    plot.m_colourCustom = GetU32(image, v + 12);
-    plot.m_styleCustom = GetI32(image, v + 16);
-    plot.m_weightCustom = GetI32(image, v + 20);
-    plot.m_colour = GetU32(image, v + 24);
-    plot.m_style = GetI32(image, v + 28);
-    plot.m_weight = GetI32(image, v + 32);
-    plot.m_paintKind = GetI32(image, v + 36);
+    CIndicatorPlot& plot = rec->m_plots[k];
+    r.Seek(at + kRecPlotName + kRecPlotStride * k);
+    plot.m_name = ReadText(r, kRecPlotNameSize);
+    plot.m_colourDefault = ReadU32(r);
+    plot.m_styleDefault = ReadI32(r);
+    plot.m_weightDefault = ReadI32(r);
+    plot.m_colourCustom = ReadU32(r);
+    plot.m_styleCustom = ReadI32(r);
+    plot.m_weightCustom = ReadI32(r);
+    plot.m_colour = ReadU32(r);
+    plot.m_style = ReadI32(r);
+    plot.m_weight = ReadI32(r);
+    plot.m_paintKind = ReadI32(r);
   }
-  r->m_subgraphDefault = GetI32(image, at + kRecSubgraphDefault);
-  r->m_subgraphCustom = GetI32(image, at + kRecSubgraphCustom);
-  r->m_subgraph = GetI32(image, at + kRecSubgraph);
-  r->m_paramCount = GetI32(image, at + kRecParamCount);
+  r.Seek(at + kRecSubgraphDefault);
+  rec->m_subgraphDefault = ReadI32(r);
+  rec->m_subgraphCustom = ReadI32(r);
+  rec->m_subgraph = ReadI32(r);
+  rec->m_paramCount = ReadI32(r);
   for (int j = 0; j < kMaxIndicatorParams; ++j) {
-    GetParam(image, at + kRecParams + kRecParamStride * j, &r->m_params[j], true);
-    GetParam(image, at + kRecParamsDefault + kRecParamStride * j, &r->m_paramsDefault[j], false);
-    GetParam(image, at + kRecParamsCustom + kRecParamStride * j, &r->m_paramsCustom[j], false);
+    ReadParam(r, at + kRecParams + kRecParamStride * j, &rec->m_params[j], true);
+    ReadParam(r, at + kRecParamsDefault + kRecParamStride * j, &rec->m_paramsDefault[j], false);
+    ReadParam(r, at + kRecParamsCustom + kRecParamStride * j, &rec->m_paramsCustom[j], false);
   }
-  GetOrderExec(image, at + kRecOrderExec, &r->m_orderExec);
-  GetOrderExec(image, at + kRecOrderExecCustom, &r->m_orderExecCustom);
-  r->m_indicator = nullptr;
+  r.Seek(at + kRecAlertCustom);
+  rec->m_alertCustom = ReadI32(r);
+  ReadOrderExec(r, at + kRecOrderExec, &rec->m_orderExec);
+  ReadOrderExec(r, at + kRecOrderExecCustom, &rec->m_orderExecCustom);
+  rec->m_indicator = nullptr;
 }
 
 // Every chart loops over the first m_paramCount parameters and draws into the pane numbers, so
 // a record outside their ranges would reach past the arrays and panes: such a file is damaged.
-bool RecordInRange(std::string_view image, size_t at) {
-  const int32_t count = GetI32(image, at + kRecParamCount);
-  if (count < 0 || count > kMaxIndicatorParams) return false;
-  for (size_t pane : {kRecSubgraphDefault, kRecSubgraphCustom, kRecSubgraph}) {
-    const int32_t value = GetI32(image, at + pane);
-    if (value < 0 || value > 3) return false;
+bool RecordInRange(CByteReader& r, size_t at) {
+  r.Seek(at + kRecSubgraphDefault);
+  int32_t panes[3] = {};
+  for (int32_t& pane : panes) pane = ReadI32(r);
+  const int32_t count = ReadI32(r);
+  if (!r.Ok() || count < 0 || count > kMaxIndicatorParams) return false;
+  for (const int32_t pane : panes) {
+    if (pane < 0 || pane > 3) return false;
   }
   return true;
 }
@@ -421,12 +431,15 @@ const char* PrefsReadStatusName(PrefsReadStatus status) {
 }
 
 std::string EncodeIndicatorFormats(const CIndicatorSettingsTable& table) {
-  std::string image(kIndicatorFormatsSize, '\0');
-  PutHeader(image, kPrefsVersionTag);
+  // The bytes not written (unused and not significant ones) stay zero.
+  CByteWriter w(kIndicatorFormatsSize);
+  WriteHeader(w, kPrefsVersionTag);
   for (size_t i = 0; i < table.size(); ++i) {
-    PutRecord(image, kRecordsAt + i * kIndicatorRecordSize, table[i]);
+    WriteRecord(w, kRecordsAt + i * kIndicatorRecordSize, table[i]);
   }
-  PutText(image, kEndTagAt, kEndTagSize, kPrefsEndTag);
+  w.Seek(kEndTagAt);
+  w.FixedText(kPrefsEndTag, kEndTagSize);
+  std::string image = w.TakeString();
   image[kCheckByteAt] =
       static_cast<char>(ExclusiveOr(std::string_view(image).substr(0, kCheckByteAt)));
   return image;
@@ -439,13 +452,14 @@ PrefsReadStatus DecodeIndicatorFormats(std::string_view bytes, CIndicatorSetting
   if (bytes.substr(kEndTagAt, kEndTagSize) != std::string_view(kPrefsEndTag, kEndTagSize)) {
     return PrefsReadStatus::kNoEndMarker;
   }
+  CByteReader r(bytes);
   for (size_t i = 0; i < table->size(); ++i) {
-    if (!RecordInRange(bytes, kRecordsAt + i * kIndicatorRecordSize)) {
+    if (!RecordInRange(r, kRecordsAt + i * kIndicatorRecordSize)) {
       return PrefsReadStatus::kBadValue;
     }
   }
   for (size_t i = 0; i < table->size(); ++i) {
-    GetRecord(bytes, kRecordsAt + i * kIndicatorRecordSize, &(*table)[i]);
+    ReadRecord(r, kRecordsAt + i * kIndicatorRecordSize, &(*table)[i]);
   }
   return PrefsReadStatus::kLoaded;
 }
@@ -463,34 +477,23 @@ CPrefsWriteResult WriteIndicatorFormats(const std::string& homeDir,
 }
 
 std::string EncodeMoneyManagementFormats(const CAppFormatBlocks& blocks) {
-  std::string image(kMoneyManagementFormatsSize, '\0');
-  PutHeader(image, kPrefsVersionTag);
-  size_t at = kMmCustomAt;
-  ForEachMoneyWord(blocks.m_custom.mm, [&](int32_t word) {
-    PutI32(image, at, word);
-    at += 4;
-  });
-  at = kMmDefaultAt;
-  ForEachMoneyWord(blocks.m_default.mm, [&](int32_t word) {
-    PutI32(image, at, word);
-    at += 4;
-  });
-  return image;
+  CByteWriter w(kMoneyManagementFormatsSize);
+  WriteHeader(w, kPrefsVersionTag);
+  w.Seek(kMmCustomAt);
+  ForEachMoneyWord(blocks.m_custom.mm, [&](int32_t word) { w.I32(word); });
+  w.Seek(kMmDefaultAt);
+  ForEachMoneyWord(blocks.m_default.mm, [&](int32_t word) { w.I32(word); });
+  return w.TakeString();
 }
 
 PrefsReadStatus DecodeMoneyManagementFormats(std::string_view bytes, CAppFormatBlocks* blocks) {
   const PrefsReadStatus status = CheckSmallFile(bytes, kMoneyManagementFormatsSize);
   if (status != PrefsReadStatus::kLoaded) return status;
-  size_t at = kMmCustomAt;
-  ForEachMoneyWord(blocks->m_custom.mm, [&](int32_t& word) {
-    word = GetI32(bytes, at);
-    at += 4;
-  });
-  at = kMmDefaultAt;
-  ForEachMoneyWord(blocks->m_default.mm, [&](int32_t& word) {
-    word = GetI32(bytes, at);
-    at += 4;
-  });
+  CByteReader r(bytes);
+  r.Seek(kMmCustomAt);
+  ForEachMoneyWord(blocks->m_custom.mm, [&](int32_t& word) { word = ReadI32(r); });
+  r.Seek(kMmDefaultAt);
+  ForEachMoneyWord(blocks->m_default.mm, [&](int32_t& word) { word = ReadI32(r); });
   return PrefsReadStatus::kLoaded;
 }
 
@@ -499,26 +502,29 @@ std::string EncodeHistSimFormats(const CAppFormatBlocks& blocks) {
   CAppFormatBlocks stored = blocks;
   stored.m_custom.hist.m_histEnabled = 0;
   stored.m_default.hist.m_histEnabled = 0;
-  std::string image(kHistSimFormatsSize, '\0');
-  PutHeader(image, kPrefsVersionTag);
+  CByteWriter w(kHistSimFormatsSize);
+  WriteHeader(w, kPrefsVersionTag);
   ForEachHistSimValue(stored, [&](size_t at, const auto& value) {
+    w.Seek(at);
     if constexpr (std::is_same_v<std::decay_t<decltype(value)>, float>) {
-      PutFloat(image, at, value);
+      w.F32(value);
     } else {
-      PutI32(image, at, value);
+      w.I32(value);
     }
   });
-  return image;
+  return w.TakeString();
 }
 
 PrefsReadStatus DecodeHistSimFormats(std::string_view bytes, CAppFormatBlocks* blocks) {
   const PrefsReadStatus status = CheckSmallFile(bytes, kHistSimFormatsSize);
   if (status != PrefsReadStatus::kLoaded) return status;
+  CByteReader r(bytes);
   ForEachHistSimValue(*blocks, [&](size_t at, auto& value) {
+    r.Seek(at);
     if constexpr (std::is_same_v<std::decay_t<decltype(value)>, float>) {
-      value = GetFloat(bytes, at);
+      value = ReadF32(r);
     } else {
-      value = GetI32(bytes, at);
+      value = ReadI32(r);
     }
   });
   return PrefsReadStatus::kLoaded;
@@ -548,9 +554,9 @@ CPrefsWriteResult WriteHistSimFormats(const std::string& homeDir, const CAppForm
 }
 
 std::vector<std::string> DecodeRecentFiles(std::string_view bytes) {
-  if (bytes.size() < 4) return {};
-  const int32_t count = GetI32(bytes, 0);
-  if (count <= 0) return {};
+  CByteReader r(bytes);
+  int32_t count = 0;
+  if (!r.I32(&count) || count <= 0) return {};
   return SplitLines(bytes.substr(4), std::min(count, kRecentFileSlots));
 }
 
@@ -584,9 +590,10 @@ CPrefsWriteResult WriteRecentFiles(const std::string& homeDir,
     lines += '\n';
     ++count;
   }
-  std::string image(4, '\0');
-  PutI32(image, 0, count);
-  image += lines;
+  CByteWriter w;
+  w.I32(count);
+  w.Bytes(lines.data(), lines.size());
+  const std::string image = w.TakeString();
   return WriteImage(PathIn(homeDir, kRecentFilesFileName), image, kWriteRecentFilesFailedText);
 }
 
