@@ -1,0 +1,102 @@
+#include "scan/autoscanspec.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "scan/symbollist.h"
+
+namespace {
+
+bool StartsWithDotOrDigit(const std::string& name) {
+  return !name.empty() && (name.front() == '.' || (name.front() >= '0' && name.front() <= '9'));
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+CAutoscanSpec NewAutoscanSpec(int32_t now) {
+  CAutoscanSpec spec;
+  spec.m_endTime = now;
+  spec.m_lastDate = now;
+  return spec;
+}
+
+void ChooseScanInterval(CAutoscanSpec* spec, bool weekly) {
+  spec->m_weekly = weekly ? 1 : 0;
+  spec->m_durationIndex = weekly ? kScanWeeklyDurationIndex : kScanDailyDurationIndex;
+  spec->m_durationText = kScanDurations[spec->m_durationIndex].text;
+}
+
+const char* CheckSetupRun(const std::string& fileName, bool anyIndicatorChecked,
+                          const std::string& symbolText) {
+  switch (CheckListFileName(fileName)) {
+    case ListNameCheck::kBlank:
+      return kScanEnterFilenameText;
+    case ListNameCheck::kNotLetterFirst:
+      return kListStartWithLetterText;
+    case ListNameCheck::kOk:
+      break;
+  }
+  if (!anyIndicatorChecked) return kScanCheckIndicatorText;
+  const std::string upper = UpperCase(symbolText);
+  if (upper.empty() || upper == "EMPTY LIST") return kScanNeedSymbolText;
+  return "";
+}
+
+ScanRunCheck CheckScanRun(CAutoscanSpec* spec, const CIndicatorSettingsTable& kinds) {
+  std::string& name = spec->m_listFile;
+  if (name.empty()) return ScanRunCheck::kNoFileName;
+  if (StartsWithDotOrDigit(name)) return ScanRunCheck::kIllegalName;
+  const size_t slash = name.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.find('.', base);
+  if (dot == std::string::npos) {
+    name += kListExtension;
+  } else if (name.compare(dot, std::string::npos, kListExtension) != 0) {
+    return ScanRunCheck::kIllegalExtension;
+  }
+  const bool anyKind = std::any_of(kinds.begin(), kinds.end(),
+                                   [](const CIndicatorSettings& r) { return r.m_autoscan == 1; });
+  if (!anyKind) return ScanRunCheck::kNoIndicators;
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return ScanRunCheck::kCannotOpenList;
+  std::fclose(file);
+  if (spec->m_symbols.empty()) return ScanRunCheck::kNoSymbols;
+  return ScanRunCheck::kOk;
+}
+
+const char* ScanRunMessage(ScanRunCheck check) {
+  switch (check) {
+    case ScanRunCheck::kOk:
+    case ScanRunCheck::kNoFileName:
+      return "";
+    case ScanRunCheck::kIllegalName:
+      return kScanIllegalNameText;
+    case ScanRunCheck::kIllegalExtension:
+      return kScanIllegalExtensionText;
+    case ScanRunCheck::kNoIndicators:
+      return kScanSetupIndicatorsText;
+    case ScanRunCheck::kCannotOpenList:
+      return kScanCannotOpenListText;
+    case ScanRunCheck::kNoSymbols:
+      return kScanSetupListText;
+  }
+  return "";
+}
+
+CScanOptions ScanOptionsOf(const CAutoscanSpec& spec, bool autoSelect) {
+  CScanOptions options;
+  options.weekly = spec.m_weekly != 0;
+  const int row = std::clamp<int>(spec.m_durationIndex, 0, kScanDurationCount - 1);
+  options.days = kScanDurations[row].days;
+  options.lastDate = spec.m_endTime;
+  options.keepLive = spec.m_realTime;
+  options.autoSelect = autoSelect;
+  return options;
+}

@@ -1,0 +1,17 @@
+# Runs the sound generator into WORK and compares each of FILES with the copy kept in KEPT.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sound generator failed: ${rc}")
+endif()
+foreach(name ${FILES})
+  if(NOT EXISTS ${WORK}/${name})
+    message(FATAL_ERROR "the sound generator did not write ${name}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${KEPT}/${name}
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "scan/sounds/${name} differs from what veltrix-gensounds makes; regenerate it")
+  endif()
+endforeach()
