@@ -232,7 +232,7 @@ void CTradeSignalIndicator::RefreshSearchCopy(CTradeSignalIndicator& copy) const
   copy.m_selectBar = -1;
   copy.m_range = CReportRange{};
   copy.m_chart = m_chart;
-  copy.m_minuteClock = m_minuteClock;
+  copy.m_clock = m_clock;
   copy.ReadParameters();
   copy.SetRiskAndDeviation(m_risk, m_deviation);
   copy.m_bars.resize(m_bars.size());

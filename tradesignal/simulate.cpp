@@ -27,26 +27,54 @@ inline int32_t Sign(int32_t p) {
   return p > 0 ? 1 : p < 0 ? -1 : 0;
 }
 
-// The trading day of a bar is taken at UTC-5, whatever the machine's zone: its time is moved
-// by the machine's current offset west of Greenwich less five hours, then read in local time.
-class CTradingDay {
- public:
-  CTradingDay() {
-    const LocalFields now = LocalTimeFields(static_cast<int64_t>(std::time(nullptr)));
-    m_shift = -now.gmtOffset - 18000;
-  }
-  int32_t Key(int32_t t) const {
-    const LocalFields f = LocalTimeFields(static_cast<int64_t>(t) + m_shift);
-    return f.year * 512 + f.yearDay;
-  }
+// The trading day of a bar: the calendar day of its time read at UTC-5, a fixed offset, so the
+// day depends on the bar alone (not on the machine's zone, nor on the date the program runs).
+inline int32_t TradingDay(int32_t t) {
+  const int64_t shifted = static_cast<int64_t>(t) - 18000;
+  return static_cast<int32_t>(shifted >= 0 ? shifted / 86400 : (shifted - 86399) / 86400);
+}
 
- private:
-  long m_shift = 0;
-};
-
-int LocalMinuteNow() {
-  const LocalFields f = LocalTimeFields(static_cast<int64_t>(std::time(nullptr)));
+int LocalMinuteOf(int64_t t) {
+  const LocalFields f = LocalTimeFields(t);
   return f.hour * 60 + f.minute;
+}
+
+// The result of the newest bar for the chart's equity figures, in money: the trade held into the
+// bar (`held`, the position at its start) moves from the previous close to its exit price, or
+// to the close when it is still held (a half-size exit takes half the quantity out at its
+// price, the rest to the close); a trade entered on the bar moves from its entry price to its
+// exit on the bar or to the close, so an entry at the close adds nothing. An entry costs on the
+// bar where it can be acted on: its own bar when real time, else the bar after.
+float NewestBarProfit(const CTradeSignalBar& r, const CTradeSignalBar& rp, int32_t held,
+                      float prevClose, float close, int32_t contractSize, float pointValues,
+                      float costPerTrade) {
+  const auto money = [&](int32_t side, float change, int32_t quantity) {
+    return static_cast<float>(side) * change * static_cast<float>(quantity) * pointValues;
+  };
+  float profit = 0;
+  if (EndOfDayCloses(held)) {
+    const int32_t side = Sign(held);
+    const int32_t quantity =
+        (held == 7 || held == -7) ? contractSize - contractSize / 2 : contractSize;
+    if (!r.m_exited) {
+      profit += money(side, close - prevClose, quantity);
+    } else if (r.HasExitCode(kExitHalfSize) && (r.m_position == 7 || r.m_position == -7)) {
+      const int32_t half = quantity / 2;
+      profit += money(side, r.m_exitPrice - prevClose, half);
+      profit += money(side, close - prevClose, quantity - half);
+    } else {
+      profit += money(side, r.m_exitPrice - prevClose, quantity);
+    }
+  }
+  if (r.m_entered) {
+    const float exit = r.m_exit2 ? r.m_exitPrice2 : close;
+    profit += money(Sign(r.m_entryPosition), exit - r.m_entryPrice, contractSize);
+  }
+  const float cost =
+      pointValues == 1.0f ? costPerTrade : costPerTrade * static_cast<float>(contractSize);
+  if (r.m_entered && r.m_entryRealTime) profit -= cost;
+  if (rp.m_entered && !rp.m_entryRealTime) profit -= cost;
+  return profit;
 }
 
 // What happened on a bar, for its alerts and orders.
@@ -105,7 +133,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   const bool exitAtClose = Has(kTsExitAtClose);
   const int sessionOpen = m_barSet->m_session_open;
   const int sessionClose = m_barSet->m_session_close;
-  CTradingDay tradingDay;
+  const int64_t now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
   const int newest = count - 1;
 
   // O. APL: 35 times the range of the last 51 bars (from the pass's first bar on) over the
@@ -137,6 +165,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     r.m_entered = false;
     r.m_exited = false;
     r.m_exit2 = false;
+    r.m_entryPosition = 0;
     r.m_entryRealTime = false;
     r.m_exitRealTime = false;
     r.m_realTimeSignal = false;
@@ -171,6 +200,22 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       r.m_exitPrice = price;
       r.m_exitRealTime = realTime;
     };
+    // An exit of the trade held: a trade entered on this bar and closed on it keeps its exit in
+    // the second price, so the exit of the trade the entry reversed stays as it was.
+    auto closeAt = [&](float price, uint8_t code, bool realTime) {
+      if (!r.m_entered) {
+        exitAt(price, code, realTime);
+        return;
+      }
+      if (!r.m_exit2) {
+        int codes = 0;
+        while (codes < kMaxExitCodes && r.m_exitCodeList[codes] != kExitNone) ++codes;
+        r.m_exit2CodeFrom = static_cast<uint8_t>(codes);
+      }
+      markExit(price, code);
+      r.m_exit2 = true;
+      r.m_exitPrice2 = price;
+    };
     // A reversal closes the old position at the new entry's price; the entry marker shows it.
     auto reverseAt = [&](float price) {
       exitSide = Sign(st.position) != 0 ? Sign(st.position) : exitSide;
@@ -187,6 +232,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       r.m_entered = true;
       r.m_entryPrice = price;
       r.m_entryRealTime = realTime;
+      r.m_entryPosition = static_cast<int8_t>(position);
       const int plot = side > 0 ? 0 : 1;
       r.m_draw[plot] = 1;
       r.m_value[plot] = price;
@@ -263,7 +309,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     if (dayTrading && j >= 1) {
       const CBar& pb = bars[j - 1];
       const int32_t pos = st.position;
-      const bool newDay = tradingDay.Key(bar.time) != tradingDay.Key(pb.time);
+      const bool newDay = TradingDay(bar.time) != TradingDay(pb.time);
       if (newDay && r.m_long && (pos == 5 || pos == 10 || pos == 0 || pos == 9)) {
         enter(1, c, 6, false, kDayReentry);
         if (st.trailed) st.reentries = (l <= pb.high || c <= o) ? st.reentries + 1 : 0;
@@ -338,7 +384,10 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     // I. Bars in trade
     if (st.position != 0) {
       ++st.barsInTrade;
-      if ((st.position == 1 || st.position == -1) && a != last) st.position *= 2;
+      if ((st.position == 1 || st.position == -1) && a != last) {
+        st.position *= 2;
+        if (r.m_entered) r.m_entryPosition = static_cast<int8_t>(st.position);
+      }
     }
     r.m_tradeCount = st.entries;
 
@@ -358,7 +407,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
 
     // K. NB
     if (Has(kTsNthBar) && st.barsInTrade == m_nthBar && (st.position == 2 || st.position == -2)) {
-      exitAt(c, kExitNthBar, false);
+      closeAt(c, kExitNthBar, false);
       st.position = 0;
     }
 
@@ -373,13 +422,13 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
             r.m_lowerStop <= recs[j - 1].m_lowerStop &&
             recs[j - 1].m_lowerStop <= recs[j - 2].m_lowerStop &&
             recs[j - 2].m_lowerStop <= recs[j - 3].m_lowerStop) {
-          exitAt(c, kExitGreenBar, false);
+          closeAt(c, kExitGreenBar, false);
           st.position = 0;
         } else if (st.position == -2 && (c > st.entryPrice || c > close2) &&
                    r.m_upperStop >= recs[j - 1].m_upperStop &&
                    recs[j - 1].m_upperStop >= recs[j - 2].m_upperStop &&
                    recs[j - 2].m_upperStop >= recs[j - 3].m_upperStop) {
-          exitAt(c, kExitGreenBar, false);
+          closeAt(c, kExitGreenBar, false);
           st.position = 0;
         }
       }
@@ -399,7 +448,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
           confirmed = true;
         }
         if (l <= level && confirmed) {
-          exitAt(level, kExitBreakEven, true);
+          closeAt(level, kExitBreakEven, true);
           st.position = 0;
         }
       } else if (reached && InShort(st.position)) {
@@ -410,7 +459,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
           confirmed = true;
         }
         if (h >= level && confirmed) {
-          exitAt(level, kExitBreakEven, true);
+          closeAt(level, kExitBreakEven, true);
           st.position = 0;
         }
       }
@@ -481,7 +530,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         }
         if (fires) {
           const bool half = Has(kTsHalfSize);
-          exitAt(price, half ? kExitHalfSize : kExitTrailing, !(ate || exitAtClose));
+          closeAt(price, half ? kExitHalfSize : kExitTrailing, !(ate || exitAtClose));
           st.position = (half ? 7 : 9) * (isLong ? 1 : -1);
           st.trailed = true;
         }
@@ -501,10 +550,10 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       r.m_exitMa2 = average(m_exitMa2);
       if (Has(kTsMovingAverage) && j > 0 && st.barsInTrade > 1) {
         if (st.position == 2 && r.m_exitMa1 < r.m_exitMa2 && rp.m_exitMa1 > rp.m_exitMa2) {
-          exitAt(c, kExitMovingAverage, false);
+          closeAt(c, kExitMovingAverage, false);
           st.position = 0;
         } else if (st.position == -2 && r.m_exitMa1 > r.m_exitMa2 && rp.m_exitMa1 < rp.m_exitMa2) {
-          exitAt(c, kExitMovingAverage, false);
+          closeAt(c, kExitMovingAverage, false);
           st.position = 0;
         }
       }
@@ -517,12 +566,12 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       if (st.position == 2 && close2 > c && r.m_lowerStop <= recs[j - 1].m_lowerStop &&
           recs[j - 1].m_lowerStop <= recs[j - 2].m_lowerStop &&
           recs[j - 2].m_lowerStop <= recs[j - 3].m_lowerStop) {
-        exitAt(c, kExitIntelligentNth, false);
+        closeAt(c, kExitIntelligentNth, false);
         st.position = 3;
       } else if (st.position == -2 && close2 < c && r.m_upperStop >= recs[j - 1].m_upperStop &&
                  recs[j - 1].m_upperStop >= recs[j - 2].m_upperStop &&
                  recs[j - 2].m_upperStop >= recs[j - 3].m_upperStop) {
-        exitAt(c, kExitIntelligentNth, false);
+        closeAt(c, kExitIntelligentNth, false);
         st.position = -3;
       }
     }
@@ -534,7 +583,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
         // The re-selection bar closes the day whatever the session says.
       } else if (a + 1 < count) {
         const CBar& next = allBars[a + 1];
-        if (tradingDay.Key(next.time) != tradingDay.Key(bar.time)) {
+        if (TradingDay(next.time) != TradingDay(bar.time)) {
           ends = true;
         } else {
           const LocalFields f = LocalTimeFields(next.time);
@@ -543,8 +592,8 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
                                              : (minute > sessionClose && minute < sessionOpen);
         }
       } else if (ordinary && dayTrading && a == newest) {
-        const int now = m_minuteClock ? m_minuteClock() : LocalMinuteNow();
-        ends = now == sessionClose - 1 || now == sessionClose - 2;
+        const int minute = LocalMinuteOf(now);
+        ends = minute == sessionClose - 1 || minute == sessionClose - 2;
       }
       if (ends) {
         const bool calibration = reselect;
@@ -553,25 +602,22 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
           // The day ends before a trade entered at its last close could be held.
           r.m_entered = false;
           r.m_entryRealTime = false;
+          r.m_entryPosition = 0;
           r.m_draw[0] = r.m_draw[1] = 0;
           r.m_value[0] = r.m_value[1] = 0;
           --st.entries;
           r.m_tradeCount = st.entries;
+          if (ebc) {
+            // At the close every entry counts as seen in time; one that never happened does not.
+            st.realTimeSignals = st.entries;
+            r.m_realTimeSignal = false;
+          }
           st.position = startPosition;
           st.entryPrice = startEntry;
           st.barsInTrade = startBarsInTrade + (startPosition != 0 ? 1 : 0);
           entryKind = kNoEntry;
         }
-        if (EndOfDayCloses(st.position)) {
-          if (r.m_entered) {
-            // A bar that also carries an entry keeps this exit in its second price.
-            markExit(c, code);
-            r.m_exit2 = true;
-            r.m_exitPrice2 = c;
-          } else {
-            exitAt(c, code, false);
-          }
-        }
+        if (EndOfDayCloses(st.position)) closeAt(c, code, false);
         if (st.position != 0) {
           st.position = Sign(st.position) * (calibration ? 10 : 5);
         } else if (calibration) {
@@ -597,10 +643,10 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
       }
       if (st.barsInTrade >= 2) {
         if (isLong && c <= st.protection) {
-          exitAt(c, kExitIntraTrade, false);
+          closeAt(c, kExitIntraTrade, false);
           st.position = 13;
         } else if (isShort && c >= st.protection) {
-          exitAt(c, kExitIntraTrade, false);
+          closeAt(c, kExitIntraTrade, false);
           st.position = -13;
         }
       }
@@ -728,31 +774,8 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
 
     // The open trade's result of the newest bar, for the chart's equity figures.
     if (ordinary && a == newest) {
-      float change = 0;
-      float side = 0;
-      if (r.m_entered && r.m_entryRealTime) {
-        side = static_cast<float>(Sign(st.position));
-        change = c - r.m_entryPrice;
-      } else if (r.m_exited && r.m_exitRealTime && !r.m_entered) {
-        side = static_cast<float>(exitSide);
-        change = r.m_exitPrice - (j > 0 ? bars[j - 1].close : c);
-      } else if (st.position != 0 &&
-                 !(st.position == 3 || st.position == -3 || st.position == 5 || st.position == -5 ||
-                   st.position == 9 || st.position == -9 || st.position == 10 ||
-                   st.position == -10 || st.position == 13 || st.position == -13)) {
-        side = static_cast<float>(Sign(st.position));
-        change = c - (j > 0 ? bars[j - 1].close : c);
-      }
-      const int32_t quantity = (st.position == 7 || st.position == -7)
-                                   ? m_contractSize - m_contractSize / 2
-                                   : m_contractSize;
-      float profit = side * change * static_cast<float>(quantity) * m_pointValues;
-      const float cost =
-          m_pointValues == 1.0f ? m_costPerTrade : m_costPerTrade * static_cast<float>(quantity);
-      if ((r.m_entered && r.m_entryRealTime) || (j > 0 && rp.m_entered && !rp.m_entryRealTime)) {
-        profit -= cost;
-      }
-      m_lastBarProfit = profit;
+      m_lastBarProfit = NewestBarProfit(r, rp, startPosition, j > 0 ? bars[j - 1].close : c, c,
+                                        m_contractSize, m_pointValues, m_costPerTrade);
     }
 
     if (ordinary && a == count - 2) resolveAdaptive();

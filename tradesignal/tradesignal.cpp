@@ -26,12 +26,28 @@ const char* ExitCodeText(uint8_t code) {
   return code < sizeof kExitCodeTexts / sizeof kExitCodeTexts[0] ? kExitCodeTexts[code] : "";
 }
 
-std::string CTradeSignalBar::ExitCodes() const {
+namespace {
+
+std::string CodeRange(const uint8_t (&codes)[kMaxExitCodes], int from, int to) {
   std::string text;
-  for (int i = 0; i < kMaxExitCodes && m_exitCodeList[i] != kExitNone; ++i) {
-    text += ExitCodeText(m_exitCodeList[i]);
+  for (int i = from; i < to && i < kMaxExitCodes && codes[i] != kExitNone; ++i) {
+    text += ExitCodeText(codes[i]);
   }
   return text;
+}
+
+}  // namespace
+
+std::string CTradeSignalBar::ExitCodes() const {
+  return CodeRange(m_exitCodeList, 0, kMaxExitCodes);
+}
+
+std::string CTradeSignalBar::FirstExitCodes() const {
+  return CodeRange(m_exitCodeList, 0, m_exit2 ? m_exit2CodeFrom : kMaxExitCodes);
+}
+
+std::string CTradeSignalBar::SecondExitCodes() const {
+  return m_exit2 ? CodeRange(m_exitCodeList, m_exit2CodeFrom, kMaxExitCodes) : std::string();
 }
 
 std::string CTradeSignalBar::FloorText() const {

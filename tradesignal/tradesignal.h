@@ -170,9 +170,10 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
   void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
-  // The clock of the end-of-day exit on the newest bar: local minutes since midnight.
-  using MinuteClock = int (*)();
-  void SetMinuteClock(MinuteClock clock) { m_minuteClock = clock; }
+  // The machine's clock, seconds since the epoch (null: the system clock). The pass reads it
+  // only for the end-of-day exit on the newest bar, as the local time of day.
+  using Clock = int64_t (*)();
+  void SetClock(Clock clock) { m_clock = clock; }
   bool IsFilterChart() const;
 
   // --- the parameter search and the historical simulation ---
@@ -257,7 +258,7 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   bool m_tablesFilled = false;
   CChangePrices m_changePrices;
   float m_lastBarProfit = 0;
-  MinuteClock m_minuteClock = nullptr;
+  Clock m_clock = nullptr;
   ITradeSignalOrders* m_orders = nullptr;
   ITradeSignalChart* m_chart = nullptr;
   ITradeSignalReportWindow* m_reportWindow = nullptr;

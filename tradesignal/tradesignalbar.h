@@ -51,7 +51,7 @@ struct CTradeSignalBar : CSignalBar {
   int32_t m_tradeCount = 0;  // entries so far in the pass
   float m_entryPrice = 0;
   float m_exitPrice = 0;
-  float m_exitPrice2 = 0;  // an end-of-day exit of a trade entered on this bar
+  float m_exitPrice2 = 0;  // the exit of a trade entered on this bar, when it closed on it
   float m_maxFavorable = 0;
   float m_maxAdverse = 0;  // <= 0
   float m_exitMa1 = 0;
@@ -61,11 +61,19 @@ struct CTradeSignalBar : CSignalBar {
   float m_floorPrice = 0;  // the levels behind m_floorText and m_trailText
   float m_trailPrice = 0;
   uint8_t m_exitCodeList[kMaxExitCodes] = {};  // in firing order, 0-terminated
+  // Where the codes of the second exit (m_exit2) begin in m_exitCodeList; the codes before it
+  // belong to the exit in m_exitPrice.
+  uint8_t m_exit2CodeFrom = 0;
+  // The position code an entry of this bar took: +-2 (+-1 on the last bar of a pass) for a
+  // signal entry, +-4, +-6 or +-8 for a re-entry; 0 without an entry.
+  int8_t m_entryPosition = 0;
   uint8_t m_textFlags = 0;
   uint8_t m_orderFlags = 0;
   bool m_entered = false;
   bool m_exited = false;
-  bool m_exit2 = false;  // the end of the day closed a trade entered on this bar (m_exitPrice2)
+  // A trade entered on this bar was also closed on it (by the Nth-bar rules or the end of the
+  // day), at m_exitPrice2; m_exitPrice keeps the exit of the trade held before, if any.
+  bool m_exit2 = false;
   bool m_entryRealTime = false;
   bool m_exitRealTime = false;
   bool m_supportTest = false;
@@ -77,12 +85,18 @@ struct CTradeSignalBar : CSignalBar {
 
   // The codes of the exit rules that fired, in order ("ESED", "TR"), empty when none.
   std::string ExitCodes() const;
+  // The codes of the exit in m_exitPrice, and of the second exit in m_exitPrice2.
+  std::string FirstExitCodes() const;
+  std::string SecondExitCodes() const;
   // The profit floor ("%.4f+" for a long, "%.4f-" for a short), empty when none was set.
   std::string FloorText() const;
   // The trailing level ("%.4f-" for a long, "%.4f+" for a short, "ATE" appended under ATE).
   std::string TrailText() const;
 
-  void ClearExitCodes() { m_exitCodeList[0] = kExitNone; }
+  void ClearExitCodes() {
+    m_exitCodeList[0] = kExitNone;
+    m_exit2CodeFrom = 0;
+  }
   void AddExitCode(uint8_t code);
   bool HasExitCode(uint8_t code) const;
 };
