@@ -612,6 +612,18 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
             st.realTimeSignals = st.entries;
             r.m_realTimeSignal = false;
           }
+          if (r.m_exit2) {
+            // So is the exit a rule made of that trade on this bar.
+            r.m_exit2 = false;
+            r.m_exitPrice2 = 0;
+            r.m_exitCodeList[r.m_exit2CodeFrom] = kExitNone;
+            exitCode = kExitNone;
+            for (int k = 0; k < kMaxExitCodes && r.m_exitCodeList[k] != kExitNone; ++k) {
+              exitCode = r.m_exitCodeList[k];
+            }
+            r.m_draw[2] = exitCode != kExitNone ? 1 : 0;
+            r.m_value[2] = exitCode != kExitNone ? r.m_exitPrice : 0;
+          }
           st.position = startPosition;
           st.entryPrice = startEntry;
           st.barsInTrade = startBarsInTrade + (startPosition != 0 ? 1 : 0);

@@ -733,6 +733,8 @@ TEST_F(SimulateTest, CancelledEntryIsNoRealTimeSignal) {
         const CTradeSignalBar& r = s.signal->Record(i);
         const CTradeSignalBar& rp = s.signal->Record(i - 1);
         EXPECT_EQ(r.m_realTimeSignal, r.m_entered) << seed << " bar " << i;
+        // A cancelled entry leaves no exit of its own behind.
+        EXPECT_TRUE(r.m_entered || !r.m_exit2) << seed << " bar " << i;
         entries += r.m_entered ? 1 : 0;
         realTime += r.m_realTimeSignal ? 1 : 0;
         if (!r.m_entered && ((rp.m_short && r.m_long) || (rp.m_long && r.m_short))) ++cancelled;
