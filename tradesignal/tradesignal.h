@@ -19,6 +19,7 @@
 
 class CTradeSignalIndicator;
 class IOptimizerProgress;
+struct CSimBarContext;
 struct CSearchWorkers;
 
 // Where the pass sends its orders: order generation implements it; the default does nothing.
@@ -239,6 +240,9 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   bool Has(uint32_t bit) const { return (static_cast<uint32_t>(m_tsMode) & bit) != 0; }
   void FillTables();
   CSignalCoreConfig CoreConfig() const;
+  // The newest bar's alerts and orders in the passes that act on it.
+  void RaiseNewestBarAlerts(const CSimBarContext& x);
+  void PlaceNewestBarOrders(const CSimBarContext& x);
   void BuildFilterTradeList(CTradeSignalIndicator& source, int first, int last,
                             CTradeListCounts* counts);
 

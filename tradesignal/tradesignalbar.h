@@ -9,6 +9,42 @@
 
 #include "tradesignal/signalcore.h"
 
+// The position code P of the simulation (CTradeSignalBar::m_position): what the pass holds after
+// a bar, as the kind below times the side, positive for a long and negative for a short. The
+// initial and flat state kPosFlat has no side. In a trade means kPosSignalTrade,
+// kPosStopReentry, kPosDayReentry or kPosPatternReentry.
+enum PositionCode : int32_t {
+  kPosFlat = 0,             // flat after an NB, GB, BE or MA exit, and the initial state
+  kPosEntered = 1,          // entered on a signal on the last bar of the pass
+  kPosSignalTrade = 2,      // in a trade entered on a buy or sell signal
+  kPosStopped = 3,          // flat after an ES or NI exit; the re-entry after a stop may follow
+  kPosStopReentry = 4,      // in a trade re-entered after a stop
+  kPosDayEnded = 5,         // flat after the end-of-day exit of day trading
+  kPosDayReentry = 6,       // in a trade re-entered at the start of a trading day
+  kPosHalfLeft = 7,         // the half left by a half-size trailing exit
+  kPosPatternReentry = 8,   // in a trade re-entered on the bar pattern
+  kPosTrailed = 9,          // flat after a trailing-stop exit
+  kPosCalibrationDay = 10,  // flat after a day boundary of the historical simulation's calibration
+  kPosRiskExit = 13,        // flat after an EC or IC exit
+};
+
+// The code of `kind` on `side` (+1 long, -1 short).
+constexpr int32_t SidedPosition(int32_t side, PositionCode kind) {
+  return side * static_cast<int32_t>(kind);
+}
+constexpr PositionCode PositionKind(int32_t p) {
+  return static_cast<PositionCode>(p < 0 ? -p : p);
+}
+constexpr int32_t PositionSide(int32_t p) {
+  return p > 0 ? 1 : p < 0 ? -1 : 0;
+}
+// In a trade: entered on a signal or re-entered, not half left, not flat.
+constexpr bool IsInTrade(int32_t p) {
+  const PositionCode kind = PositionKind(p);
+  return kind == kPosSignalTrade || kind == kPosStopReentry || kind == kPosDayReentry ||
+         kind == kPosPatternReentry;
+}
+
 // The exit rules, as the small numbers a bar keeps; the texts are their two-letter codes.
 enum ExitCode : uint8_t {
   kExitNone = 0,
