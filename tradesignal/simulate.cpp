@@ -75,6 +75,8 @@ const CTradeSignalBar kEmptyBar{};
 // What happened on a bar, for its alerts and orders.
 enum class SimEntryKind { kNone, kSignal, kStopReentry, kDayReentry, kPatternReentry };
 
+namespace {
+
 // What the rules read of the pass: the settings, fixed while it runs.
 struct CSimSettings {
   const CPrimitiveTable* prims = nullptr;
@@ -104,11 +106,10 @@ struct CSimSettings {
 // pass's first (warm-up) bar, this bar and its record, and what the rules have done on it so far.
 struct CSimBarContext {
   CSimBarContext(const CSimSettings& settings, CTradeSignalState& state, const CBar* passBars,
-                 const CBar* setBars, CTradeSignalBar* passRecs, int index, int passIndex)
+                 CTradeSignalBar* passRecs, int index, int passIndex)
       : set(settings),
         st(state),
         bars(passBars),
-        allBars(setBars),
         recs(passRecs),
         a(index),
         j(passIndex),
@@ -123,7 +124,6 @@ struct CSimBarContext {
   const CSimSettings& set;
   CTradeSignalState& st;
   const CBar* bars;       // from the pass's first bar: bars[j] is this bar
-  const CBar* allBars;    // from bar 0 of the set: allBars[a] is this bar
   CTradeSignalBar* recs;  // records, indexed like bars
   int a;                  // index in the set
   int j;                  // index from the pass's first bar
@@ -142,8 +142,6 @@ struct CSimBarContext {
   bool trailing = false;         // the trailing stop is watched on this bar (rule G)
   float pl = 0;                  // its profit level (rule G)
 };
-
-namespace {
 
 // --- what the rules do to a bar ---
 
@@ -216,7 +214,7 @@ void Enter(CSimBarContext& x, int32_t side, float price, PositionCode kind, bool
 
 // O's level, worked out when a trade or the saved state needs it: 35 times the range of the last
 // 51 bars (from the pass's first bar on) over the slow average.
-void ResolveAdaptiveLevel(CTradeSignalState& st, const CBar* bars) {
+inline void ResolveAdaptiveLevel(CTradeSignalState& st, const CBar* bars) {
   if (st.adaptiveBar < 0) return;
   const int at = st.adaptiveBar;
   float hh = bars[at].high;
@@ -231,7 +229,7 @@ void ResolveAdaptiveLevel(CTradeSignalState& st, const CBar* bars) {
 
 // Whether the lower stop did not rise (long) or the upper stop did not fall (short) over the
 // last three bars, ending at record j.
-bool StopsHeld(const CTradeSignalBar* recs, int j, bool isLong) {
+inline bool StopsHeld(const CTradeSignalBar* recs, int j, bool isLong) {
   if (isLong) {
     return recs[j].m_lowerStop <= recs[j - 1].m_lowerStop &&
            recs[j - 1].m_lowerStop <= recs[j - 2].m_lowerStop &&
@@ -259,7 +257,7 @@ void ClearBarEvents(CTradeSignalBar& r) {
 
 // A. ES: the previous bar's trailing stop touched, from the second bar in the trade on.
 void VeltrixStop(CSimBarContext& x) {
-  if (x.j < 1 || !x.set.Has(kTsVeltrixStop) || x.st.barsInTrade <= 1) return;
+  if (!x.set.Has(kTsVeltrixStop) || x.st.barsInTrade <= 1) return;
   const int32_t p = x.st.position;
   if (IsInTrade(p) && p > 0 && x.l <= x.rp.m_longTrail) {
     ExitAt(x, std::min(x.o, x.rp.m_longTrail), kExitVeltrixStop, true);
@@ -272,7 +270,7 @@ void VeltrixStop(CSimBarContext& x) {
 
 // B. EC: the trailing stop pushed out by the previous bar's range, touched.
 void ExtremeRisk(CSimBarContext& x) {
-  if (x.j < 1 || !x.set.Has(kTsExtremeRisk) || x.st.barsInTrade < 2) return;
+  if (!x.set.Has(kTsExtremeRisk) || x.st.barsInTrade < 2) return;
   const CBar& pb = x.bars[x.j - 1];
   const float prevRange = pb.high - pb.low;
   const int32_t p = x.st.position;
@@ -295,7 +293,6 @@ void ExtremeRisk(CSimBarContext& x) {
 // C. Signal entries: a reversal of the core's state; an open opposite trade is closed at the
 // entry price unless a better stop or the extreme-risk exit already closed it.
 void SignalEntry(CSimBarContext& x) {
-  if (x.j < 1) return;
   CTradeSignalBar& r = x.r;
   const bool buyEntry = x.rp.m_short && r.m_long;
   const bool sellEntry = x.rp.m_long && r.m_short;
@@ -322,9 +319,9 @@ void SignalEntry(CSimBarContext& x) {
 // D. Re-entry after a stop, at the close, while the signal still holds and the stopped trade
 // is recent.
 void StopReentry(CSimBarContext& x) {
-  if (x.j < 1) return;
   CTradeSignalState& st = x.st;
   const CTradeSignalBar& r = x.r;
+  if (st.position != kPosStopped && st.position != -kPosStopped) return;
   const bool recent = st.barsSinceExit >= 2 && st.barsInTrade + st.barsSinceExit <= 30;
   if (st.position == SidedPosition(1, kPosStopped) && r.m_long && x.rp.m_long && recent &&
       x.c > r.m_lowerStop && x.step.buy) {
@@ -360,7 +357,8 @@ void DayReentry(CSimBarContext& x) {
 
 // F. Pattern re-entry after a trailing exit (with RE-ENTER) or a risk-control exit.
 void PatternReentry(CSimBarContext& x) {
-  if (x.j <= 2) return;
+  const PositionCode kind = PositionKind(x.st.position);
+  if (x.j <= 2 || (kind != kPosTrailed && kind != kPosRiskExit)) return;
   const bool reEnter = x.set.Has(kTsReEnter);
   const CBar& b1 = x.bars[x.j - 1];
   const CBar& b2 = x.bars[x.j - 2];
@@ -443,7 +441,7 @@ void CountBarsInTrade(CSimBarContext& x) {
   CTradeSignalState& st = x.st;
   if (st.position != kPosFlat) {
     ++st.barsInTrade;
-    if (PositionKind(st.position) == kPosEntered && x.a != x.set.last) {
+    if ((st.position == kPosEntered || st.position == -kPosEntered) && x.a != x.set.last) {
       st.position = SidedPosition(PositionSide(st.position), kPosSignalTrade);
       if (x.r.m_entered) x.r.m_entryPosition = static_cast<int8_t>(st.position);
     }
@@ -457,10 +455,12 @@ void Excursions(CSimBarContext& x) {
   if (st.barsInTrade < 2) {
     st.favorable = 0;
     st.adverse = 0;
-  } else if (IsInTrade(st.position) && st.position > 0) {
+  } else if (!IsInTrade(st.position)) {
+    // a half position keeps the excursions of its trade
+  } else if (st.position > 0) {
     st.adverse = std::min(st.adverse, x.l - st.entryPrice);
     st.favorable = std::max(st.favorable, x.h - st.entryPrice);
-  } else if (IsInTrade(st.position) && st.position < 0) {
+  } else {
     st.adverse = std::min(st.adverse, st.entryPrice - x.h);
     st.favorable = std::max(st.favorable, st.entryPrice - x.l);
   }
@@ -620,7 +620,7 @@ void TrailingStopExit(CSimBarContext& x) {
 }
 
 // The simple average of the close over `length` bars ending at bar j (fewer during warm-up).
-float CloseAverage(const CBar* bars, int j, int32_t length) {
+inline float CloseAverage(const CBar* bars, int j, int32_t length) {
   const int32_t n = std::max(length, 1);
   const int from = std::max(j - n + 1, 0);
   float sum = 0;
@@ -668,7 +668,7 @@ void IntelligentNthBarExit(CSimBarContext& x) {
 bool EndsTradingDay(const CSimBarContext& x) {
   const CSimSettings& set = x.set;
   if (x.a + 1 < set.count) {
-    const CBar& next = x.allBars[x.a + 1];
+    const CBar& next = x.bars[x.j + 1];
     if (TradingDay(next.time) != TradingDay(x.bar.time)) return true;
     const LocalFields f = LocalTimeFields(next.time);
     const int minute = f.hour * 60 + f.minute;
@@ -760,31 +760,44 @@ void IntraTradeRiskExit(CSimBarContext& x) {
 
 // U. End of the bar: bars since the exit count while flat, and the record takes P.
 void EndOfBar(CSimBarContext& x) {
-  const PositionCode kind = PositionKind(x.st.position);
-  if (kind == kPosFlat || kind == kPosStopped) ++x.st.barsSinceExit;
+  const int32_t p = x.st.position;
+  if (p == kPosFlat || p == kPosStopped || p == -kPosStopped) ++x.st.barsSinceExit;
   x.r.m_position = x.st.position;
 }
 
 }  // namespace
 
-void CTradeSignalIndicator::RaiseNewestBarAlerts(const CSimBarContext& x) {
+// What the newest bar's alerts and orders read of the bar's pass.
+struct CNewestBarEvents {
+  CTradeSignalBar& r;
+  const CTradeSignalBar& rp;
+  bool hasPrevious;  // the bar is not the pass's first
+  int32_t time;
+  float close;
+  SimEntryKind entryKind;
+  uint8_t exitCode;      // the last exit rule that fired
+  int32_t exitSide;      // the side that exit closed
+  bool trailingAtClose;  // trailing exits are taken at the close
+};
+
+void CTradeSignalIndicator::RaiseNewestBarAlerts(const CNewestBarEvents& x) {
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
   const auto alert = [&](bool* raised, const char* text, float price, int32_t sound) {
     if (*raised) return;
-    RaiseAlert(x.bar.time, price, text);
+    RaiseAlert(x.time, price, text);
     SetPendingAlertSound(sound);
     *raised = true;
   };
   // Entries and exits made at the previous bar's close, now that it closed.
-  if (x.j > 0 && rp.m_entered && !rp.m_entryRealTime) {
+  if (x.hasPrevious && rp.m_entered && !rp.m_entryRealTime) {
     if (rp.m_position > 0 || (rp.m_position == kPosFlat && rp.m_draw[0])) {
       alert(&r.m_buyAlerted, tsalert::kEbcBuy, rp.m_entryPrice, kAlertSoundSecondUp);
     } else {
       alert(&r.m_sellAlerted, tsalert::kEbcSell, rp.m_entryPrice, kAlertSoundSecondDown);
     }
   }
-  if (x.j > 0 && (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
+  if (x.hasPrevious && (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
       rp.m_exitCodeList[0] != kExitNone) {
     alert(&r.m_exitAlerted, tsalert::kEbcExit, rp.m_exit2 ? rp.m_exitPrice2 : rp.m_exitPrice,
           kAlertSoundSecondDown);
@@ -836,14 +849,14 @@ void CTradeSignalIndicator::RaiseNewestBarAlerts(const CSimBarContext& x) {
   }
 }
 
-void CTradeSignalIndicator::PlaceNewestBarOrders(const CSimBarContext& x) {
+void CTradeSignalIndicator::PlaceNewestBarOrders(const CNewestBarEvents& x) {
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
-  const bool atClose = x.set.ate || x.set.exitAtClose;  // trailing exits wait for the close
-  const float lastPrice = x.c;
+  const bool atClose = x.trailingAtClose;
+  const float lastPrice = x.close;
   if (r.m_entered) r.m_orderFlags |= kOrderEntrySeen;
   if (x.exitCode != kExitNone) r.m_orderFlags |= kOrderExitSeen;
-  if (x.j > 0 && !(r.m_orderFlags & kOrderBarCloseDone)) {
+  if (x.hasPrevious && !(r.m_orderFlags & kOrderBarCloseDone)) {
     // What the previous bar did at its close is ordered on the first pass over this bar.
     r.m_orderFlags |= kOrderBarCloseDone;
     const bool entryAtClose =
@@ -887,8 +900,9 @@ void CTradeSignalIndicator::PlaceNewestBarOrders(const CSimBarContext& x) {
 int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   count = std::min(count, PassEnd());
   last = std::min(last, count - 1);
-  if (count <= 0 || first < 0 || first > last || !PrimitivesBound()) return kPassDone;
-  const CPrimitiveTable& p = Prims();
+  const CPrimitiveTable* table = Primitives();
+  if (count <= 0 || first < 0 || first > last || !table) return kPassDone;
+  const CPrimitiveTable& p = *table;
   const bool ordinary = mode == kSimOrdinary;
   const bool liveMode = ordinary || mode == kSimContinuation;
   const bool alertsWere = m_alertEnabled;
@@ -910,7 +924,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     base = first;
   }
 
-  const CSignalCoreConfig cfg = CoreConfig();
+  const CSignalCoreConfig cfg = CoreConfig(p);
   const CBar* allBars = m_barSet->GetBars().data();
   const CBar* bars = allBars + base;
   CTradeSignalBar* recs = m_bars.data() + base;
@@ -953,7 +967,8 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   for (int a = begin; a <= last; ++a) {
     const int j = a - base;
     CTradeSignalBar& r = recs[j];
-    CSimBarContext x(set, st, bars, allBars, recs, a, j);
+    const CBar& bar = bars[j];
+    CSimBarContext x(set, st, bars, recs, a, j);
     ClearBarEvents(r);
     step = cache ? SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache)
                  : SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal);
@@ -966,10 +981,12 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     x.startEntry = st.entryPrice;
     x.startBarsInTrade = st.barsInTrade;
 
-    VeltrixStop(x);            // A
-    ExtremeRisk(x);            // B
-    SignalEntry(x);            // C
-    StopReentry(x);            // D
+    if (j >= 1) {      // the pass's first bar runs rule E and the later ones only
+      VeltrixStop(x);  // A
+      ExtremeRisk(x);  // B
+      SignalEntry(x);  // C
+      StopReentry(x);  // D
+    }
     DayReentry(x);             // E
     PatternReentry(x);         // F
     TrailingProfitLevel(x);    // G
@@ -988,9 +1005,12 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     IntraTradeRiskExit(x);     // T
     EndOfBar(x);               // U
 
-    if (liveMode && a == newest) {
-      if (m_alertEnabled) RaiseNewestBarAlerts(x);
-      if (m_orders) PlaceNewestBarOrders(x);
+    if (liveMode && a == newest && (m_alertEnabled || m_orders)) {
+      const CNewestBarEvents events{r,          x.rp,       j > 0,
+                                    bar.time,   x.c,        x.entryKind,
+                                    x.exitCode, x.exitSide, set.ate || set.exitAtClose};
+      if (m_alertEnabled) RaiseNewestBarAlerts(events);
+      if (m_orders) PlaceNewestBarOrders(events);
     }
     // The open trade's result of the newest bar, for the chart's equity figures.
     if (ordinary && a == newest) {

@@ -81,16 +81,23 @@ bool CTradeSignalBar::HasExitCode(uint8_t code) const {
   return false;
 }
 
-CTradeSignalIndicator::CTradeSignalIndicator(std::string name, CBarSet* barSet)
-    : CIndicatorOf(std::move(name), barSet) {
+CTradeSignalIndicator::CTradeSignalIndicator(std::string name, CBarSet* barSet,
+                                             CTradeSignalContext context)
+    : CIndicatorOf(std::move(name), barSet), m_context(context) {
   FillTables();
 }
 
 CTradeSignalIndicator::~CTradeSignalIndicator() = default;
 
+const CPrimitiveTable* CTradeSignalIndicator::Primitives() const {
+  if (m_context.prims) return m_context.prims;
+  return PrimitivesBound() ? &Prims() : nullptr;
+}
+
 void CTradeSignalIndicator::FillTables() {
-  if (m_tablesFilled || !PrimitivesBound()) return;
-  const CPrimitiveTable& p = Prims();
+  const CPrimitiveTable* table = Primitives();
+  if (m_tablesFilled || !table) return;
+  const CPrimitiveTable& p = *table;
   for (int t = 0; t < 15; ++t) {
     m_slowLengths[t] = SlowAvgLength(t, true);
     m_upperLevels[t] = p.KOVECM20(static_cast<float>(t), 12, 13, 1, 6);
@@ -99,8 +106,8 @@ void CTradeSignalIndicator::FillTables() {
   m_tablesFilled = true;
 }
 
-CSignalCoreConfig CTradeSignalIndicator::CoreConfig() const {
-  CSignalCoreConfig cfg = MakeSignalCoreConfig(m_risk, m_monyRisk, m_deviation);
+CSignalCoreConfig CTradeSignalIndicator::CoreConfig(const CPrimitiveTable& p) const {
+  CSignalCoreConfig cfg = MakeSignalCoreConfig(p, m_risk, m_monyRisk, m_deviation);
   if (m_tablesFilled && m_risk >= 0 && m_risk < 15) {
     cfg.slowLength = m_slowLengths[m_risk];
     cfg.upperLevel = m_upperLevels[m_risk];

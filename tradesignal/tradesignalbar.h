@@ -40,9 +40,10 @@ constexpr int32_t PositionSide(int32_t p) {
 }
 // In a trade: entered on a signal or re-entered, not half left, not flat.
 constexpr bool IsInTrade(int32_t p) {
-  const PositionCode kind = PositionKind(p);
-  return kind == kPosSignalTrade || kind == kPosStopReentry || kind == kPosDayReentry ||
-         kind == kPosPatternReentry;
+  constexpr uint32_t kInTrade = (1u << kPosSignalTrade) | (1u << kPosStopReentry) |
+                                (1u << kPosDayReentry) | (1u << kPosPatternReentry);
+  const uint32_t kind = static_cast<uint32_t>(PositionKind(p));
+  return kind < 32 && ((kInTrade >> kind) & 1u) != 0;
 }
 
 // The exit rules, as the small numbers a bar keeps; the texts are their two-letter codes.
