@@ -780,7 +780,9 @@ struct CNewestBarEvents {
   bool trailingAtClose;  // trailing exits are taken at the close
 };
 
-void CTradeSignalIndicator::RaiseNewestBarAlerts(const CNewestBarEvents& x) {
+// Kept out of the pass's loop (see Simulate): it runs on one bar of a pass at most.
+__attribute__((noinline)) void CTradeSignalIndicator::RaiseNewestBarAlerts(
+    const CNewestBarEvents& x) {
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
   const auto alert = [&](bool* raised, const char* text, float price, int32_t sound) {
@@ -849,7 +851,9 @@ void CTradeSignalIndicator::RaiseNewestBarAlerts(const CNewestBarEvents& x) {
   }
 }
 
-void CTradeSignalIndicator::PlaceNewestBarOrders(const CNewestBarEvents& x) {
+// Kept out of the pass's loop, like the alerts.
+__attribute__((noinline)) void CTradeSignalIndicator::PlaceNewestBarOrders(
+    const CNewestBarEvents& x) {
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
   const bool atClose = x.trailingAtClose;
@@ -897,7 +901,10 @@ void CTradeSignalIndicator::PlaceNewestBarOrders(const CNewestBarEvents& x) {
   }
 }
 
-int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
+// The rules are one function each for the reader and one loop body for the compiler: the pass
+// inlines everything it calls in this file (flatten), as the per-bar cost depends on it.
+__attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first, int last,
+                                                             int count) {
   count = std::min(count, PassEnd());
   last = std::min(last, count - 1);
   const CPrimitiveTable* table = Primitives();
