@@ -3,6 +3,7 @@
 // every bar keeps what it was when the walk first reached it, so the chart, the trade list and
 // the report show the history as it would have been traded.
 #include <algorithm>
+#include <ctime>
 
 #include "base/localtime.h"
 #include "data/barset.h"
@@ -236,7 +237,8 @@ void CTradeSignalIndicator::RefreshSearchCopy(CTradeSignalIndicator& copy) const
   copy.m_fixedChart.m_filterChart = IsFilterChart();
   copy.m_fixedChart.m_source = FilterSource();
   copy.m_chart = &copy.m_fixedChart;
-  copy.m_clock = m_clock;
+  copy.m_clock = nullptr;
+  copy.m_fixedNow = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
   copy.ReadParameters();
   copy.SetRiskAndDeviation(m_risk, m_deviation);
   copy.m_bars.resize(m_bars.size());

@@ -963,7 +963,9 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   set.s = static_cast<float>(cfg.s);
   set.sessionOpen = m_barSet->m_session_open;
   set.sessionClose = m_barSet->m_session_close;
-  set.now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
+  set.now = m_fixedNow >= 0 ? m_fixedNow
+            : m_clock       ? m_clock()
+                            : static_cast<int64_t>(std::time(nullptr));
   set.count = count;
   set.last = last;
   const bool snapshotting = set.calibrating || mode == kSimContinuation;

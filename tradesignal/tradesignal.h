@@ -220,14 +220,14 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   // Sets TSPC and DEVIATION for the next pass without touching the parameter list.
   void SetRiskAndDeviation(int32_t risk, float deviation);
   // A copy that no bar set drives: same bars (read only), settings, records for every bar,
-  // the primitive table this indicator uses, the chart's facts as they are now, the same
-  // clock, and no alerts, orders or report window. What a search worker computes with:
+  // the primitive table this indicator uses, the chart's facts and the clock's reading as they
+  // are now, and no alerts, orders or report window. What a search worker computes with:
   // its passes and summary reports touch no process-wide service (no alert sink, prompts,
   // log, data host or report state). Made and refreshed on the user-interface thread, while
   // no worker runs.
   std::unique_ptr<CTradeSignalIndicator> MakeSearchCopy() const;
-  // Brings a search copy up to this indicator's settings, TSPC and DEVIATION, bar count and
-  // chart facts.
+  // Brings a search copy up to this indicator's settings, TSPC and DEVIATION, bar count, chart
+  // facts and clock reading.
   void RefreshSearchCopy(CTradeSignalIndicator& copy) const;
   // Sets a parameter of the list from its text (as the settings dialog applies a line) and
   // reads the parameters again; false when the list has no such key.
@@ -290,6 +290,7 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   CChangePrices m_changePrices;
   float m_lastBarProfit = 0;
   Clock m_clock = nullptr;
+  int64_t m_fixedNow = -1;  // a search copy's clock reading, taken when refreshed; -1: none
   ITradeSignalOrders* m_orders = nullptr;
   ITradeSignalChart* m_chart = nullptr;
   ITradeSignalReportWindow* m_reportWindow = nullptr;
