@@ -203,6 +203,7 @@ class CRtfToHtml {
                   : std::nullopt);
     m_pending = false;
     m_red = m_green = m_blue = 0;
+    m_styleKnown = false;
   }
 
   void Text(unsigned code) {
@@ -258,7 +259,14 @@ class CRtfToHtml {
   }
 
   void OpenRun() {
-    const std::string style = Style();
+    // Most characters continue the run before them: the style is made again only when the
+    // format changed.
+    if (!m_styleKnown || !(m_format == m_styleFormat)) {
+      m_style = Style();
+      m_styleFormat = m_format;
+      m_styleKnown = true;
+    }
+    const std::string& style = m_style;
     if (m_runOpen && style == m_runStyle) return;
     CloseRun();
     if (style.empty()) return;
@@ -292,6 +300,9 @@ class CRtfToHtml {
   int m_blue = 0;
   bool m_runOpen = false;
   std::string m_runStyle;
+  bool m_styleKnown = false;
+  CRtfFormat m_styleFormat;
+  std::string m_style;
 };
 
 }  // namespace
