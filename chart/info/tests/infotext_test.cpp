@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/info/linecolours.h"
+#include "chart/info/rtfhtml.h"
 #include "data/barset.h"
 #include "data/tests/testsupport.h"
 #include "indicators/kinds.h"
@@ -131,6 +132,23 @@ TEST_F(InfoChartTest, IndicatorsNotInsertedOrPlotsNotUsedAreLeftOut) {
   const std::string text = BuildInfoText(Chart(), 4);
   EXPECT_THAT(text, ::testing::EndsWith("\\par\\b\\i Volume\\b0\\i0 }"));
   EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Moving Average")));
+}
+
+TEST_F(InfoChartTest, TheTextShowsAsHtmlWithNothingOfTheRichTextLeft) {
+  ASSERT_NE(Insert(kTradeSignalKindIndex), nullptr);
+  ASSERT_NE(Insert(kVolume), nullptr);
+  const std::string html = RtfToHtml(BuildInfoText(Chart(), 7));
+  EXPECT_THAT(html, ::testing::StartsWith("<div style=\"white-space:pre\"><span "
+                                          "style=\"font-weight:bold;font-size:10pt\">ACME</span>"
+                                          "<br><br><span style=\"font-size:8pt\">Date "
+                                          "03/04/2024 10:05:00  </span><br>"));
+  EXPECT_THAT(html, ::testing::HasSubstr("<span style=\"font-weight:bold;font-size:8pt\">Close = "
+                                         "13.500</span>"));
+  // The down colour (red) of the change.
+  EXPECT_THAT(html, ::testing::HasSubstr("Change = </span><span "
+                                         "style=\"color:#ff0000;font-size:8pt\">-0.500</span>"));
+  EXPECT_THAT(html, ::testing::Not(::testing::HasSubstr("\\")));
+  EXPECT_THAT(html, ::testing::Not(::testing::HasSubstr("{")));
 }
 
 // A record made by hand: one bar of `symbol` with every price `price` and the given low.
