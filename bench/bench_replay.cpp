@@ -4,7 +4,9 @@
 // Per replay: the wall time from the subscription to the day's last trade, how far it ran over
 // the day's own length at that speed, the backlog (trades due by the replayed clock but not yet
 // folded in) at its largest and at the end, the lag of the trades in real milliseconds, and
-// the processor time of the whole chain per trade. Run by hand, one speed at a time:
+// the processor time of the whole chain (both servers, the library and the client, idle polling
+// included: compare two speeds to tell the cost of a trade from that of the day's length). Run by
+// hand, one speed at a time:
 //   build/bin/bench_replay --benchmark_filter='BM_ReplayDay/3600'
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -122,7 +124,7 @@ void BM_ReplayDay(benchmark::State& state) {
   std::vector<int32_t> due;  // the day's trade times, in order
   for (const CTrade& t : market.DayTrades(kSymbol, midnight, INT32_MAX)) due.push_back(t.time);
 
-  double wallSeconds = 0, overSeconds = 0, cpuPerTrade = 0, maxLagMs = 0, endLagMs = 0;
+  double wallSeconds = 0, overSeconds = 0, cpuSeconds = 0, maxLagMs = 0, endLagMs = 0;
   size_t maxBacklog = 0, endBacklog = 0, trades = 0;
   for (auto _ : state) {
     CMdcdOptions options;
@@ -204,7 +206,7 @@ void BM_ReplayDay(benchmark::State& state) {
     wallSeconds = std::chrono::duration<double>(SteadyClock::now() - begun).count();
     const double ideal = double(due.back() - day.day.start) / speed;
     overSeconds = wallSeconds - ideal;
-    cpuPerTrade = (CpuSeconds() - cpu0) / double(trades);
+    cpuSeconds = CpuSeconds() - cpu0;
     MdcCloseConnection(handle);
     if (chart.GetCount() != 78) state.SkipWithError("the chart did not get the day's 78 bars");
   }
@@ -215,7 +217,7 @@ void BM_ReplayDay(benchmark::State& state) {
   state.counters["end_backlog"] = double(endBacklog);
   state.counters["max_lag_ms"] = maxLagMs;
   state.counters["end_lag_ms"] = endLagMs;
-  state.counters["cpu_us_per_trade"] = cpuPerTrade * 1e6;
+  state.counters["cpu_s"] = cpuSeconds;
   std::filesystem::remove_all(folder);
   SetServerLogSink(nullptr);
 }

@@ -234,9 +234,9 @@ TEST(ReplayDay, ClockWaitsForTheFirstSubscriptionThenRunsAndStops) {
 }
 
 // The whole sample day at a high speed: a chart open before the day begins (history, then every
-// trade live, with the refetch the program makes at its first live bar) and a chart opened at
-// midday (the day's trades so far as history, then live) both end the day with the file's bars;
-// history asked during the replay reaches up to the replayed moment and no further.
+// trade live, with the refetch the program makes at its first live bar) and a chart opened
+// in the late morning (the day's trades so far as history, then live) both end the day with the
+// file's bars; history asked during the replay reaches up to the replayed moment and no further.
 TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   CReplaySamples s;
   SetServerLogSink([](const std::string&) {});
@@ -250,7 +250,7 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   o.accountsFile = MakeAccountsFile(dir.Path());
   o.dataFolder = kSamples;
   o.replay = day.day;
-  o.clockSpeed = 8000;  // the session in under three seconds
+  o.clockSpeed = 6000;  // the session in about four seconds
   o.replayLead = Ms(300);
   CServerThread server(o);
   CMdcdmOptions mo;
@@ -298,7 +298,7 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   AddHistoryBars(chartA, historyA);
   chartA.SetLoadComplete(true);
 
-  bool refetchAsked = false, refetchApplied = false, midday = false;
+  bool refetchAsked = false, refetchApplied = false, lateMorning = false;
   int32_t lastTradeA = 0;
   std::vector<CTickRecord> historyB;
   std::vector<CQuote> liveB;
@@ -328,18 +328,18 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
         refetchApplied = ReadAnswerHeader(answer->type, answer->data.data()).last != 0;
       }
     }
-    if (!midday && q.trade && q.time >= Local(2024, 3, 26, 12)) {
+    if (!lateMorning && q.trade && q.time >= Local(2024, 3, 26, 11)) {
       ASSERT_TRUE(refetchApplied);
-      // Chart B opens at midday: it subscribes, and once its quotes flow asks for the day so
-      // far, as ticks, bars and the daily bar.
-      midday = true;
+      // Chart B opens in the late morning: it subscribes, and once its quotes flow asks for the day
+      // so far, as ticks, bars and the daily bar.
+      lateMorning = true;
       ASSERT_EQ(MdcAddDMSymbol(dmB.Handle(), "ACME", 1), 0);
       ASSERT_TRUE(dmB.WaitFor(MDCAPI_DM_GENERALLONG));
       ASSERT_EQ(MdcRequestTicDataEx(tick.Handle(), "ACME", s.day, dayEnd, 0, 4), 0);
       historyB = TickRecords(tick.WaitForAnswer(MDCAPI_NOTIFY_TIC_RESPONSE_EX, 4));
       ASSERT_FALSE(historyB.empty());
       const int32_t moment = historyB.back().time;
-      EXPECT_GE(moment, Local(2024, 3, 26, 12));
+      EXPECT_GE(moment, Local(2024, 3, 26, 11));
       EXPECT_LT(moment, Local(2024, 3, 26, 16));
 
       ASSERT_EQ(MdcRequestBarData(tick.Handle(), "ACME", s.day, dayEnd + 86400, 5, 0, 5), 0);
@@ -374,7 +374,7 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   ExpectSameBars(chartA.GetBars(), wantA);
 
   // Chart B: the day's trades up to the moment it opened, then its live trades after it.
-  ASSERT_TRUE(midday);
+  ASSERT_TRUE(lateMorning);
   CBarSetRequest requestB = request;
   requestB.start = s.day;
   CBarSet chartB(requestB);
