@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "base/localtime.h"
@@ -166,6 +167,30 @@ void KeepNewest(std::vector<std::vector<T>>& newestFirst, std::vector<T>* out) {
   }
 }
 
+// The parts of a minute file's name, SYMBOL.Nmin.txt (N from 1 to 1439).
+struct MinuteFileName {
+  std::string symbol;
+  int minutes = 0;
+};
+std::optional<MinuteFileName> SplitMinuteFileName(const std::string& name) {
+  const std::string suffix = "min.txt";
+  if (name.size() <= suffix.size() + 2 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix)) {
+    return std::nullopt;
+  }
+  const size_t digitsEnd = name.size() - suffix.size();
+  const size_t dot = name.rfind('.', digitsEnd - 1);
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const std::string digits = name.substr(dot + 1, digitsEnd - dot - 1);
+  if (digits.empty() || digits.size() > 4 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const int n = std::stoi(digits);
+  if (n <= 0 || n >= 1440) return std::nullopt;
+  return MinuteFileName{name.substr(0, dot), n};
+}
+
 }  // namespace
 
 CMarketData::CMarketData(std::string folder) : m_folder(std::move(folder)) {}
@@ -221,21 +246,10 @@ CMarketData::SymbolFiles& CMarketData::Files(const std::string& symbol) {
   std::error_code ec;
   int best = 0;
   for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    const std::string prefix = symbol + ".";
-    const std::string suffix = "min.txt";
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix)) {
-      continue;
-    }
-    const std::string digits =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.empty() || digits.size() > 4 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
-    const int n = std::stoi(digits);
-    if (n > 0 && n < 1440 && (best == 0 || n < best)) best = n;
+    const std::optional<MinuteFileName> file =
+        SplitMinuteFileName(entry.path().filename().string());
+    if (!file || file->symbol != symbol) continue;
+    if (best == 0 || file->minutes < best) best = file->minutes;
   }
   if (best > 0) {
     std::vector<FileBar> bars;
@@ -246,6 +260,49 @@ CMarketData::SymbolFiles& CMarketData::Files(const std::string& symbol) {
   }
   MeasureFiles(files);
   return files;
+}
+
+std::vector<std::string> CMarketData::MinuteFileSymbols() const {
+  std::vector<std::string> symbols;
+  if (m_folder.empty()) return symbols;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+    const std::optional<MinuteFileName> file =
+        SplitMinuteFileName(entry.path().filename().string());
+    if (!file || Normalise(file->symbol) != file->symbol || !FileSafe(file->symbol)) continue;
+    if (std::find(symbols.begin(), symbols.end(), file->symbol) == symbols.end()) {
+      symbols.push_back(file->symbol);
+    }
+  }
+  std::sort(symbols.begin(), symbols.end());
+  return symbols;
+}
+
+std::optional<CMarketData::CFileDaySpan> CMarketData::MinuteFileDay(int32_t midnight) {
+  std::optional<CFileDaySpan> span;
+  for (const std::string& symbol : MinuteFileSymbols()) {
+    const SymbolFiles& files = Files(symbol);
+    const auto day = files.minute.find(midnight);
+    if (day == files.minute.end() || day->second.empty()) continue;
+    const int32_t first = day->second.front().time;
+    const int32_t end = day->second.back().time + files.minutes * 60;
+    if (!span) span = CFileDaySpan{first, end};
+    span->first = std::min(span->first, first);
+    span->end = std::max(span->end, end);
+  }
+  return span;
+}
+
+std::vector<int32_t> CMarketData::MinuteFileDays() {
+  std::vector<int32_t> days;
+  for (const std::string& symbol : MinuteFileSymbols()) {
+    for (const auto& [midnight, bars] : Files(symbol).minute) {
+      if (!bars.empty()) days.push_back(midnight);
+    }
+  }
+  std::sort(days.begin(), days.end());
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+  return days;
 }
 
 void CMarketData::MeasureFiles(SymbolFiles& files) {

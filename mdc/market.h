@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,17 @@ class CMarketData {
   std::vector<CTickRecord> Ticks(const std::string& symbol, int32_t start, int32_t end,
                                  int32_t now);
 
+  // The minute bars on file for the local day that starts at `midnight`, over every symbol of
+  // the folder that has a minute file: the first bar's time and the end of the last bar's slot.
+  // Empty when no minute file holds that day.
+  struct CFileDaySpan {
+    int32_t first = 0;
+    int32_t end = 0;
+  };
+  std::optional<CFileDaySpan> MinuteFileDay(int32_t midnight);
+  // The local midnights of the days with minute bars on file, over every symbol, oldest first.
+  std::vector<int32_t> MinuteFileDays();
+
   // The symbol as used for files and the model: upper case.
   static std::string Normalise(const std::string& symbol);
   // True when the symbol may name a file in the data folder (no path characters).
@@ -84,6 +96,9 @@ class CMarketData {
   // The range, joins and usual volume of files just loaded.
   static void MeasureFiles(SymbolFiles& files);
   SymbolFiles& Files(const std::string& symbol);
+  // The symbols that have an N-minute file in the folder (those whose name is upper case: the
+  // only ones a request can reach).
+  std::vector<std::string> MinuteFileSymbols() const;
   // The local midnights of the days from the date of `start` through `end`.
   static std::vector<int32_t> Days(int32_t start, int32_t end);
 

@@ -37,12 +37,27 @@ bool InSession(int32_t now) {
 
 }  // namespace
 
+namespace {
+
+CServerClock ClockOf(const CMdcdOptions& o) {
+  if (o.replay) return CServerClock(*o.replay, o.clockSpeed, o.replayLead);
+  return CServerClock(o.clockOffset, o.clockSpeed, int64_t(std::time(nullptr)),
+                      std::chrono::steady_clock::now());
+}
+
+std::string ClockText(int32_t t) {
+  const LocalFields f = LocalTimeFields(t);
+  return StrPrintf("%02d:%02d:%02d", f.hour, f.minute, f.second);
+}
+
+}  // namespace
+
 CMdcServer::CMdcServer(CMdcdOptions options)
-    : m_options(std::move(options)), m_loop(this), m_market(m_options.dataFolder) {
+    : m_options(std::move(options)),
+      m_clock(ClockOf(m_options)),
+      m_loop(this),
+      m_market(m_options.dataFolder) {
   if (m_options.packetRecords == 0) m_options.packetRecords = 1;
-  if (m_options.clockSpeed < 1) m_options.clockSpeed = 1;
-  m_startTime = int64_t(std::time(nullptr));
-  m_startTick = Clock::now();
 }
 
 bool CMdcServer::Start(std::string* error) {
@@ -58,6 +73,13 @@ bool CMdcServer::Start(std::string* error) {
   if (!m_loop.Listen(m_options.listenHost, m_options.port, error)) return false;
   ServerLog("mdcd listening on %s, data from %s", m_loop.ListenText().c_str(),
             m_options.dataFolder.empty() ? "the market model" : m_options.dataFolder.c_str());
+  if (const auto& day = m_clock.Replay()) {
+    ServerLog(
+        "replaying %s at %d times real speed from %s to %s; the clock waits at %s for the "
+        "first live subscription",
+        DateText(day->midnight).c_str(), m_clock.Speed(), ClockText(day->start).c_str(),
+        ClockText(day->end).c_str(), ClockText(day->start).c_str());
+  }
   return true;
 }
 
@@ -66,11 +88,7 @@ void CMdcServer::Run() {
 }
 
 int32_t CMdcServer::Now() const {
-  if (m_options.clockSpeed == 1)
-    return int32_t(int64_t(std::time(nullptr)) + m_options.clockOffset);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_startTick).count();
-  return int32_t(m_startTime + m_options.clockOffset + ms * m_options.clockSpeed / 1000);
+  return m_clock.Now(Clock::now());
 }
 
 void CMdcServer::OnAccepted(ConnId id) {
@@ -250,6 +268,10 @@ void CMdcServer::LiveAdd(ConnId id, Session& s, const uint8_t* body, size_t size
               static_cast<unsigned long long>(id), KindText(s.kind));
     return;
   }
+  if (m_clock.Begin(Clock::now())) {
+    ServerLog("replay of %s begins with the live quotes of %s",
+              DateText(m_clock.Replay()->midnight).c_str(), EscapeControls(symbol).c_str());
+  }
   Live& live = s.live[symbol];
   live.symbol = symbol;
   live.snapshotMs = std::clamp(ms, 10, 600000);
@@ -328,7 +350,12 @@ void CMdcServer::SendQuote(ConnId id, const Live& live, bool trade, int32_t now)
 
 void CMdcServer::OnTimer() {
   const Clock::time_point tick = Clock::now();
-  const int32_t now = Now();
+  const int32_t now = m_clock.Now(tick);
+  if (!m_replayEndLogged && m_clock.Finished(tick)) {
+    m_replayEndLogged = true;
+    ServerLog("replay of %s has reached %s; the clock stays there",
+              DateText(m_clock.Replay()->midnight).c_str(), ClockText(now).c_str());
+  }
   std::vector<ConnId> refused;
   for (auto& [id, s] : m_sessions) {
     if (s.refusing && tick >= s.refuseAt) refused.push_back(id);

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mdc/accounts.h"
 #include "mdc/market.h"
+#include "mdc/replay.h"
 #include "mdc/serverloop.h"
 
 namespace mdc {
@@ -29,8 +31,12 @@ struct CMdcdOptions {
   // Seconds added to the clock, so a test can place "now" inside or outside the session.
   int32_t clockOffset = 0;
   // How many times faster than real time the clock runs from the start (a fast mode for
-  // tests: live trades come that much sooner).
+  // tests: live trades come that much sooner); with a replay, the replayed day's speed.
   int clockSpeed = 1;
+  // A replayed day (replay.h) instead of the real clock; `clockOffset` is then not used.
+  std::optional<CReplayDay> replay;
+  // How long after the first live subscription the replayed day starts to run.
+  std::chrono::milliseconds replayLead{1000};
   // Records per answer packet.
   size_t packetRecords = 1000;
   // A connection that has not logged on after this long is dropped.
@@ -45,6 +51,8 @@ class CMdcServer : public IServerHandler {
   bool Start(std::string* error);
   int Port() const { return m_loop.Port(); }
   void Run();
+  // The server's clock now: real time, or the replayed moment.
+  int32_t Now() const;
   void Stop() { m_loop.Stop(); }
 
   void OnAccepted(ConnId id) override;
@@ -81,7 +89,6 @@ class CMdcServer : public IServerHandler {
     std::map<std::string, Live> live;
   };
 
-  int32_t Now() const;
   void Logon(ConnId id, Session& s, const uint8_t* body, size_t size);
   void Answer(ConnId id, uint16_t type, const uint8_t* body, size_t size);
   void SendPackets(ConnId id, int32_t type, const std::string& symbol, int32_t tag, int32_t start,
@@ -92,8 +99,8 @@ class CMdcServer : public IServerHandler {
   void Drop(ConnId id, const std::string& why);
 
   CMdcdOptions m_options;
-  int64_t m_startTime = 0;  // real seconds at construction
-  Clock::time_point m_startTick;
+  CServerClock m_clock;
+  bool m_replayEndLogged = false;
   CServerLoop m_loop;
   CAccounts m_accounts;
   CMarketData m_market;

@@ -2,9 +2,11 @@
 
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
+
+#include "mdc/net.h"
 
 namespace mdc {
 
@@ -20,13 +22,43 @@ void OnSignal(int) {
 
 }  // namespace
 
-bool ParseNumberArgument(const char* text, long min, long max, long* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < min || v > max) return false;
-  *out = v;
-  return true;
+void PrepareCommandLine(CLI::App& app) {
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.get_formatter()->column_width(30);
+}
+
+CLI::Option* AddHostPortOption(CLI::App& app, const std::string& name, int defaultPort,
+                               std::string* host, int* port, const std::string& description) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [=](const std::string& value) {
+            const std::optional<CHostPort> hp = ParseHostPort(value, defaultPort);
+            if (!hp) throw CLI::ValidationError(name, "bad value " + value);
+            *host = hp->host;
+            *port = hp->port;
+          },
+          description)
+      ->type_name("HOST:PORT");
+}
+
+CommandLine ParseCommandLine(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    app.exit(done);
+    return CommandLine::Done;
+  } catch (const CLI::ParseError& error) {
+    ComplainOfUsage(app, error.what());
+    return CommandLine::Bad;
+  }
+  return CommandLine::Run;
+}
+
+void ComplainOfUsage(const CLI::App& app, const std::string& what) {
+  const std::string name = app.get_name();
+  std::fprintf(stderr, "%s: %s\nRun \"%s --help\" for the options.\n", name.c_str(), what.c_str(),
+               name.c_str());
 }
 
 void StopOnSignals(void (*stop)(void*), void* server) {
