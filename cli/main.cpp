@@ -1,5 +1,6 @@
 // veltrix-cli: the engine without windows, for batch work, scripts and tests.
 #include "base/prompts.h"
+#include "cli/autoscancommand.h"
 #include "cli/barscommand.h"
 #include "cli/cliargs.h"
 #include "cli/cliprogram.h"
@@ -17,6 +18,7 @@ constexpr void (*kCommands[])(CCliProgram&) = {
     AddBarsCommand,     AddIndicatorCommand,     AddReportCommand,
     AddScanTspcCommand, AddScanDeviationCommand, AddMiniReportCommand,
     AddHistSimCommand,  AddFeedCommand,          AddWorkspaceCommand,
+    AddAutoscanCommand, AddPortfolioCommand,
 };
 
 }  // namespace
