@@ -104,7 +104,7 @@ void CFeedScanSource::OnBarSetComplete(uint16_t barSetId) {
   // before today's quote is merged in), the set is let go from the event loop.
   CScanDataAnswer answer;
   if (m_set->GetCount() == 0) {
-    answer = Refusal(kFeedScanNoDataReason);
+    answer = Refusal(kScanNoHistoryReason);
   } else {
     answer.bars.reserve(static_cast<size_t>(m_set->GetCount()));
     for (int i = 0; i < m_set->GetCount(); ++i) answer.bars.push_back(CopyBar(m_set->GetBar(i)));
@@ -183,7 +183,7 @@ void CFeedAutoscanRun::RequestNext() {
     if (!m_running) return;
     m_scan->Deliver(answer);
     emit Progress(m_scan->Loaded(), m_scan->Total());
-    RequestNext();
+    if (m_running) RequestNext();  // unless stopped meanwhile
   });
 }
 

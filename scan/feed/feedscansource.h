@@ -31,7 +31,6 @@
 
 class CInetIf;
 
-inline constexpr const char* kFeedScanNoDataReason = "no history data";
 inline constexpr const char* kFeedScanRefusedReason = "refused by the history server";
 inline constexpr const char* kFeedScanServerGoneReason = "history server gone";
 inline constexpr const char* kFeedScanNoAnswerReason = "no answer from the history server";
