@@ -133,8 +133,7 @@ int RunScan(const char* programPath, const char* command, CAutoscanCliOptions op
     return kExitFailed;
   }
   if (ScanSymbols(list.text).empty()) {
-    std::fprintf(stderr, "veltrix-cli %s: %s holds no symbol\n", command,
-                 options.listFile.c_str());
+    std::fprintf(stderr, "veltrix-cli %s: %s holds no symbol\n", command, options.listFile.c_str());
     return kExitFailed;
   }
   if (!BindPrimitives()) return kExitFailed;
@@ -246,11 +245,10 @@ void AddScanOptions(CLI::App& command, const std::shared_ptr<CAutoscanCliOptions
                    if (!options->lastDate) return "bad date " + value;
                    return std::nullopt;
                  });
-  AddValueOption(command, "--kinds", "NAME,...",
-                 std::string("The indicator kinds attached (default ") + kDefaultKinds + ")",
-                 [options](const std::string& value) {
-                   return ParseKinds(value, &options->kinds);
-                 });
+  AddValueOption(
+      command, "--kinds", "NAME,...",
+      std::string("The indicator kinds attached (default ") + kDefaultKinds + ")",
+      [options](const std::string& value) { return ParseKinds(value, &options->kinds); });
   AddSwitchOption(command, "--real-time", &options->realTime,
                   "Keeps the symbols subscribed while the scan runs");
   AddValueOption(command, "--threads", "N", "Auto Select's search workers (default one per core)",
@@ -290,9 +288,8 @@ void AddAutoscanCommand(CCliProgram& program) {
   CLI::App& command = program.AddCommand(
       "autoscan", "Scans a symbol list through the feed and prints the alerts",
       [options, &program] {
-        return RunScan(program.ProgramPath(), "autoscan", *options, [&](CAutoscan& scan) {
-          PrintAutoscan(scan, options->autoSelect);
-        });
+        return RunScan(program.ProgramPath(), "autoscan", *options,
+                       [&](CAutoscan& scan) { PrintAutoscan(scan, options->autoSelect); });
       });
   AddScanOptions(command, options);
   AddSwitchOption(command, "--auto-select", &options->autoSelect,
@@ -306,9 +303,8 @@ void AddPortfolioCommand(CCliProgram& program) {
       "portfolio", "Scans a symbol list with Auto Select and prints the portfolio profit test",
       [options, &program] {
         int status = kExitOk;
-        const int scanStatus =
-            RunScan(program.ProgramPath(), "portfolio", *options,
-                    [&](CAutoscan& scan) { status = PrintPortfolio(scan); });
+        const int scanStatus = RunScan(program.ProgramPath(), "portfolio", *options,
+                                       [&](CAutoscan& scan) { status = PrintPortfolio(scan); });
         return scanStatus != kExitOk ? scanStatus : status;
       });
   AddScanOptions(command, options);

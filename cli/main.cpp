@@ -15,10 +15,9 @@ namespace {
 // The commands, in the order the help lists them. A new command is its file with its
 // registration function, one line here and its source in CMakeLists.txt.
 constexpr void (*kCommands[])(CCliProgram&) = {
-    AddBarsCommand,     AddIndicatorCommand,     AddReportCommand,
-    AddScanTspcCommand, AddScanDeviationCommand, AddMiniReportCommand,
-    AddHistSimCommand,  AddFeedCommand,          AddWorkspaceCommand,
-    AddAutoscanCommand, AddPortfolioCommand,
+    AddBarsCommand,          AddIndicatorCommand,  AddReportCommand,    AddScanTspcCommand,
+    AddScanDeviationCommand, AddMiniReportCommand, AddHistSimCommand,   AddFeedCommand,
+    AddWorkspaceCommand,     AddAutoscanCommand,   AddPortfolioCommand,
 };
 
 }  // namespace

@@ -121,8 +121,7 @@ class FeedAutoscan : public ::testing::Test {
     m_symbols = WriteDataFolder(m_data, kFileSymbols);
     // Inside the file's range only its bars are served: with its first and last day years
     // apart, the scanned range has no bar at all.
-    m_data.Write("GAPPY.txt",
-                 "20100104 0000 10 11 9 10 1000\n20300102 0000 10 11 9 10 1000\n");
+    m_data.Write("GAPPY.txt", "20100104 0000 10 11 9 10 1000\n20300102 0000 10 11 9 10 1000\n");
     ASSERT_TRUE(m_mdcd.Start(m_serverPort));
     ASSERT_TRUE(m_mdcdm.Start(m_dmPort));
     m_feed = std::make_unique<CInetIf>(Config(), &m_view);
@@ -214,10 +213,10 @@ class FeedAutoscan : public ::testing::Test {
   int m_serverPort = FreePort();
   int m_dmPort = FreePort();
   std::string m_accounts = m_dir.File("mdcd.accounts");
-  CServerProcess m_mdcd{ProgramFolder() + "/mdcd",
-                        {"--data", m_data.Path(), "--listen",
-                         StrPrintf("127.0.0.1:%d", m_serverPort), "--accounts", m_accounts,
-                         "--refusal-delay-ms", "50"}};
+  CServerProcess m_mdcd{
+      ProgramFolder() + "/mdcd",
+      {"--data", m_data.Path(), "--listen", StrPrintf("127.0.0.1:%d", m_serverPort), "--accounts",
+       m_accounts, "--refusal-delay-ms", "50"}};
   CServerProcess m_mdcdm{
       ProgramFolder() + "/mdcdm",
       {"--server", StrPrintf("127.0.0.1:%d", m_serverPort), "--listen",
@@ -317,8 +316,8 @@ TEST_F(FeedAutoscan, ARefusedSymbolIsReportedAndTheScanGoesOn) {
   const std::string tooLong(300, 'Q');  // longer than a request may name
   CAutoscan scan;
   CFeedScanSource source(m_feed.get());
-  ASSERT_TRUE(scan.Start("S00\r\n" + tooLong + "\r\nGAPPY\r\nS01", ChosenKinds({"Veltrix1"}),
-                         m_options));
+  ASSERT_TRUE(
+      scan.Start("S00\r\n" + tooLong + "\r\nGAPPY\r\nS01", ChosenKinds({"Veltrix1"}), m_options));
   RunThroughFeed(&scan, &source);
   EXPECT_EQ(scan.State(), ScanState::kDone);
   EXPECT_EQ(scan.Status().text, kScanDoneText);
@@ -399,20 +398,13 @@ class FeedAutoscanCli : public FeedAutoscan {
  protected:
   std::vector<std::string> Args(const std::string& command, const std::string& list) {
     m_dir.Write("password", std::string(kPassword) + "\n");
-    return {command,
-            list,
-            "--last-date",
-            "20241202",
-            "--days",
-            "366",
-            "--threads",
-            "1",
-            "--server",
-            StrPrintf("127.0.0.1:%d", m_serverPort),
-            "--user",
-            kUser,
-            "--password-file",
-            m_dir.File("password")};
+    return {command,           list,
+            "--last-date",     "20241202",
+            "--days",          "366",
+            "--threads",       "1",
+            "--server",        StrPrintf("127.0.0.1:%d", m_serverPort),
+            "--user",          kUser,
+            "--password-file", m_dir.File("password")};
   }
 };
 
@@ -427,8 +419,8 @@ TEST_F(FeedAutoscanCli, PrintsTheSameRowsAsTheFilesAndEndsWithTheCount) {
 
   const std::vector<std::string> lines = SplitLines(feed.out);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.back(), StrPrintf("Scanned: %d symbols, %zu alerts", kFileSymbols + 1,
-                                    lines.size() - 2));
+  EXPECT_EQ(lines.back(),
+            StrPrintf("Scanned: %d symbols, %zu alerts", kFileSymbols + 1, lines.size() - 2));
   EXPECT_EQ(lines[lines.size() - 2], std::string("refused: GAPPY ") + kScanNoHistoryReason);
   // The same rows as the files give.
   const std::vector<std::string> fileLines = SplitLines(files.out);
