@@ -34,7 +34,6 @@ struct CAutoscanCliOptions {
   std::optional<int32_t> lastDate;
   std::vector<std::string> kinds;
   bool autoSelect = false;
-  bool realTime = false;
   int threads = 0;
   int timeoutSeconds = kFeedScanDefaultTimeoutMs / 1000;
   std::string dataFolder;
@@ -144,7 +143,6 @@ int RunScan(const char* programPath, const char* command, CAutoscanCliOptions op
   scanOptions.days = options.days.value_or(
       kScanDurations[options.weekly ? kScanWeeklyDurationIndex : kScanDailyDurationIndex].days);
   scanOptions.lastDate = options.lastDate.value_or(static_cast<int32_t>(std::time(nullptr)));
-  scanOptions.keepLive = options.realTime;
   scanOptions.autoSelect = options.autoSelect;
   scanOptions.searchThreads = options.threads;
 
@@ -210,7 +208,8 @@ int PrintPortfolio(CAutoscan& scan) {
     std::printf("%s\ttotal %.3f\tlong %.3f\tshort %.3f\tbuy&hold %.3f\ttrades %.0f\n",
                 scan.Set(entry)->GetSymbol().c_str(), static_cast<double>(v[kPortfolioTotal]),
                 static_cast<double>(v[kPortfolioLong]), static_cast<double>(v[kPortfolioShort]),
-                static_cast<double>(v[kPortfolioBuyHold]), static_cast<double>(v[7]));
+                static_cast<double>(v[kPortfolioBuyHold]),
+                static_cast<double>(v[kPortfolioTrades]));
     return v;
   });
   while (test.Step() == PortfolioState::kRunning) {
@@ -249,8 +248,6 @@ void AddScanOptions(CLI::App& command, const std::shared_ptr<CAutoscanCliOptions
       command, "--kinds", "NAME,...",
       std::string("The indicator kinds attached (default ") + kDefaultKinds + ")",
       [options](const std::string& value) { return ParseKinds(value, &options->kinds); });
-  AddSwitchOption(command, "--real-time", &options->realTime,
-                  "Keeps the symbols subscribed while the scan runs");
   AddValueOption(command, "--threads", "N", "Auto Select's search workers (default one per core)",
                  [options](const std::string& value) {
                    return TakePositive(value, &options->threads, "number of threads");

@@ -1,5 +1,5 @@
 // veltrix-cli autoscan LISTFILE [--weekly] [--days N] [--last-date YYYYMMDD] [--kinds NAME,...]
-//                               [--auto-select] [--real-time] [--threads N] [--data DIR]
+//                               [--auto-select] [--threads N] [--timeout SECONDS] [--data DIR]
 //                               [--server HOST:PORT] [--user U] [--password-file F]
 // Runs the autoscan over the symbols of a list file without windows: the history through the
 // real feed (or, with --data, from the daily bar files of a folder), the chosen indicator kinds

@@ -167,6 +167,10 @@ void CFeedScanSource::Unsubscribe(const std::string& symbol) {
 CFeedAutoscanRun::CFeedAutoscanRun(CAutoscan* scan, CFeedScanSource* source, QObject* parent)
     : QObject(parent), m_scan(scan), m_source(source) {}
 
+CFeedAutoscanRun::~CFeedAutoscanRun() {
+  if (m_running) m_source->Cancel();
+}
+
 void CFeedAutoscanRun::Start() {
   m_running = true;
   m_source->SetKeepLive(m_scan->KeepsLive());

@@ -97,6 +97,8 @@ class CFeedAutoscanRun final : public QObject {
  public:
   // Neither is owned; both must outlive the run.
   CFeedAutoscanRun(CAutoscan* scan, CFeedScanSource* source, QObject* parent = nullptr);
+  // A run still going drops its request out (the scan is left as it is).
+  ~CFeedAutoscanRun() override;
 
   // Walks a scan already started (CAutoscan::Start) to its end. The source keeps the symbols
   // live when the scan's options say so.
