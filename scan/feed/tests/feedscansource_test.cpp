@@ -410,24 +410,25 @@ class FeedAutoscanCli : public FeedAutoscan {
 
 TEST_F(FeedAutoscanCli, PrintsTheSameRowsAsTheFilesAndEndsWithTheCount) {
   const std::string list = m_dir.Write("scan.lst", ListOf(m_symbols) + "GAPPY\r\n");
-  const CCliRun feed = RunCli(Args("autoscan", list));
-  ASSERT_EQ(feed.exitCode, 0) << feed.err;
-  std::vector<std::string> args = Args("autoscan", list);
-  args.insert(args.end(), {"--data", m_data.Path()});
-  const CCliRun files = RunCli(args);
-  ASSERT_EQ(files.exitCode, 0) << files.err;
+  for (const bool weekly : {false, true}) {
+    SCOPED_TRACE(weekly ? "weekly" : "daily");
+    std::vector<std::string> args = Args("autoscan", list);
+    if (weekly) args.push_back("--weekly");
+    const CCliRun feed = RunCli(args);
+    ASSERT_EQ(feed.exitCode, 0) << feed.err;
+    args.insert(args.end(), {"--data", m_data.Path()});
+    const CCliRun files = RunCli(args);
+    ASSERT_EQ(files.exitCode, 0) << files.err;
 
-  const std::vector<std::string> lines = SplitLines(feed.out);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.back(),
-            StrPrintf("Scanned: %d symbols, %zu alerts", kFileSymbols + 1, lines.size() - 2));
-  EXPECT_EQ(lines[lines.size() - 2], std::string("refused: GAPPY ") + kScanNoHistoryReason);
-  // The same rows as the files give.
-  const std::vector<std::string> fileLines = SplitLines(files.out);
-  ASSERT_EQ(fileLines.size(), lines.size()) << feed.out << "\n---\n" << files.out;
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 2),
-            std::vector<std::string>(fileLines.begin(), fileLines.end() - 2));
-  EXPECT_EQ(fileLines[lines.size() - 2], lines[lines.size() - 2]);
+    const std::vector<std::string> lines = SplitLines(feed.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(),
+              StrPrintf("Scanned: %d symbols, %zu alerts", kFileSymbols + 1, lines.size() - 2));
+    EXPECT_EQ(lines[lines.size() - 2], std::string("refused: GAPPY ") + kScanNoHistoryReason);
+    EXPECT_THAT(lines.front(), HasSubstr(weekly ? "\tWeekly\t" : "\tDaily\t"));
+    // The same rows, refusal and count as the files themselves give.
+    EXPECT_EQ(feed.out, files.out);
+  }
 }
 
 TEST_F(FeedAutoscanCli, AutoSelectAndPortfolioPrintTheirFigures) {
