@@ -185,9 +185,8 @@ class CAutoscan final : public IScanAlertOwner {
   // The request of the next symbol; empty once the run has ended or while an answer is due.
   std::optional<CScanDataRequest> NextRequest();
   // Applies the answer to the last request: a refusal (or an answer without bars) is recorded;
-  // bars fill a new scan bar set,
-  // the chosen indicators are attached to it and alert on its newest bar. An answer that comes
-  // after Stop is dropped.
+  // bars fill a new scan bar set, the chosen indicators are attached to it and alert on its
+  // newest bar. An answer that comes after Stop is dropped.
   void Deliver(const CScanDataAnswer& answer);
   // NextRequest, the source's answer and Deliver. False once the run has ended.
   bool Step(IScanDataSource& source);

@@ -381,8 +381,10 @@ struct CCliRun {
   std::string err;
 };
 
-CCliRun RunCli(const std::vector<std::string>& arguments) {
+// Runs veltrix-cli in `folder`, where its feed keeps its log files.
+CCliRun RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
   QProcess process;
+  process.setWorkingDirectory(QString::fromStdString(folder));
   QStringList list;
   for (const std::string& a : arguments) list << QString::fromStdString(a);
   process.start(QString::fromStdString(ProgramFolder() + "/veltrix-cli"), list);
@@ -414,10 +416,10 @@ TEST_F(FeedAutoscanCli, PrintsTheSameRowsAsTheFilesAndEndsWithTheCount) {
     SCOPED_TRACE(weekly ? "weekly" : "daily");
     std::vector<std::string> args = Args("autoscan", list);
     if (weekly) args.push_back("--weekly");
-    const CCliRun feed = RunCli(args);
+    const CCliRun feed = RunCli(m_dir.Path(), args);
     ASSERT_EQ(feed.exitCode, 0) << feed.err;
     args.insert(args.end(), {"--data", m_data.Path()});
-    const CCliRun files = RunCli(args);
+    const CCliRun files = RunCli(m_dir.Path(), args);
     ASSERT_EQ(files.exitCode, 0) << files.err;
 
     const std::vector<std::string> lines = SplitLines(feed.out);
@@ -435,12 +437,12 @@ TEST_F(FeedAutoscanCli, AutoSelectAndPortfolioPrintTheirFigures) {
   const std::string list = m_dir.Write("three.lst", "s00\r\n s01 \r\nS02\r\n");
   std::vector<std::string> args = Args("autoscan", list);
   args.push_back("--auto-select");
-  const CCliRun scan = RunCli(args);
+  const CCliRun scan = RunCli(m_dir.Path(), args);
   ASSERT_EQ(scan.exitCode, 0) << scan.err;
   EXPECT_THAT(scan.out, HasSubstr("chosen: S00 TSPC="));
   EXPECT_THAT(scan.out, HasSubstr("chosen: S02 TSPC="));
 
-  const CCliRun portfolio = RunCli(Args("portfolio", list));
+  const CCliRun portfolio = RunCli(m_dir.Path(), Args("portfolio", list));
   ASSERT_EQ(portfolio.exitCode, 0) << portfolio.err;
   EXPECT_THAT(portfolio.out, HasSubstr("Total Portfolio Profit= \t$"));
   EXPECT_THAT(portfolio.out, HasSubstr("Portfolio BuyHold Profit = \t$"));
@@ -453,7 +455,7 @@ TEST_F(FeedAutoscanCli, ADamagedListFileIsScannedForWhatItHolds) {
   junk += "s01";
   const std::string list = m_dir.Write("junk.lst", junk);
   const std::vector<std::string> symbols = ScanSymbols(*ReadWholeFile(list));
-  const CCliRun run = RunCli(Args("autoscan", list));
+  const CCliRun run = RunCli(m_dir.Path(), Args("autoscan", list));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr(StrPrintf("Scanned: %zu symbols, ", symbols.size())));
   EXPECT_THAT(run.out, Not(HasSubstr("refused: S00")));
@@ -471,7 +473,7 @@ TEST_F(FeedAutoscanCli, ADamagedListFileIsScannedForWhatItHolds) {
   for (const CBadList& c : cases) {
     const std::string path =
         c.content.empty() ? m_dir.File(c.name) : m_dir.Write(c.name, c.content);
-    const CCliRun bad = RunCli(Args("autoscan", path));
+    const CCliRun bad = RunCli(m_dir.Path(), Args("autoscan", path));
     EXPECT_EQ(bad.exitCode, 1) << c.name;
     EXPECT_THAT(bad.err, HasSubstr(c.complaint)) << c.name;
     EXPECT_THAT(bad.out, IsEmpty()) << c.name;
