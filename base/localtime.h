@@ -46,6 +46,10 @@ int SecondsOfDay(int64_t t);
 // stand).
 std::string FormatLocalTime(int64_t t, const char* format);
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (month 1-12), whatever
+// the time zone: calendar arithmetic that must not depend on the machine's zone rules.
+int64_t DaysFromCivil(int64_t year, int month, int day);
+
 // True when `t` fits the program's signed 32-bit times.
 inline bool FitsTime32(int64_t t) {
   return t >= INT32_MIN && t <= INT32_MAX;

@@ -30,7 +30,9 @@ class CLogFile {
   std::FILE* m_file = nullptr;
 };
 
-// The program log (the user-interface thread's).
+// The program log (the user-interface thread's). User-interface thread only: a worker thread
+// keeps a log of its own (the feed worker) or leaves what it would log to the thread that
+// started it (the search workers log nothing).
 CLogFile& ProgramLog();
 
 // Formats printf-style and appends one line to the program log; nothing if it is not open.

@@ -23,5 +23,6 @@ class IUserPrompts {
 
 // Installs the process-wide prompts (not owned); null restores the silent default, which
 // shows nothing and answers every question with its first button.
+// Both user-interface thread only; a search reports to the user after its workers finished.
 void SetUserPrompts(IUserPrompts* prompts);
 IUserPrompts& UserPrompts();

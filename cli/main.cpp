@@ -8,6 +8,7 @@
 #include "cli/indicatorcommand.h"
 #include "cli/optimizecommand.h"
 #include "cli/reportcommand.h"
+#include "cli/srdistcommand.h"
 #include "cli/workspacecommand.h"
 
 namespace {
@@ -15,9 +16,9 @@ namespace {
 // The commands, in the order the help lists them. A new command is its file with its
 // registration function, one line here and its source in CMakeLists.txt.
 constexpr void (*kCommands[])(CCliProgram&) = {
-    AddBarsCommand,          AddIndicatorCommand,  AddReportCommand,    AddScanTspcCommand,
-    AddScanDeviationCommand, AddMiniReportCommand, AddHistSimCommand,   AddFeedCommand,
-    AddWorkspaceCommand,     AddAutoscanCommand,   AddPortfolioCommand,
+    AddBarsCommand,          AddIndicatorCommand,      AddReportCommand,   AddScanTspcCommand,
+    AddScanDeviationCommand, AddMiniReportCommand,     AddHistSimCommand,  AddFeedCommand,
+    AddWorkspaceCommand,     AddSrDistributionCommand, AddAutoscanCommand, AddPortfolioCommand,
 };
 
 }  // namespace

@@ -208,7 +208,8 @@ class CBarSet {
   IBarSetOwner* m_owner_frame = nullptr;
 };
 
-// --- the registry of bar sets ---
+// --- the registry of bar sets --- (user-interface thread only; a search worker reads the bars
+// of its chart's set and nothing of the registry)
 CBarSet* FindBarSet(uint16_t id);
 bool IsSymbolInUse(const std::string& symbol);
 bool IsSymbolInUseElsewhere(const std::string& symbol, uint16_t id);

@@ -44,7 +44,8 @@ class CNoTradingDays {
   mutable bool m_windowsValid = false;
 };
 
-// The process-wide list that bar filtering uses.
+// The process-wide list that bar filtering uses. User-interface thread only: bars are filtered
+// as they are added, on that thread; the search workers read bars already filtered.
 CNoTradingDays& NoTradingDays();
 
 // The daily rollover of live bar sets, run by the main window every ten seconds.

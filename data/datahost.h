@@ -27,7 +27,8 @@ class IDataHost {
   virtual void PostBarSetReady(uint16_t barSetId) {}
 };
 
-// Installs the process-wide host (not owned); null restores the default.
+// Installs the process-wide host (not owned); null restores the default. Both user-interface
+// thread only; the search workers of the trade signal never reach the host.
 void SetDataHost(IDataHost* host);
 IDataHost& DataHost();
 

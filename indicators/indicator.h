@@ -90,6 +90,8 @@ class IAlertSink {
   // Logs the alert and shows a pop-up when one is free.
   virtual void AddAlert(const CAlertRecord& alert) {}
 };
+// Both user-interface thread only: alerts are raised by the passes that thread runs; the
+// search workers' copies of an indicator have their alerts off.
 void SetAlertSink(IAlertSink* sink);  // not owned; null restores the default
 IAlertSink& AlertSink();
 

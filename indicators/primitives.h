@@ -58,5 +58,6 @@ bool BindPrimitives(const std::string& libraryPath = std::string());
 // True once BindPrimitives has succeeded.
 bool PrimitivesBound();
 
-// The bound table. Only valid after BindPrimitives returned true.
+// The bound table. Only valid after BindPrimitives returned true. Any thread; the trade
+// signal's search copies are handed the table when they are made and do not call this.
 const CPrimitiveTable& Prims();

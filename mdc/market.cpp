@@ -48,16 +48,6 @@ uint64_t DaySeed(uint64_t symbolHash, int dateKey, uint64_t salt) {
   return r.Next();
 }
 
-// Days since 1970-01-01 of a civil date.
-int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 // The model's log price of a symbol at the close of civil day `n`: slow cycles of a few
 // lengths plus a day's own noise.
 double ModelLogClose(uint64_t symbolHash, int64_t n) {

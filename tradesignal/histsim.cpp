@@ -3,6 +3,7 @@
 // every bar keeps what it was when the walk first reached it, so the chart, the trade list and
 // the report show the history as it would have been traded.
 #include <algorithm>
+#include <ctime>
 
 #include "base/localtime.h"
 #include "data/barset.h"
@@ -190,11 +191,12 @@ void CTradeSignalIndicator::BuildCoreCache(int32_t risk, int first, int last,
   const int count = PassEnd();
   last = std::min(last, count - 1);
   cache->m_risk = -1;
-  if (first < 0 || first > last || !PrimitivesBound()) return;
-  CSignalCoreConfig cfg = MakeSignalCoreConfig(risk, m_monyRisk, 0);
+  const CPrimitiveTable* table = Primitives();
+  if (first < 0 || first > last || !table) return;
+  CSignalCoreConfig cfg = MakeSignalCoreConfig(*table, risk, m_monyRisk, 0);
   cfg.filterChart = IsFilterChart();
   const CBar* bars = m_barSet->GetBars().data() + first;
-  ::BuildCoreCache(Prims(), cfg, bars, last - first + 1, cache);
+  ::BuildCoreCache(*table, cfg, bars, last - first + 1, cache);
   cache->m_risk = risk;
   cache->m_moneyRisk = m_monyRisk;
   cache->m_filterChart = cfg.filterChart;
@@ -216,7 +218,8 @@ bool CTradeSignalIndicator::SetParameterText(const std::string& key, const std::
 }
 
 std::unique_ptr<CTradeSignalIndicator> CTradeSignalIndicator::MakeSearchCopy() const {
-  auto copy = std::make_unique<CTradeSignalIndicator>(m_name, m_barSet);
+  auto copy =
+      std::make_unique<CTradeSignalIndicator>(m_name, m_barSet, CTradeSignalContext{Primitives()});
   RefreshSearchCopy(*copy);
   return copy;
 }
@@ -231,8 +234,11 @@ void CTradeSignalIndicator::RefreshSearchCopy(CTradeSignalIndicator& copy) const
   copy.m_view = m_view;
   copy.m_selectBar = -1;
   copy.m_range = CReportRange{};
-  copy.m_chart = m_chart;
-  copy.m_minuteClock = m_minuteClock;
+  copy.m_fixedChart.m_filterChart = IsFilterChart();
+  copy.m_fixedChart.m_source = FilterSource();
+  copy.m_chart = &copy.m_fixedChart;
+  copy.m_clock = nullptr;
+  copy.m_fixedNow = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
   copy.ReadParameters();
   copy.SetRiskAndDeviation(m_risk, m_deviation);
   copy.m_bars.resize(m_bars.size());

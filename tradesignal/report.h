@@ -60,7 +60,9 @@ struct CReportState {
   CEquitySeries m_series;
 };
 
-// The process-wide state of the program's reports. User-interface thread only.
+// The process-wide state of the program's reports. User-interface thread only: the search
+// workers report into their own CReportState, and the search publishes the last candidate's
+// summary here after they finished.
 CReportState& ProgramReportState();
 
 // The summary and the summary text of the program's last report (ProgramReportState()).

@@ -164,7 +164,11 @@ float UpdateLevels(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const
 }  // namespace
 
 CSignalCoreConfig MakeSignalCoreConfig(int32_t risk, float moneyRisk, float deviation) {
-  const CPrimitiveTable& p = Prims();
+  return MakeSignalCoreConfig(Prims(), risk, moneyRisk, deviation);
+}
+
+CSignalCoreConfig MakeSignalCoreConfig(const CPrimitiveTable& p, int32_t risk, float moneyRisk,
+                                       float deviation) {
   CSignalCoreConfig cfg;
   cfg.risk = risk;
   cfg.s = std::max(risk - 1, 0);

@@ -55,6 +55,9 @@ struct CSignalCoreConfig {
   bool autoCalibration = false;
 };
 // Works out N, U, L, K and S for T; `m` and `d` are taken as they are.
+CSignalCoreConfig MakeSignalCoreConfig(const CPrimitiveTable& p, int32_t risk, float moneyRisk,
+                                       float deviation);
+// The same through Prims().
 CSignalCoreConfig MakeSignalCoreConfig(int32_t risk, float moneyRisk, float deviation);
 
 // The levels of the auto-calibration vote.

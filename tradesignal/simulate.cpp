@@ -1,6 +1,6 @@
 // The simulation pass of the trade signal: the signal core of every bar, then the entry,
-// re-entry and exit rules in their fixed order, the newest bar's alerts and orders, and the
-// running state saved for the next ordinary pass.
+// re-entry and exit rules in their fixed order (one function each, lettered as the rules are),
+// the newest bar's alerts and orders, and the running state saved for the next ordinary pass.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -13,54 +13,903 @@
 
 namespace {
 
-inline bool InLong(int32_t p) {
-  return p == 2 || p == 4 || p == 6 || p == 8;
-}
-inline bool InShort(int32_t p) {
-  return p == -2 || p == -4 || p == -6 || p == -8;
-}
-// The positions the end of the day closes: in position, or the half left by a half-size exit.
+// The positions the end of the day closes: in a trade, or the half left by a half-size exit.
 inline bool EndOfDayCloses(int32_t p) {
-  return InLong(p) || InShort(p) || p == 7 || p == -7;
-}
-inline int32_t Sign(int32_t p) {
-  return p > 0 ? 1 : p < 0 ? -1 : 0;
+  return IsInTrade(p) || PositionKind(p) == kPosHalfLeft;
 }
 
-// The trading day of a bar is taken at UTC-5, whatever the machine's zone: its time is moved
-// by the machine's current offset west of Greenwich less five hours, then read in local time.
-class CTradingDay {
- public:
-  CTradingDay() {
-    const LocalFields now = LocalTimeFields(static_cast<int64_t>(std::time(nullptr)));
-    m_shift = -now.gmtOffset - 18000;
-  }
-  int32_t Key(int32_t t) const {
-    const LocalFields f = LocalTimeFields(static_cast<int64_t>(t) + m_shift);
-    return f.year * 512 + f.yearDay;
-  }
+// The trading day of a bar: the calendar day of its time read at UTC-5, a fixed offset, so the
+// day depends on the bar alone (not on the machine's zone, nor on the date the program runs).
+inline int32_t TradingDay(int32_t t) {
+  const int64_t shifted = static_cast<int64_t>(t) - 18000;
+  return static_cast<int32_t>(shifted >= 0 ? shifted / 86400 : (shifted - 86399) / 86400);
+}
 
- private:
-  long m_shift = 0;
-};
-
-int LocalMinuteNow() {
-  const LocalFields f = LocalTimeFields(static_cast<int64_t>(std::time(nullptr)));
+int LocalMinuteOf(int64_t t) {
+  const LocalFields f = LocalTimeFields(t);
   return f.hour * 60 + f.minute;
 }
 
-// What happened on a bar, for its alerts and orders.
-enum EntryKind { kNoEntry, kSignalEntry, kStopReentry, kDayReentry, kPatternReentry };
+// The result of the newest bar for the chart's equity figures, in money: the trade held into the
+// bar (`held`, the position at its start) moves from the previous close to its exit price, or
+// to the close when it is still held (a half-size exit takes half the quantity out at its
+// price, the rest to the close); a trade entered on the bar moves from its entry price to its
+// exit on the bar or to the close, so an entry at the close adds nothing. An entry costs on the
+// bar where it can be acted on: its own bar when real time, else the bar after.
+float NewestBarProfit(const CTradeSignalBar& r, const CTradeSignalBar& rp, int32_t held,
+                      float prevClose, float close, int32_t contractSize, float pointValues,
+                      float costPerTrade) {
+  const auto money = [&](int32_t side, float change, int32_t quantity) {
+    return static_cast<float>(side) * change * static_cast<float>(quantity) * pointValues;
+  };
+  float profit = 0;
+  if (EndOfDayCloses(held)) {
+    const int32_t side = PositionSide(held);
+    const int32_t quantity =
+        PositionKind(held) == kPosHalfLeft ? contractSize - contractSize / 2 : contractSize;
+    if (!r.m_exited) {
+      profit += money(side, close - prevClose, quantity);
+    } else if (r.HasExitCode(kExitHalfSize) && PositionKind(r.m_position) == kPosHalfLeft) {
+      const int32_t half = quantity / 2;
+      profit += money(side, r.m_exitPrice - prevClose, half);
+      profit += money(side, close - prevClose, quantity - half);
+    } else {
+      profit += money(side, r.m_exitPrice - prevClose, quantity);
+    }
+  }
+  if (r.m_entered) {
+    const float exit = r.m_exit2 ? r.m_exitPrice2 : close;
+    profit += money(PositionSide(r.m_entryPosition), exit - r.m_entryPrice, contractSize);
+  }
+  const float cost =
+      pointValues == 1.0f ? costPerTrade : costPerTrade * static_cast<float>(contractSize);
+  if (r.m_entered && r.m_entryRealTime) profit -= cost;
+  if (rp.m_entered && !rp.m_entryRealTime) profit -= cost;
+  return profit;
+}
 
 const CTradeSignalBar kEmptyBar{};
 
 }  // namespace
 
-int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
+// What happened on a bar, for its alerts and orders.
+enum class SimEntryKind { kNone, kSignal, kStopReentry, kDayReentry, kPatternReentry };
+
+namespace {
+
+// What the rules read of the pass: the settings, fixed while it runs.
+struct CSimSettings {
+  const CPrimitiveTable* prims = nullptr;
+  uint32_t tsMode = 0;
+  bool ebc = false;          // ENTERBARCLOSE: every entry at the close of its bar
+  bool ate = false;          // trailing exits by the stop tests, at the close
+  bool exitAtClose = false;  // trailing exits at the close
+  bool dayTrading = false;   // the day-trading bit on an intraday set
+  bool ordinary = false;
+  bool calibrating = false;
+  int32_t nthBar = 3;
+  float trailing = 50;
+  float paramProfitLevel = 5;
+  int32_t exitMa1 = 5;
+  int32_t exitMa2 = 9;
+  float s = 0;  // S of the core
+  int sessionOpen = 0;
+  int sessionClose = 0;
+  int64_t now = 0;  // the machine's clock when the pass started
+  int count = 0;    // bars of the set the pass sees
+  int last = 0;     // the pass's last bar
+
+  bool Has(uint32_t bit) const { return (tsMode & bit) != 0; }
+};
+
+// One bar of the pass as the rules see it: the settings, the running state, the bars from the
+// pass's first (warm-up) bar, this bar and its record, and what the rules have done on it so far.
+struct CSimBarContext {
+  CSimBarContext(const CSimSettings& settings, CTradeSignalState& state, const CBar* passBars,
+                 CTradeSignalBar* passRecs, int index, int passIndex)
+      : set(settings),
+        st(state),
+        bars(passBars),
+        recs(passRecs),
+        a(index),
+        j(passIndex),
+        r(passRecs[passIndex]),
+        rp(passIndex > 0 ? passRecs[passIndex - 1] : kEmptyBar),
+        bar(passBars[passIndex]),
+        o(bar.open),
+        h(bar.high),
+        l(bar.low),
+        c(bar.close) {}
+
+  const CSimSettings& set;
+  CTradeSignalState& st;
+  const CBar* bars;       // from the pass's first bar: bars[j] is this bar
+  CTradeSignalBar* recs;  // records, indexed like bars
+  int a;                  // index in the set
+  int j;                  // index from the pass's first bar
+  CTradeSignalBar& r;
+  const CTradeSignalBar& rp;  // the previous record, or an empty one on the first bar
+  const CBar& bar;
+  float o, h, l, c;
+  CSignalStep step;       // what the core's step found
+  bool reselect = false;  // the calibration pass re-selects the parameters after this bar
+  int32_t startPosition = 0;
+  float startEntry = 0;
+  int32_t startBarsInTrade = 0;
+  SimEntryKind entryKind = SimEntryKind::kNone;
+  uint8_t exitCode = kExitNone;  // the last exit rule that fired
+  int32_t exitSide = 0;          // the side that exit closed
+  bool trailing = false;         // the trailing stop is watched on this bar (rule G)
+  float pl = 0;                  // its profit level (rule G)
+};
+
+// --- what the rules do to a bar ---
+
+// What every exit marks, whichever price field carries it.
+void MarkExit(CSimBarContext& x, float price, uint8_t code) {
+  x.exitSide = PositionSide(x.st.position);
+  x.r.AddExitCode(code);
+  x.r.m_draw[2] = 1;
+  x.r.m_value[2] = price;
+  x.st.barsSinceExit = 0;
+  x.exitCode = code;
+}
+
+void ExitAt(CSimBarContext& x, float price, uint8_t code, bool realTime) {
+  MarkExit(x, price, code);
+  x.r.m_exited = true;
+  x.r.m_exitPrice = price;
+  x.r.m_exitRealTime = realTime;
+}
+
+// An exit of the trade held: a trade entered on this bar and closed on it keeps its exit in the
+// second price, so the exit of the trade the entry reversed stays as it was.
+void CloseAt(CSimBarContext& x, float price, uint8_t code, bool realTime) {
+  CTradeSignalBar& r = x.r;
+  if (!r.m_entered) {
+    ExitAt(x, price, code, realTime);
+    return;
+  }
+  if (!r.m_exit2) {
+    int codes = 0;
+    while (codes < kMaxExitCodes && r.m_exitCodeList[codes] != kExitNone) ++codes;
+    r.m_exit2CodeFrom = static_cast<uint8_t>(codes);
+  }
+  MarkExit(x, price, code);
+  r.m_exit2 = true;
+  r.m_exitPrice2 = price;
+}
+
+// A reversal closes the old position at the new entry's price; the entry marker shows it.
+void ReverseAt(CSimBarContext& x, float price) {
+  const int32_t side = PositionSide(x.st.position);
+  x.exitSide = side != 0 ? side : x.exitSide;
+  x.r.m_exited = true;
+  x.r.m_exitPrice = price;
+  x.r.m_exitRealTime = !x.set.ebc;
+  x.r.ClearExitCodes();
+  x.r.m_draw[2] = 0;
+  x.r.m_value[2] = 0;
+  x.st.barsSinceExit = 0;
+  x.exitCode = kExitNone;
+}
+
+void Enter(CSimBarContext& x, int32_t side, float price, PositionCode kind, bool realTime,
+           SimEntryKind entryKind) {
+  const int32_t position = SidedPosition(side, kind);
+  CTradeSignalBar& r = x.r;
+  r.m_entered = true;
+  r.m_entryPrice = price;
+  r.m_entryRealTime = realTime;
+  r.m_entryPosition = static_cast<int8_t>(position);
+  const int plot = side > 0 ? 0 : 1;
+  r.m_draw[plot] = 1;
+  r.m_value[plot] = price;
+  x.st.entryPrice = price;
+  x.st.position = position;
+  x.st.barsInTrade = 0;
+  ++x.st.entries;
+  x.entryKind = entryKind;
+}
+
+// O's level, worked out when a trade or the saved state needs it: 35 times the range of the last
+// 51 bars (from the pass's first bar on) over the slow average.
+inline void ResolveAdaptiveLevel(CTradeSignalState& st, const CBar* bars) {
+  if (st.adaptiveBar < 0) return;
+  const int at = st.adaptiveBar;
+  float hh = bars[at].high;
+  float ll = bars[at].low;
+  for (int k = std::max(at - 50, 0); k < at; ++k) {
+    hh = std::max(hh, bars[k].high);
+    ll = std::min(ll, bars[k].low);
+  }
+  st.profitLevel = 35.0f * (hh - ll) / st.adaptiveSlowAvg;
+  st.adaptiveBar = -1;
+}
+
+// Whether the lower stop did not rise (long) or the upper stop did not fall (short) over the
+// last three bars, ending at record j.
+inline bool StopsHeld(const CTradeSignalBar* recs, int j, bool isLong) {
+  if (isLong) {
+    return recs[j].m_lowerStop <= recs[j - 1].m_lowerStop &&
+           recs[j - 1].m_lowerStop <= recs[j - 2].m_lowerStop &&
+           recs[j - 2].m_lowerStop <= recs[j - 3].m_lowerStop;
+  }
+  return recs[j].m_upperStop >= recs[j - 1].m_upperStop &&
+         recs[j - 1].m_upperStop >= recs[j - 2].m_upperStop &&
+         recs[j - 2].m_upperStop >= recs[j - 3].m_upperStop;
+}
+
+// What a bar's record says of the bar's entries and exits, emptied before the rules run.
+void ClearBarEvents(CTradeSignalBar& r) {
+  r.m_entered = false;
+  r.m_exited = false;
+  r.m_exit2 = false;
+  r.m_entryPosition = 0;
+  r.m_entryRealTime = false;
+  r.m_exitRealTime = false;
+  r.m_realTimeSignal = false;
+  r.m_textFlags = 0;
+  r.ClearExitCodes();
+}
+
+// --- the rules, in the order they run ---
+
+// A. ES: the previous bar's trailing stop touched, from the second bar in the trade on.
+void VeltrixStop(CSimBarContext& x) {
+  if (!x.set.Has(kTsVeltrixStop) || x.st.barsInTrade <= 1) return;
+  const int32_t p = x.st.position;
+  if (IsInTrade(p) && p > 0 && x.l <= x.rp.m_longTrail) {
+    ExitAt(x, std::min(x.o, x.rp.m_longTrail), kExitVeltrixStop, true);
+    x.st.position = SidedPosition(1, kPosStopped);
+  } else if (IsInTrade(p) && p < 0 && x.h >= x.rp.m_shortTrail) {
+    ExitAt(x, std::max(x.o, x.rp.m_shortTrail), kExitVeltrixStop, true);
+    x.st.position = SidedPosition(-1, kPosStopped);
+  }
+}
+
+// B. EC: the trailing stop pushed out by the previous bar's range, touched.
+void ExtremeRisk(CSimBarContext& x) {
+  if (!x.set.Has(kTsExtremeRisk) || x.st.barsInTrade < 2) return;
+  const CBar& pb = x.bars[x.j - 1];
+  const float prevRange = pb.high - pb.low;
+  const int32_t p = x.st.position;
+  if (!IsInTrade(p)) return;
+  if (p > 0) {
+    const float level = x.rp.m_longTrail - prevRange;
+    if (x.l <= level) {
+      ExitAt(x, std::min(x.o, level), kExitExtreme, true);
+      x.st.position = SidedPosition(1, kPosRiskExit);
+    }
+  } else {
+    const float level = x.rp.m_shortTrail + prevRange;
+    if (x.h >= level) {
+      ExitAt(x, std::max(x.o, level), kExitExtreme, true);
+      x.st.position = SidedPosition(-1, kPosRiskExit);
+    }
+  }
+}
+
+// C. Signal entries: a reversal of the core's state; an open opposite trade is closed at the
+// entry price unless a better stop or the extreme-risk exit already closed it.
+void SignalEntry(CSimBarContext& x) {
+  CTradeSignalBar& r = x.r;
+  const bool buyEntry = x.rp.m_short && r.m_long;
+  const bool sellEntry = x.rp.m_long && r.m_short;
+  if (!buyEntry && !sellEntry) return;
+  const int32_t side = buyEntry ? 1 : -1;
+  const float price = buyEntry ? r.m_signal.m_buyPrice : r.m_signal.m_sellPrice;
+  const int32_t pos = x.st.position;
+  const bool opposite =
+      PositionSide(pos) == -side && (IsInTrade(pos) || PositionKind(pos) == kPosHalfLeft);
+  const bool stoppedNoBetter = r.m_exited && r.HasExitCode(kExitVeltrixStop) && !x.set.ebc &&
+                               (buyEntry ? r.m_exitPrice <= price : r.m_exitPrice >= price);
+  if (opposite) {
+    ReverseAt(x, price);
+  } else if (r.m_exited && r.HasExitCode(kExitExtreme)) {
+    // the extreme-risk exit stands
+  } else if (stoppedNoBetter) {
+    ReverseAt(x, price);
+  }
+  Enter(x, side, price, kPosEntered, !x.set.ebc, SimEntryKind::kSignal);
+  x.st.reentries = 0;
+  x.st.trailed = false;
+}
+
+// D. Re-entry after a stop, at the close, while the signal still holds and the stopped trade
+// is recent.
+void StopReentry(CSimBarContext& x) {
+  CTradeSignalState& st = x.st;
+  const CTradeSignalBar& r = x.r;
+  if (st.position != kPosStopped && st.position != -kPosStopped) return;
+  const bool recent = st.barsSinceExit >= 2 && st.barsInTrade + st.barsSinceExit <= 30;
+  if (st.position == SidedPosition(1, kPosStopped) && r.m_long && x.rp.m_long && recent &&
+      x.c > r.m_lowerStop && x.step.buy) {
+    Enter(x, 1, x.c, kPosStopReentry, !x.set.ebc, SimEntryKind::kStopReentry);
+    st.reentries = 0;
+  } else if (st.position == SidedPosition(-1, kPosStopped) && r.m_short && x.rp.m_short && recent &&
+             x.c < r.m_upperStop && x.step.sell) {
+    Enter(x, -1, x.c, kPosStopReentry, !x.set.ebc, SimEntryKind::kStopReentry);
+    st.reentries = 0;
+  }
+}
+
+// E. Day-trading re-entry on the first bar of a trading day, at its close.
+void DayReentry(CSimBarContext& x) {
+  if (!x.set.dayTrading || x.j < 1) return;
+  const CBar& pb = x.bars[x.j - 1];
+  if (TradingDay(x.bar.time) == TradingDay(pb.time)) return;
+  CTradeSignalState& st = x.st;
+  // Flat by the end of a day, a calibration day, a trailing exit, or any other flat exit.
+  const auto mayReenter = [&](int32_t side) {
+    const int32_t p = st.position;
+    return p == kPosFlat || p == SidedPosition(side, kPosDayEnded) ||
+           p == SidedPosition(side, kPosCalibrationDay) || p == SidedPosition(side, kPosTrailed);
+  };
+  if (x.r.m_long && mayReenter(1)) {
+    Enter(x, 1, x.c, kPosDayReentry, false, SimEntryKind::kDayReentry);
+    if (st.trailed) st.reentries = (x.l <= pb.high || x.c <= x.o) ? st.reentries + 1 : 0;
+  } else if (x.r.m_short && mayReenter(-1)) {
+    Enter(x, -1, x.c, kPosDayReentry, false, SimEntryKind::kDayReentry);
+    if (st.trailed) st.reentries = (x.h >= pb.low || x.c >= x.o) ? st.reentries + 1 : 0;
+  }
+}
+
+// F. Pattern re-entry after a trailing exit (with RE-ENTER) or a risk-control exit.
+void PatternReentry(CSimBarContext& x) {
+  const PositionCode kind = PositionKind(x.st.position);
+  if (x.j <= 2 || (kind != kPosTrailed && kind != kPosRiskExit)) return;
+  const bool reEnter = x.set.Has(kTsReEnter);
+  const CBar& b1 = x.bars[x.j - 1];
+  const CBar& b2 = x.bars[x.j - 2];
+  const CBar& b3 = x.bars[x.j - 3];
+  CTradeSignalState& st = x.st;
+  const CTradeSignalBar& r = x.r;
+  const float o = x.o, h = x.h, l = x.l, c = x.c;
+  const auto afterExit = [&](int32_t side) {
+    return (st.position == SidedPosition(side, kPosTrailed) && reEnter) ||
+           st.position == SidedPosition(side, kPosRiskExit);
+  };
+  if (afterExit(1) && st.reentries <= 2 && r.m_long &&
+      ((h > b1.high && h > b2.high) || (2 * (h - o) < o - l && 2 * (h - c) < c - l)) && c > o &&
+      (b1.close < b1.open || b2.close < b2.open || b3.close < b3.open) && c > r.m_longTrail) {
+    Enter(x, 1, c, kPosPatternReentry, false, SimEntryKind::kPatternReentry);
+    if (st.trailed) ++st.reentries;
+  } else if (afterExit(-1) && st.reentries <= 2 && r.m_short &&
+             ((l < b1.low && l < b2.low) || (2 * (o - l) < h - o && 2 * (c - l) < h - c)) &&
+             c < o && (b1.close > b1.open || b2.close > b2.open || b3.close > b3.open) &&
+             c < r.m_shortTrail) {
+    Enter(x, -1, c, kPosPatternReentry, false, SimEntryKind::kPatternReentry);
+    if (st.trailed) ++st.reentries;
+  }
+}
+
+// G. The profit level of the trailing stop (as the bar before left it), lowered by re-entries.
+void TrailingProfitLevel(CSimBarContext& x) {
+  x.trailing = x.set.Has(kTsTrailing) && IsInTrade(x.st.position);
+  if (!x.trailing) {
+    x.pl = 0;
+    return;
+  }
+  ResolveAdaptiveLevel(x.st, x.bars);
+  float level = x.st.profitLevel;
+  if (x.set.trailing != 100.0f && x.st.reentries > 0 && !x.set.Has(kTsAdaptiveProfit)) {
+    level = x.st.profitLevel / (static_cast<float>(x.st.reentries) * 1.618f);
+  }
+  x.pl = level;
+}
+
+// H. Real-time signal accounting.
+void RealTimeSignal(CSimBarContext& x) {
+  CTradeSignalState& st = x.st;
+  CTradeSignalBar& r = x.r;
+  const CTradeSignalBar& rp = x.rp;
+  if (x.set.ebc) {
+    st.realTimeSignals = st.entries;
+    r.m_realTimeSignal = r.m_entered;
+    return;
+  }
+  if (x.j <= 0) return;
+  // The oscillator at the bar's high and at its low, worked out only when a stop was touched
+  // (the only bars where they matter).
+  const CPrimitiveTable& p = *x.set.prims;
+  const float h = x.h;
+  const float l = x.l;
+  const auto overboughtAtHigh = [&] {
+    const float kHigh = p.KOVERAT(x.step.lowest, x.step.highest, h, l, h, 50, 25);
+    return p.KOVEMAS101(kHigh, x.set.s, 17, 25, 0, h, l) == 1;
+  };
+  const auto oversoldAtLow = [&] {
+    const float kLow = p.KOVERAT(x.step.lowest, x.step.highest, h, l, l, 50, 25);
+    return p.KOVEMAS102(kLow, x.set.s, 17, 25, 0, l, h) == 1;
+  };
+  const bool prevFlat = !rp.m_long && !rp.m_short;
+  if (r.m_entered && st.entries == 1) {
+    st.realTimeSignals = 1;
+    r.m_realTimeSignal = true;
+  } else if ((rp.m_long && l <= rp.m_longTrail && oversoldAtLow()) ||
+             (rp.m_short && h >= rp.m_shortTrail && overboughtAtHigh()) ||
+             (prevFlat &&
+              ((l <= rp.m_longTrail && r.m_long) || (h >= rp.m_shortTrail && r.m_short)))) {
+    ++st.realTimeSignals;
+    r.m_realTimeSignal = true;
+  }
+}
+
+// I. Bars in trade; an entry becomes a held trade unless its bar is the pass's last.
+void CountBarsInTrade(CSimBarContext& x) {
+  CTradeSignalState& st = x.st;
+  if (st.position != kPosFlat) {
+    ++st.barsInTrade;
+    if ((st.position == kPosEntered || st.position == -kPosEntered) && x.a != x.set.last) {
+      st.position = SidedPosition(PositionSide(st.position), kPosSignalTrade);
+      if (x.r.m_entered) x.r.m_entryPosition = static_cast<int8_t>(st.position);
+    }
+  }
+  x.r.m_tradeCount = st.entries;
+}
+
+// J. The trade's worst and best excursions, from its second bar on.
+void Excursions(CSimBarContext& x) {
+  CTradeSignalState& st = x.st;
+  if (st.barsInTrade < 2) {
+    st.favorable = 0;
+    st.adverse = 0;
+  } else if (!IsInTrade(st.position)) {
+    // a half position keeps the excursions of its trade
+  } else if (st.position > 0) {
+    st.adverse = std::min(st.adverse, x.l - st.entryPrice);
+    st.favorable = std::max(st.favorable, x.h - st.entryPrice);
+  } else {
+    st.adverse = std::min(st.adverse, st.entryPrice - x.h);
+    st.favorable = std::max(st.favorable, st.entryPrice - x.l);
+  }
+  x.r.m_maxFavorable = st.favorable;
+  x.r.m_maxAdverse = st.adverse;
+}
+
+// K. NB: a signal trade's Nth bar, at its close.
+void NthBarExit(CSimBarContext& x) {
+  if (!x.set.Has(kTsNthBar) || x.st.barsInTrade != x.set.nthBar ||
+      PositionKind(x.st.position) != kPosSignalTrade) {
+    return;
+  }
+  CloseAt(x, x.c, kExitNthBar, false);
+  x.st.position = kPosFlat;
+}
+
+// L. GB: a quiet signal trade that goes against its entry while the stop stands still.
+void GreenBarExit(CSimBarContext& x) {
+  const int j = x.j;
+  if (!x.set.Has(kTsGreenBar) || x.st.barsInTrade < 2 || j < 3 ||
+      PositionKind(x.st.position) != kPosSignalTrade) {
+    return;
+  }
+  int quiet = 0;
+  for (int k = j - 2; k <= j; ++k) quiet += x.recs[k].m_signal.m_noSignal ? 1 : 0;
+  if (quiet < 2) return;
+  const float close2 = x.bars[j - 2].close;
+  const float c = x.c;
+  const float entry = x.st.entryPrice;
+  if (x.st.position > 0 ? (c < entry || c < close2) && StopsHeld(x.recs, j, true)
+                        : (c > entry || c > close2) && StopsHeld(x.recs, j, false)) {
+    CloseAt(x, c, kExitGreenBar, false);
+    x.st.position = kPosFlat;
+  }
+}
+
+// M. BE: back to the entry price once the profit floor was reached.
+void BreakEvenExit(CSimBarContext& x) {
+  CTradeSignalState& st = x.st;
+  if (!x.set.Has(kTsBreakEven) || st.entryPrice <= 0 || st.barsInTrade < 3) return;
+  if (!IsInTrade(st.position)) return;
+  const float floorShare = x.set.paramProfitLevel / 100.0f;
+  const float entry = st.entryPrice;
+  if (!(st.favorable / entry >= floorShare)) return;
+  const bool reachedBefore = x.rp.m_maxFavorable / entry >= floorShare;
+  const float o = x.o;
+  const float c = x.c;
+  float level = entry;
+  if (st.position > 0) {
+    bool confirmed = c < o || c < entry;
+    if (reachedBefore && o <= entry) {
+      level = o;
+      confirmed = true;
+    }
+    if (x.l <= level && confirmed) {
+      CloseAt(x, level, kExitBreakEven, true);
+      st.position = kPosFlat;
+    }
+  } else {
+    bool confirmed = c > o || c > entry;
+    if (reachedBefore && o >= entry) {
+      level = o;
+      confirmed = true;
+    }
+    if (x.h >= level && confirmed) {
+      CloseAt(x, level, kExitBreakEven, true);
+      st.position = kPosFlat;
+    }
+  }
+}
+
+// N. The support and resistance band tests of the stops.
+void BandTests(CSimBarContext& x) {
+  const CPrimitiveTable& p = *x.set.prims;
+  CTradeSignalBar& r = x.r;
+  const CTradeSignalBar& rp = x.rp;
+  const float c = x.c;
+  if (x.j > 0) {
+    const CBar& pb = x.bars[x.j - 1];
+    const float vPct = r.m_volatility / c * 100.0f;
+    r.m_supportBand = static_cast<float>(
+        p.KOVESIG102(pb.low, 50, r.m_lowerStop, rp.m_lowerStop, c, 25, 26, 25, pb.close, vPct));
+    r.m_resistanceBand = static_cast<float>(
+        p.KOVESIG103(pb.high, 50, r.m_upperStop, rp.m_upperStop, c, 25, 26, 25, pb.close, vPct));
+  } else {
+    r.m_supportBand = 0;
+    r.m_resistanceBand = 0;
+  }
+  r.m_supportTest = (r.m_supportBand == 1.0f || rp.m_supportBand == 1.0f) &&
+                    p.KOVEMAS101(r.m_pctK, 1, 17, 25, 0, x.h, x.l) == 1;
+  r.m_resistanceTest = (r.m_resistanceBand == 1.0f || rp.m_resistanceBand == 1.0f) &&
+                       p.KOVEMAS102(r.m_pctK, 1, 17, 25, 0, x.l, x.h) == 1;
+}
+
+// O. APL: the adaptive profit level follows this bar (worked out when needed).
+void AdaptiveProfitLevel(CSimBarContext& x) {
+  if (x.set.Has(kTsTrailing) && x.set.Has(kTsAdaptiveProfit) && x.j > 1 && x.r.m_slowAvg > 0) {
+    x.st.adaptiveBar = x.j;
+    x.st.adaptiveSlowAvg = x.r.m_slowAvg;
+  }
+}
+
+// P. TR (IT with the half-size option): the trailing stop above the profit floor.
+void TrailingStopExit(CSimBarContext& x) {
+  CTradeSignalState& st = x.st;
+  if (!x.trailing || !IsInTrade(st.position)) return;
+  CTradeSignalBar& r = x.r;
+  const CSimSettings& set = x.set;
+  const bool isLong = st.position > 0;
+  const float pl = x.pl;
+  const float o = x.o;
+  const float c = x.c;
+  const float entry = st.entryPrice;
+  const float floorPrice = isLong ? (1 + pl / 100) * entry : (1 - pl / 100) * entry;
+  r.m_floorPrice = floorPrice;
+  r.m_textFlags |= isLong ? kTextFloor : kTextFloor | kTextFloorShort;
+  if (!(entry > 0 && st.favorable / entry >= pl / 100 && st.barsInTrade > 1)) return;
+  float trail;
+  bool confirmed;
+  if (set.trailing == 100.0f) {
+    trail = floorPrice;
+    if (isLong ? o < trail : o > trail) trail = o;
+    confirmed = true;
+  } else {
+    const float offset = set.trailing / 100 * st.favorable;
+    trail = isLong ? entry + offset : entry - offset;
+    confirmed = isLong ? (c < o || c < trail) : (c > o || c > trail);
+    if (x.rp.m_maxFavorable / entry >= pl / 100) {
+      const float prevOffset = set.trailing / 100 * x.rp.m_maxFavorable;
+      const double prevTrail =
+          std::round((isLong ? entry + prevOffset : entry - prevOffset) * 10000.0) / 10000.0;
+      const double open = std::round(o * 10000.0) / 10000.0;
+      if (isLong ? open < prevTrail : open > prevTrail) {
+        trail = o;
+        confirmed = true;
+      }
+    }
+  }
+  r.m_trailPrice = trail;
+  r.m_textFlags |= kTextTrail | (isLong ? 0 : kTextTrailShort) | (set.ate ? kTextTrailAte : 0);
+  bool fires;
+  float price;
+  if (set.ate) {
+    fires = x.j > 1 && (isLong ? r.m_resistanceTest : r.m_supportTest);
+    price = c;
+  } else {
+    fires = (isLong ? x.l <= trail : x.h >= trail) && confirmed;
+    price = set.exitAtClose ? c : trail;
+  }
+  if (fires) {
+    const bool half = set.Has(kTsHalfSize);
+    CloseAt(x, price, half ? kExitHalfSize : kExitTrailing, !(set.ate || set.exitAtClose));
+    st.position = SidedPosition(isLong ? 1 : -1, half ? kPosHalfLeft : kPosTrailed);
+    st.trailed = true;
+  }
+}
+
+// The simple average of the close over `length` bars ending at bar j (fewer during warm-up).
+inline float CloseAverage(const CBar* bars, int j, int32_t length) {
+  const int32_t n = std::max(length, 1);
+  const int from = std::max(j - n + 1, 0);
+  float sum = 0;
+  for (int k = from; k <= j; ++k) sum += bars[k].close;
+  return sum / static_cast<float>(j - from + 1);
+}
+
+// Q. MA: the two averages of the close cross against a signal trade.
+void MovingAverageExit(CSimBarContext& x) {
+  CTradeSignalBar& r = x.r;
+  const CTradeSignalBar& rp = x.rp;
+  r.m_exitMa1 = CloseAverage(x.bars, x.j, x.set.exitMa1);
+  r.m_exitMa2 = CloseAverage(x.bars, x.j, x.set.exitMa2);
+  if (!x.set.Has(kTsMovingAverage) || x.j <= 0 || x.st.barsInTrade <= 1) return;
+  const int32_t p = x.st.position;
+  if ((p == SidedPosition(1, kPosSignalTrade) && r.m_exitMa1 < r.m_exitMa2 &&
+       rp.m_exitMa1 > rp.m_exitMa2) ||
+      (p == SidedPosition(-1, kPosSignalTrade) && r.m_exitMa1 > r.m_exitMa2 &&
+       rp.m_exitMa1 < rp.m_exitMa2)) {
+    CloseAt(x, x.c, kExitMovingAverage, false);
+    x.st.position = kPosFlat;
+  }
+}
+
+// R. NI: from the Nth bar on, a signal trade that loses ground while the stop stands still;
+// flat as after a stop, so the re-entry after a stop may follow.
+void IntelligentNthBarExit(CSimBarContext& x) {
+  const int j = x.j;
+  const int32_t p = x.st.position;
+  if (!x.set.Has(kTsIntelligentNth) || x.st.barsInTrade < x.set.nthBar || j < 3 ||
+      PositionKind(p) != kPosSignalTrade) {
+    return;
+  }
+  const float close2 = x.bars[j - 2].close;
+  const bool isLong = p > 0;
+  if (isLong ? close2 > x.c && StopsHeld(x.recs, j, true)
+             : close2 < x.c && StopsHeld(x.recs, j, false)) {
+    CloseAt(x, x.c, kExitIntelligentNth, false);
+    x.st.position = SidedPosition(isLong ? 1 : -1, kPosStopped);
+  }
+}
+
+// Whether this bar ends a trading day: the next bar lies on another day or outside the
+// session, or, on the newest bar of an ordinary pass, the clock is just before the close.
+bool EndsTradingDay(const CSimBarContext& x) {
+  const CSimSettings& set = x.set;
+  if (x.a + 1 < set.count) {
+    const CBar& next = x.bars[x.j + 1];
+    if (TradingDay(next.time) != TradingDay(x.bar.time)) return true;
+    const LocalFields f = LocalTimeFields(next.time);
+    const int minute = f.hour * 60 + f.minute;
+    return set.sessionClose >= set.sessionOpen
+               ? (minute < set.sessionOpen || minute > set.sessionClose)
+               : (minute > set.sessionClose && minute < set.sessionOpen);
+  }
+  if (set.ordinary && set.dayTrading && x.a == set.count - 1) {
+    const int minute = LocalMinuteOf(set.now);
+    return minute == set.sessionClose - 1 || minute == set.sessionClose - 2;
+  }
+  return false;
+}
+
+// S's cancel: an entry made at the last close of a day never happens; the position held before
+// the bar is taken up again.
+void CancelEntry(CSimBarContext& x) {
+  CTradeSignalBar& r = x.r;
+  CTradeSignalState& st = x.st;
+  r.m_entered = false;
+  r.m_entryRealTime = false;
+  r.m_entryPosition = 0;
+  r.m_draw[0] = r.m_draw[1] = 0;
+  r.m_value[0] = r.m_value[1] = 0;
+  --st.entries;
+  r.m_tradeCount = st.entries;
+  if (x.set.ebc) {
+    // At the close every entry counts as seen in time; one that never happened does not.
+    st.realTimeSignals = st.entries;
+    r.m_realTimeSignal = false;
+  }
+  if (r.m_exit2) {
+    // So is the exit a rule made of that trade on this bar.
+    r.m_exit2 = false;
+    r.m_exitPrice2 = 0;
+    r.m_exitCodeList[r.m_exit2CodeFrom] = kExitNone;
+    x.exitCode = kExitNone;
+    for (int k = 0; k < kMaxExitCodes && r.m_exitCodeList[k] != kExitNone; ++k) {
+      x.exitCode = r.m_exitCodeList[k];
+    }
+    r.m_draw[2] = x.exitCode != kExitNone ? 1 : 0;
+    r.m_value[2] = x.exitCode != kExitNone ? r.m_exitPrice : 0;
+  }
+  st.position = x.startPosition;
+  st.entryPrice = x.startEntry;
+  st.barsInTrade = x.startBarsInTrade + (x.startPosition != kPosFlat ? 1 : 0);
+  x.entryKind = SimEntryKind::kNone;
+}
+
+// S. ED: the end of a trading day closes what is held, at the close (RC for the calibration
+// pass's day boundary, which also cancels an entry of the bar).
+void EndOfDayExit(CSimBarContext& x) {
+  if (!x.set.dayTrading && !x.reselect) return;
+  // The re-selection bar closes the day whatever the session says.
+  if (!x.reselect && !EndsTradingDay(x)) return;
+  const bool calibration = x.reselect;
+  if ((x.set.ebc || calibration) && x.r.m_entered) CancelEntry(x);
+  CTradeSignalState& st = x.st;
+  if (EndOfDayCloses(st.position)) {
+    CloseAt(x, x.c, calibration ? kExitCalibrationDay : kExitEndOfDay, false);
+  }
+  const PositionCode flat = calibration ? kPosCalibrationDay : kPosDayEnded;
+  if (st.position != kPosFlat) {
+    st.position = SidedPosition(PositionSide(st.position), flat);
+  } else if (calibration) {
+    st.position = SidedPosition(-1, kPosCalibrationDay);
+  }
+}
+
+// T. IC: the close falls back to the reference level of the trade's first bars.
+void IntraTradeRiskExit(CSimBarContext& x) {
+  if (!x.set.Has(kTsIntraTradeRisk) || x.set.nthBar <= 0) return;
+  CTradeSignalState& st = x.st;
+  const bool longSide = st.position >= 0;
+  if (st.barsInTrade == 1) {
+    st.protection = longSide ? 0.0f : 1e12f;
+  } else if (st.barsInTrade == 2) {
+    st.protection = longSide ? x.l : x.h;
+  } else if (st.barsInTrade == 5) {
+    st.protection = longSide ? std::max(st.protection, x.l) : std::min(st.protection, x.h);
+  }
+  if (st.barsInTrade < 2 || !IsInTrade(st.position)) return;
+  const bool isLong = st.position > 0;
+  if (isLong ? x.c <= st.protection : x.c >= st.protection) {
+    CloseAt(x, x.c, kExitIntraTrade, false);
+    st.position = SidedPosition(isLong ? 1 : -1, kPosRiskExit);
+  }
+}
+
+// U. End of the bar: bars since the exit count while flat, and the record takes P.
+void EndOfBar(CSimBarContext& x) {
+  const int32_t p = x.st.position;
+  if (p == kPosFlat || p == kPosStopped || p == -kPosStopped) ++x.st.barsSinceExit;
+  x.r.m_position = x.st.position;
+}
+
+}  // namespace
+
+// What the newest bar's alerts and orders read of the bar's pass.
+struct CNewestBarEvents {
+  CTradeSignalBar& r;
+  const CTradeSignalBar& rp;
+  bool hasPrevious;  // the bar is not the pass's first
+  int32_t time;
+  float close;
+  SimEntryKind entryKind;
+  uint8_t exitCode;      // the last exit rule that fired
+  int32_t exitSide;      // the side that exit closed
+  bool trailingAtClose;  // trailing exits are taken at the close
+};
+
+// Kept out of the pass's loop (see Simulate): it runs on one bar of a pass at most.
+__attribute__((noinline)) void CTradeSignalIndicator::RaiseNewestBarAlerts(
+    const CNewestBarEvents& x) {
+  CTradeSignalBar& r = x.r;
+  const CTradeSignalBar& rp = x.rp;
+  const auto alert = [&](bool* raised, const char* text, float price, int32_t sound) {
+    if (*raised) return;
+    RaiseAlert(x.time, price, text);
+    SetPendingAlertSound(sound);
+    *raised = true;
+  };
+  // Entries and exits made at the previous bar's close, now that it closed.
+  if (x.hasPrevious && rp.m_entered && !rp.m_entryRealTime) {
+    if (rp.m_position > 0 || (rp.m_position == kPosFlat && rp.m_draw[0])) {
+      alert(&r.m_buyAlerted, tsalert::kEbcBuy, rp.m_entryPrice, kAlertSoundSecondUp);
+    } else {
+      alert(&r.m_sellAlerted, tsalert::kEbcSell, rp.m_entryPrice, kAlertSoundSecondDown);
+    }
+  }
+  if (x.hasPrevious && (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
+      rp.m_exitCodeList[0] != kExitNone) {
+    alert(&r.m_exitAlerted, tsalert::kEbcExit, rp.m_exit2 ? rp.m_exitPrice2 : rp.m_exitPrice,
+          kAlertSoundSecondDown);
+  }
+  if (r.m_entered) {
+    const bool isBuy = r.m_draw[0] != 0;
+    const char* text = nullptr;
+    switch (x.entryKind) {
+      case SimEntryKind::kDayReentry:
+        text = isBuy ? tsalert::kReenterBuyDay : tsalert::kReenterSellDay;
+        break;
+      case SimEntryKind::kStopReentry:
+      case SimEntryKind::kPatternReentry:
+        text = isBuy ? tsalert::kReenterBuy : tsalert::kReenterSell;
+        break;
+      default:
+        text = isBuy ? tsalert::kBuy : tsalert::kSell;
+        break;
+    }
+    if (isBuy) {
+      alert(&r.m_buyAlerted, text, r.m_entryPrice, kAlertSoundUp);
+    } else {
+      alert(&r.m_sellAlerted, text, r.m_entryPrice, kAlertSoundDown);
+    }
+  }
+  if (x.exitCode != kExitNone) {
+    const char* text = tsalert::kExit;
+    switch (x.exitCode) {
+      case kExitExtreme:
+        text = tsalert::kExtremeExit;
+        break;
+      case kExitTrailing:
+        text = tsalert::kTrailingExit;
+        break;
+      case kExitHalfSize:
+        text = tsalert::kHalfSizeExit;
+        break;
+      case kExitEndOfDay:
+      case kExitCalibrationDay:
+        text = tsalert::kDayTradingExit;
+        break;
+      case kExitIntraTrade:
+        text = x.exitSide > 0 ? tsalert::kBuyProtectionExit : tsalert::kSellProtectionExit;
+        break;
+      default:
+        break;
+    }
+    alert(&r.m_exitAlerted, text, r.m_exit2 ? r.m_exitPrice2 : r.m_exitPrice, kAlertSoundDown);
+  }
+}
+
+// Kept out of the pass's loop, like the alerts.
+__attribute__((noinline)) void CTradeSignalIndicator::PlaceNewestBarOrders(
+    const CNewestBarEvents& x) {
+  CTradeSignalBar& r = x.r;
+  const CTradeSignalBar& rp = x.rp;
+  const bool atClose = x.trailingAtClose;
+  const float lastPrice = x.close;
+  if (r.m_entered) r.m_orderFlags |= kOrderEntrySeen;
+  if (x.exitCode != kExitNone) r.m_orderFlags |= kOrderExitSeen;
+  if (x.hasPrevious && !(r.m_orderFlags & kOrderBarCloseDone)) {
+    // What the previous bar did at its close is ordered on the first pass over this bar.
+    r.m_orderFlags |= kOrderBarCloseDone;
+    const bool entryAtClose =
+        rp.m_entered && !rp.m_entryRealTime && (rp.m_orderFlags & kOrderEntrySeen);
+    const bool prevBuy = entryAtClose && rp.m_draw[0] != 0;
+    const bool prevSell = entryAtClose && rp.m_draw[1] != 0;
+    const bool trailingAtClose =
+        (rp.HasExitCode(kExitTrailing) || rp.HasExitCode(kExitHalfSize)) && atClose;
+    const bool exitAtBarClose = (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
+                                (rp.m_orderFlags & kOrderExitSeen) &&
+                                (trailingAtClose || rp.HasExitCode(kExitIntraTrade));
+    if (prevBuy) {
+      m_orders->OrderBuy(lastPrice, m_orders->OrderQuantity(), false);
+    } else if (exitAtBarClose) {
+      const int32_t quantity =
+          rp.HasExitCode(kExitHalfSize) ? m_orders->OrderQuantity() / 2 : m_orders->HeldQuantity();
+      if (rp.m_position > 0) {
+        m_orders->OrderSell(lastPrice, quantity, true);
+      } else {
+        m_orders->OrderBuy(lastPrice, quantity, true);
+      }
+    } else if (prevSell) {
+      m_orders->OrderSell(lastPrice, m_orders->OrderQuantity(), false);
+    }
+  }
+  const bool waitsForClose =
+      ((x.exitCode == kExitTrailing || x.exitCode == kExitHalfSize) && atClose) ||
+      x.exitCode == kExitIntraTrade;
+  if (x.exitCode != kExitNone && !waitsForClose && !(r.m_orderFlags & kOrderExitDone)) {
+    r.m_orderFlags |= kOrderExitDone;
+    const int32_t quantity =
+        x.exitCode == kExitHalfSize ? m_orders->OrderQuantity() / 2 : m_orders->HeldQuantity();
+    if (x.exitSide > 0) {
+      m_orders->OrderSell(lastPrice, quantity, true);
+    } else {
+      m_orders->OrderBuy(lastPrice, quantity, true);
+    }
+  }
+}
+
+// The rules are one function each for the reader and one loop body for the compiler: the pass
+// inlines everything it calls in this file (flatten), as the per-bar cost depends on it.
+__attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first, int last,
+                                                             int count) {
   count = std::min(count, PassEnd());
   last = std::min(last, count - 1);
-  if (count <= 0 || first < 0 || first > last || !PrimitivesBound()) return kPassDone;
-  const CPrimitiveTable& p = Prims();
+  const CPrimitiveTable* table = Primitives();
+  if (count <= 0 || first < 0 || first > last || !table) return kPassDone;
+  const CPrimitiveTable& p = *table;
   const bool ordinary = mode == kSimOrdinary;
   const bool liveMode = ordinary || mode == kSimContinuation;
   const bool alertsWere = m_alertEnabled;
@@ -82,7 +931,7 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
     base = first;
   }
 
-  CSignalCoreConfig cfg = CoreConfig();
+  const CSignalCoreConfig cfg = CoreConfig(p);
   const CBar* allBars = m_barSet->GetBars().data();
   const CBar* bars = allBars + base;
   CTradeSignalBar* recs = m_bars.data() + base;
@@ -94,683 +943,106 @@ int CTradeSignalIndicator::Simulate(int mode, int first, int last, int count) {
   }
   const BarInterval interval = m_barSet->GetInterval();
   const bool intraday = interval == BarInterval::Minutes || interval == BarInterval::Ticks;
-  const bool dayTrading = Has(kTsDayTrading) && intraday;
+
+  CSimSettings set;
+  set.prims = &p;
+  set.tsMode = static_cast<uint32_t>(m_tsMode);
+  set.ebc = m_enterBarClose;
+  set.ate = Has(kTsAdaptiveTrailing);
+  set.exitAtClose = Has(kTsExitAtClose);
+  set.dayTrading = Has(kTsDayTrading) && intraday;
+  set.ordinary = ordinary;
   // The historical simulation keeps a snapshot of every bar it reaches first; its calibration
   // pass stops after a bar where the parameters are due for re-selection.
-  const bool calibrating = mode == kSimCalibration;
-  const bool snapshotting = calibrating || mode == kSimContinuation;
-  int stoppedAt = kPassDone;
-  const bool ebc = m_enterBarClose;
-  const bool ate = Has(kTsAdaptiveTrailing);
-  const bool exitAtClose = Has(kTsExitAtClose);
-  const int sessionOpen = m_barSet->m_session_open;
-  const int sessionClose = m_barSet->m_session_close;
-  CTradingDay tradingDay;
+  set.calibrating = mode == kSimCalibration;
+  set.nthBar = m_nthBar;
+  set.trailing = m_trailing;
+  set.paramProfitLevel = m_paramProfitLevel;
+  set.exitMa1 = m_exitMa1;
+  set.exitMa2 = m_exitMa2;
+  set.s = static_cast<float>(cfg.s);
+  set.sessionOpen = m_barSet->m_session_open;
+  set.sessionClose = m_barSet->m_session_close;
+  set.now = m_fixedNow >= 0 ? m_fixedNow
+            : m_clock       ? m_clock()
+                            : static_cast<int64_t>(std::time(nullptr));
+  set.count = count;
+  set.last = last;
+  const bool snapshotting = set.calibrating || mode == kSimContinuation;
   const int newest = count - 1;
-
-  // O. APL: 35 times the range of the last 51 bars (from the pass's first bar on) over the
-  // slow average, worked out when a trade or the saved state needs it.
-  auto resolveAdaptive = [&] {
-    if (st.adaptiveBar < 0) return;
-    const int at = st.adaptiveBar;
-    float hh = bars[at].high;
-    float ll = bars[at].low;
-    for (int k = std::max(at - 50, 0); k < at; ++k) {
-      hh = std::max(hh, bars[k].high);
-      ll = std::min(ll, bars[k].low);
-    }
-    st.profitLevel = 35.0f * (hh - ll) / st.adaptiveSlowAvg;
-    st.adaptiveBar = -1;
-  };
+  int stoppedAt = kPassDone;
 
   CSignalStep step;
   for (int a = begin; a <= last; ++a) {
     const int j = a - base;
     CTradeSignalBar& r = recs[j];
-    const CTradeSignalBar& rp = j > 0 ? recs[j - 1] : kEmptyBar;
     const CBar& bar = bars[j];
-    const float o = bar.open;
-    const float h = bar.high;
-    const float l = bar.low;
-    const float c = bar.close;
-
-    r.m_entered = false;
-    r.m_exited = false;
-    r.m_exit2 = false;
-    r.m_entryRealTime = false;
-    r.m_exitRealTime = false;
-    r.m_realTimeSignal = false;
-    r.m_textFlags = 0;
-    r.ClearExitCodes();
-
+    CSimBarContext x(set, st, bars, recs, a, j);
+    ClearBarEvents(r);
     step = cache ? SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache)
                  : SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal);
+    x.step = step;
     for (int k = 0; k < 4; ++k) r.m_value[k] = 0;
-    if (ebc) r.m_signal.m_buyPrice = r.m_signal.m_sellPrice = c;
+    if (set.ebc) r.m_signal.m_buyPrice = r.m_signal.m_sellPrice = x.c;
 
-    const bool reselect = calibrating && IsReselectionBar(a);
-    const int32_t startPosition = st.position;
-    const float startEntry = st.entryPrice;
-    const int32_t startBarsInTrade = st.barsInTrade;
-    EntryKind entryKind = kNoEntry;
-    uint8_t exitCode = kExitNone;  // the last exit rule that fired
-    int32_t exitSide = 0;          // the side that exit closed
+    x.reselect = set.calibrating && IsReselectionBar(a);
+    x.startPosition = st.position;
+    x.startEntry = st.entryPrice;
+    x.startBarsInTrade = st.barsInTrade;
 
-    // What every exit marks, whichever price field carries it.
-    auto markExit = [&](float price, uint8_t code) {
-      exitSide = Sign(st.position);
-      r.AddExitCode(code);
-      r.m_draw[2] = 1;
-      r.m_value[2] = price;
-      st.barsSinceExit = 0;
-      exitCode = code;
-    };
-    auto exitAt = [&](float price, uint8_t code, bool realTime) {
-      markExit(price, code);
-      r.m_exited = true;
-      r.m_exitPrice = price;
-      r.m_exitRealTime = realTime;
-    };
-    // A reversal closes the old position at the new entry's price; the entry marker shows it.
-    auto reverseAt = [&](float price) {
-      exitSide = Sign(st.position) != 0 ? Sign(st.position) : exitSide;
-      r.m_exited = true;
-      r.m_exitPrice = price;
-      r.m_exitRealTime = !ebc;
-      r.ClearExitCodes();
-      r.m_draw[2] = 0;
-      r.m_value[2] = 0;
-      st.barsSinceExit = 0;
-      exitCode = kExitNone;
-    };
-    auto enter = [&](int32_t side, float price, int32_t position, bool realTime, EntryKind kind) {
-      r.m_entered = true;
-      r.m_entryPrice = price;
-      r.m_entryRealTime = realTime;
-      const int plot = side > 0 ? 0 : 1;
-      r.m_draw[plot] = 1;
-      r.m_value[plot] = price;
-      st.entryPrice = price;
-      st.position = position;
-      st.barsInTrade = 0;
-      ++st.entries;
-      entryKind = kind;
-    };
-
-    if (j >= 1) {
-      const CBar& pb = bars[j - 1];
-      // A. ES
-      if (Has(kTsVeltrixStop) && st.barsInTrade > 1) {
-        if (InLong(st.position) && l <= rp.m_longTrail) {
-          exitAt(std::min(o, rp.m_longTrail), kExitVeltrixStop, true);
-          st.position = 3;
-        } else if (InShort(st.position) && h >= rp.m_shortTrail) {
-          exitAt(std::max(o, rp.m_shortTrail), kExitVeltrixStop, true);
-          st.position = -3;
-        }
-      }
-      // B. EC
-      if (Has(kTsExtremeRisk) && st.barsInTrade >= 2) {
-        const float prevRange = pb.high - pb.low;
-        if (InLong(st.position)) {
-          const float level = rp.m_longTrail - prevRange;
-          if (l <= level) {
-            exitAt(std::min(o, level), kExitExtreme, true);
-            st.position = 13;
-          }
-        } else if (InShort(st.position)) {
-          const float level = rp.m_shortTrail + prevRange;
-          if (h >= level) {
-            exitAt(std::max(o, level), kExitExtreme, true);
-            st.position = -13;
-          }
-        }
-      }
-      // C. Signal entries
-      const bool buyEntry = rp.m_short && r.m_long;
-      const bool sellEntry = rp.m_long && r.m_short;
-      if (buyEntry || sellEntry) {
-        const int32_t side = buyEntry ? 1 : -1;
-        const float price = buyEntry ? r.m_signal.m_buyPrice : r.m_signal.m_sellPrice;
-        const int32_t pos = st.position;
-        const bool opposite = buyEntry ? (InShort(pos) || pos == -7) : (InLong(pos) || pos == 7);
-        const bool stoppedNoBetter = r.m_exited && r.HasExitCode(kExitVeltrixStop) && !ebc &&
-                                     (buyEntry ? r.m_exitPrice <= price : r.m_exitPrice >= price);
-        if (opposite) {
-          reverseAt(price);
-        } else if (r.m_exited && r.HasExitCode(kExitExtreme)) {
-          // the extreme-risk exit stands
-        } else if (stoppedNoBetter) {
-          reverseAt(price);
-        }
-        enter(side, price, side, !ebc, kSignalEntry);
-        st.reentries = 0;
-        st.trailed = false;
-      }
-      // D. Re-entry after a stop
-      if (st.position == 3 && r.m_long && rp.m_long && st.barsSinceExit >= 2 &&
-          st.barsInTrade + st.barsSinceExit <= 30 && c > r.m_lowerStop && step.buy) {
-        enter(1, c, 4, !ebc, kStopReentry);
-        st.reentries = 0;
-      } else if (st.position == -3 && r.m_short && rp.m_short && st.barsSinceExit >= 2 &&
-                 st.barsInTrade + st.barsSinceExit <= 30 && c < r.m_upperStop && step.sell) {
-        enter(-1, c, -4, !ebc, kStopReentry);
-        st.reentries = 0;
-      }
+    if (j >= 1) {      // the pass's first bar runs rule E and the later ones only
+      VeltrixStop(x);  // A
+      ExtremeRisk(x);  // B
+      SignalEntry(x);  // C
+      StopReentry(x);  // D
     }
+    DayReentry(x);             // E
+    PatternReentry(x);         // F
+    TrailingProfitLevel(x);    // G
+    RealTimeSignal(x);         // H
+    CountBarsInTrade(x);       // I
+    Excursions(x);             // J
+    NthBarExit(x);             // K
+    GreenBarExit(x);           // L
+    BreakEvenExit(x);          // M
+    BandTests(x);              // N
+    AdaptiveProfitLevel(x);    // O
+    TrailingStopExit(x);       // P
+    MovingAverageExit(x);      // Q
+    IntelligentNthBarExit(x);  // R
+    EndOfDayExit(x);           // S
+    IntraTradeRiskExit(x);     // T
+    EndOfBar(x);               // U
 
-    // E. Day-trading re-entry
-    if (dayTrading && j >= 1) {
-      const CBar& pb = bars[j - 1];
-      const int32_t pos = st.position;
-      const bool newDay = tradingDay.Key(bar.time) != tradingDay.Key(pb.time);
-      if (newDay && r.m_long && (pos == 5 || pos == 10 || pos == 0 || pos == 9)) {
-        enter(1, c, 6, false, kDayReentry);
-        if (st.trailed) st.reentries = (l <= pb.high || c <= o) ? st.reentries + 1 : 0;
-      } else if (newDay && r.m_short && (pos == -5 || pos == -10 || pos == 0 || pos == -9)) {
-        enter(-1, c, -6, false, kDayReentry);
-        if (st.trailed) st.reentries = (h >= pb.low || c >= o) ? st.reentries + 1 : 0;
-      }
+    if (liveMode && a == newest && (m_alertEnabled || m_orders)) {
+      const CNewestBarEvents events{r,          x.rp,       j > 0,
+                                    bar.time,   x.c,        x.entryKind,
+                                    x.exitCode, x.exitSide, set.ate || set.exitAtClose};
+      if (m_alertEnabled) RaiseNewestBarAlerts(events);
+      if (m_orders) PlaceNewestBarOrders(events);
     }
-
-    // F. Pattern re-entry
-    if (j > 2) {
-      const bool reEnter = Has(kTsReEnter);
-      const CBar& b1 = bars[j - 1];
-      const CBar& b2 = bars[j - 2];
-      const CBar& b3 = bars[j - 3];
-      const int32_t pos = st.position;
-      if (((pos == 9 && reEnter) || pos == 13) && st.reentries <= 2 && r.m_long &&
-          ((h > b1.high && h > b2.high) || (2 * (h - o) < o - l && 2 * (h - c) < c - l)) && c > o &&
-          (b1.close < b1.open || b2.close < b2.open || b3.close < b3.open) && c > r.m_longTrail) {
-        enter(1, c, 8, false, kPatternReentry);
-        if (st.trailed) ++st.reentries;
-      } else if (((pos == -9 && reEnter) || pos == -13) && st.reentries <= 2 && r.m_short &&
-                 ((l < b1.low && l < b2.low) || (2 * (o - l) < h - o && 2 * (c - l) < h - c)) &&
-                 c < o && (b1.close > b1.open || b2.close > b2.open || b3.close > b3.open) &&
-                 c < r.m_shortTrail) {
-        enter(-1, c, -8, false, kPatternReentry);
-        if (st.trailed) ++st.reentries;
-      }
-    }
-
-    // G. The profit level of the trailing stop (as the bar before left it)
-    auto profitLevel = [&] {
-      resolveAdaptive();
-      float level = st.profitLevel;
-      if (m_trailing != 100.0f && st.reentries > 0 && !Has(kTsAdaptiveProfit)) {
-        level = st.profitLevel / (static_cast<float>(st.reentries) * 1.618f);
-      }
-      return level;
-    };
-    const bool trailing = Has(kTsTrailing) && (InLong(st.position) || InShort(st.position));
-    const float pl = trailing ? profitLevel() : 0.0f;
-
-    // H. Real-time signal accounting
-    if (ebc) {
-      st.realTimeSignals = st.entries;
-      r.m_realTimeSignal = r.m_entered;
-    } else if (j > 0) {
-      // The oscillator at the bar's high and at its low, worked out only when a stop was
-      // touched (the only bars where they matter).
-      const float s = static_cast<float>(cfg.s);
-      auto overboughtAtHigh = [&] {
-        const float kHigh = p.KOVERAT(step.lowest, step.highest, h, l, h, 50, 25);
-        return p.KOVEMAS101(kHigh, s, 17, 25, 0, h, l) == 1;
-      };
-      auto oversoldAtLow = [&] {
-        const float kLow = p.KOVERAT(step.lowest, step.highest, h, l, l, 50, 25);
-        return p.KOVEMAS102(kLow, s, 17, 25, 0, l, h) == 1;
-      };
-      const bool prevFlat = !rp.m_long && !rp.m_short;
-      if (r.m_entered && st.entries == 1) {
-        st.realTimeSignals = 1;
-        r.m_realTimeSignal = true;
-      } else if ((rp.m_long && l <= rp.m_longTrail && oversoldAtLow()) ||
-                 (rp.m_short && h >= rp.m_shortTrail && overboughtAtHigh()) ||
-                 (prevFlat &&
-                  ((l <= rp.m_longTrail && r.m_long) || (h >= rp.m_shortTrail && r.m_short)))) {
-        ++st.realTimeSignals;
-        r.m_realTimeSignal = true;
-      }
-    }
-
-    // I. Bars in trade
-    if (st.position != 0) {
-      ++st.barsInTrade;
-      if ((st.position == 1 || st.position == -1) && a != last) st.position *= 2;
-    }
-    r.m_tradeCount = st.entries;
-
-    // J. Excursions
-    if (st.barsInTrade < 2) {
-      st.favorable = 0;
-      st.adverse = 0;
-    } else if (InLong(st.position)) {
-      st.adverse = std::min(st.adverse, l - st.entryPrice);
-      st.favorable = std::max(st.favorable, h - st.entryPrice);
-    } else if (InShort(st.position)) {
-      st.adverse = std::min(st.adverse, st.entryPrice - h);
-      st.favorable = std::max(st.favorable, st.entryPrice - l);
-    }
-    r.m_maxFavorable = st.favorable;
-    r.m_maxAdverse = st.adverse;
-
-    // K. NB
-    if (Has(kTsNthBar) && st.barsInTrade == m_nthBar && (st.position == 2 || st.position == -2)) {
-      exitAt(c, kExitNthBar, false);
-      st.position = 0;
-    }
-
-    // L. GB
-    if (Has(kTsGreenBar) && st.barsInTrade >= 2 && j >= 3 &&
-        (st.position == 2 || st.position == -2)) {
-      int quiet = 0;
-      for (int k = j - 2; k <= j; ++k) quiet += recs[k].m_signal.m_noSignal ? 1 : 0;
-      const float close2 = bars[j - 2].close;
-      if (quiet >= 2) {
-        if (st.position == 2 && (c < st.entryPrice || c < close2) &&
-            r.m_lowerStop <= recs[j - 1].m_lowerStop &&
-            recs[j - 1].m_lowerStop <= recs[j - 2].m_lowerStop &&
-            recs[j - 2].m_lowerStop <= recs[j - 3].m_lowerStop) {
-          exitAt(c, kExitGreenBar, false);
-          st.position = 0;
-        } else if (st.position == -2 && (c > st.entryPrice || c > close2) &&
-                   r.m_upperStop >= recs[j - 1].m_upperStop &&
-                   recs[j - 1].m_upperStop >= recs[j - 2].m_upperStop &&
-                   recs[j - 2].m_upperStop >= recs[j - 3].m_upperStop) {
-          exitAt(c, kExitGreenBar, false);
-          st.position = 0;
-        }
-      }
-    }
-
-    // M. BE
-    if (Has(kTsBreakEven) && st.entryPrice > 0 && st.barsInTrade >= 3) {
-      const float floorShare = m_paramProfitLevel / 100.0f;
-      const float entry = st.entryPrice;
-      const bool reached = st.favorable / entry >= floorShare;
-      const bool reachedBefore = rp.m_maxFavorable / entry >= floorShare;
-      if (reached && InLong(st.position)) {
-        float level = entry;
-        bool confirmed = c < o || c < entry;
-        if (reachedBefore && o <= entry) {
-          level = o;
-          confirmed = true;
-        }
-        if (l <= level && confirmed) {
-          exitAt(level, kExitBreakEven, true);
-          st.position = 0;
-        }
-      } else if (reached && InShort(st.position)) {
-        float level = entry;
-        bool confirmed = c > o || c > entry;
-        if (reachedBefore && o >= entry) {
-          level = o;
-          confirmed = true;
-        }
-        if (h >= level && confirmed) {
-          exitAt(level, kExitBreakEven, true);
-          st.position = 0;
-        }
-      }
-    }
-
-    // N. Band tests
-    if (j > 0) {
-      const CBar& pb = bars[j - 1];
-      const float vPct = r.m_volatility / c * 100.0f;
-      r.m_supportBand = static_cast<float>(
-          p.KOVESIG102(pb.low, 50, r.m_lowerStop, rp.m_lowerStop, c, 25, 26, 25, pb.close, vPct));
-      r.m_resistanceBand = static_cast<float>(
-          p.KOVESIG103(pb.high, 50, r.m_upperStop, rp.m_upperStop, c, 25, 26, 25, pb.close, vPct));
-    } else {
-      r.m_supportBand = 0;
-      r.m_resistanceBand = 0;
-    }
-    r.m_supportTest = (r.m_supportBand == 1.0f || rp.m_supportBand == 1.0f) &&
-                      p.KOVEMAS101(r.m_pctK, 1, 17, 25, 0, h, l) == 1;
-    r.m_resistanceTest = (r.m_resistanceBand == 1.0f || rp.m_resistanceBand == 1.0f) &&
-                         p.KOVEMAS102(r.m_pctK, 1, 17, 25, 0, l, h) == 1;
-
-    // O. APL
-    if (Has(kTsTrailing) && Has(kTsAdaptiveProfit) && j > 1 && r.m_slowAvg > 0) {
-      st.adaptiveBar = j;
-      st.adaptiveSlowAvg = r.m_slowAvg;
-    }
-
-    // P. TR
-    if (trailing && (InLong(st.position) || InShort(st.position))) {
-      const bool isLong = st.position > 0;
-      const float entry = st.entryPrice;
-      const float floorPrice = isLong ? (1 + pl / 100) * entry : (1 - pl / 100) * entry;
-      r.m_floorPrice = floorPrice;
-      r.m_textFlags |= isLong ? kTextFloor : kTextFloor | kTextFloorShort;
-      if (entry > 0 && st.favorable / entry >= pl / 100 && st.barsInTrade > 1) {
-        float trail;
-        bool confirmed;
-        if (m_trailing == 100.0f) {
-          trail = floorPrice;
-          if (isLong ? o < trail : o > trail) trail = o;
-          confirmed = true;
-        } else {
-          const float offset = m_trailing / 100 * st.favorable;
-          trail = isLong ? entry + offset : entry - offset;
-          confirmed = isLong ? (c < o || c < trail) : (c > o || c > trail);
-          if (rp.m_maxFavorable / entry >= pl / 100) {
-            const float prevOffset = m_trailing / 100 * rp.m_maxFavorable;
-            const double prevTrail =
-                std::round((isLong ? entry + prevOffset : entry - prevOffset) * 10000.0) / 10000.0;
-            const double open = std::round(o * 10000.0) / 10000.0;
-            if (isLong ? open < prevTrail : open > prevTrail) {
-              trail = o;
-              confirmed = true;
-            }
-          }
-        }
-        r.m_trailPrice = trail;
-        r.m_textFlags |= kTextTrail | (isLong ? 0 : kTextTrailShort) | (ate ? kTextTrailAte : 0);
-        bool fires;
-        float price;
-        if (ate) {
-          fires = j > 1 && (isLong ? r.m_resistanceTest : r.m_supportTest);
-          price = c;
-        } else {
-          fires = (isLong ? l <= trail : h >= trail) && confirmed;
-          price = exitAtClose ? c : trail;
-        }
-        if (fires) {
-          const bool half = Has(kTsHalfSize);
-          exitAt(price, half ? kExitHalfSize : kExitTrailing, !(ate || exitAtClose));
-          st.position = (half ? 7 : 9) * (isLong ? 1 : -1);
-          st.trailed = true;
-        }
-      }
-    }
-
-    // Q. MA
-    {
-      auto average = [&](int32_t length) {
-        const int32_t n = std::max(length, 1);
-        const int from = std::max(j - n + 1, 0);
-        float sum = 0;
-        for (int k = from; k <= j; ++k) sum += bars[k].close;
-        return sum / static_cast<float>(j - from + 1);
-      };
-      r.m_exitMa1 = average(m_exitMa1);
-      r.m_exitMa2 = average(m_exitMa2);
-      if (Has(kTsMovingAverage) && j > 0 && st.barsInTrade > 1) {
-        if (st.position == 2 && r.m_exitMa1 < r.m_exitMa2 && rp.m_exitMa1 > rp.m_exitMa2) {
-          exitAt(c, kExitMovingAverage, false);
-          st.position = 0;
-        } else if (st.position == -2 && r.m_exitMa1 > r.m_exitMa2 && rp.m_exitMa1 < rp.m_exitMa2) {
-          exitAt(c, kExitMovingAverage, false);
-          st.position = 0;
-        }
-      }
-    }
-
-    // R. NI
-    if (Has(kTsIntelligentNth) && st.barsInTrade >= m_nthBar && j >= 3 &&
-        (st.position == 2 || st.position == -2)) {
-      const float close2 = bars[j - 2].close;
-      if (st.position == 2 && close2 > c && r.m_lowerStop <= recs[j - 1].m_lowerStop &&
-          recs[j - 1].m_lowerStop <= recs[j - 2].m_lowerStop &&
-          recs[j - 2].m_lowerStop <= recs[j - 3].m_lowerStop) {
-        exitAt(c, kExitIntelligentNth, false);
-        st.position = 3;
-      } else if (st.position == -2 && close2 < c && r.m_upperStop >= recs[j - 1].m_upperStop &&
-                 recs[j - 1].m_upperStop >= recs[j - 2].m_upperStop &&
-                 recs[j - 2].m_upperStop >= recs[j - 3].m_upperStop) {
-        exitAt(c, kExitIntelligentNth, false);
-        st.position = -3;
-      }
-    }
-
-    // S. ED (or the calibration day boundary, RC)
-    if (dayTrading || reselect) {
-      bool ends = reselect;
-      if (reselect) {
-        // The re-selection bar closes the day whatever the session says.
-      } else if (a + 1 < count) {
-        const CBar& next = allBars[a + 1];
-        if (tradingDay.Key(next.time) != tradingDay.Key(bar.time)) {
-          ends = true;
-        } else {
-          const LocalFields f = LocalTimeFields(next.time);
-          const int minute = f.hour * 60 + f.minute;
-          ends = sessionClose >= sessionOpen ? (minute < sessionOpen || minute > sessionClose)
-                                             : (minute > sessionClose && minute < sessionOpen);
-        }
-      } else if (ordinary && dayTrading && a == newest) {
-        const int now = m_minuteClock ? m_minuteClock() : LocalMinuteNow();
-        ends = now == sessionClose - 1 || now == sessionClose - 2;
-      }
-      if (ends) {
-        const bool calibration = reselect;
-        const uint8_t code = calibration ? kExitCalibrationDay : kExitEndOfDay;
-        if ((ebc || calibration) && r.m_entered) {
-          // The day ends before a trade entered at its last close could be held.
-          r.m_entered = false;
-          r.m_entryRealTime = false;
-          r.m_draw[0] = r.m_draw[1] = 0;
-          r.m_value[0] = r.m_value[1] = 0;
-          --st.entries;
-          r.m_tradeCount = st.entries;
-          st.position = startPosition;
-          st.entryPrice = startEntry;
-          st.barsInTrade = startBarsInTrade + (startPosition != 0 ? 1 : 0);
-          entryKind = kNoEntry;
-        }
-        if (EndOfDayCloses(st.position)) {
-          if (r.m_entered) {
-            // A bar that also carries an entry keeps this exit in its second price.
-            markExit(c, code);
-            r.m_exit2 = true;
-            r.m_exitPrice2 = c;
-          } else {
-            exitAt(c, code, false);
-          }
-        }
-        if (st.position != 0) {
-          st.position = Sign(st.position) * (calibration ? 10 : 5);
-        } else if (calibration) {
-          st.position = -10;
-        }
-      }
-    }
-
-    // T. IC
-    if (Has(kTsIntraTradeRisk) && m_nthBar > 0) {
-      const bool isLong = InLong(st.position);
-      const bool isShort = InShort(st.position);
-      if (st.barsInTrade == 1) {
-        st.protection = st.position >= 0 ? 0.0f : 1e12f;
-      } else if (st.barsInTrade == 2) {
-        st.protection = st.position >= 0 ? l : h;
-      } else if (st.barsInTrade == 5) {
-        if (st.position >= 0) {
-          st.protection = std::max(st.protection, l);
-        } else {
-          st.protection = std::min(st.protection, h);
-        }
-      }
-      if (st.barsInTrade >= 2) {
-        if (isLong && c <= st.protection) {
-          exitAt(c, kExitIntraTrade, false);
-          st.position = 13;
-        } else if (isShort && c >= st.protection) {
-          exitAt(c, kExitIntraTrade, false);
-          st.position = -13;
-        }
-      }
-    }
-
-    // U.
-    if (st.position == 0 || st.position == 3 || st.position == -3) ++st.barsSinceExit;
-    r.m_position = st.position;
-
-    if (liveMode && a == newest) {
-      // Alerts, once per bar each for buy, sell and exit.
-      if (m_alertEnabled) {
-        auto alert = [&](bool* raised, const char* text, float price, int32_t sound) {
-          if (*raised) return;
-          RaiseAlert(bar.time, price, text);
-          SetPendingAlertSound(sound);
-          *raised = true;
-        };
-        if (j > 0 && rp.m_entered && !rp.m_entryRealTime) {
-          if (rp.m_position > 0 || (rp.m_position == 0 && rp.m_draw[0])) {
-            alert(&r.m_buyAlerted, tsalert::kEbcBuy, rp.m_entryPrice, kAlertSoundSecondUp);
-          } else {
-            alert(&r.m_sellAlerted, tsalert::kEbcSell, rp.m_entryPrice, kAlertSoundSecondDown);
-          }
-        }
-        if (j > 0 && (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
-            rp.m_exitCodeList[0] != kExitNone) {
-          alert(&r.m_exitAlerted, tsalert::kEbcExit, rp.m_exit2 ? rp.m_exitPrice2 : rp.m_exitPrice,
-                kAlertSoundSecondDown);
-        }
-        if (r.m_entered) {
-          const bool isBuy = r.m_draw[0] != 0;
-          const char* text = nullptr;
-          switch (entryKind) {
-            case kDayReentry:
-              text = isBuy ? tsalert::kReenterBuyDay : tsalert::kReenterSellDay;
-              break;
-            case kStopReentry:
-            case kPatternReentry:
-              text = isBuy ? tsalert::kReenterBuy : tsalert::kReenterSell;
-              break;
-            default:
-              text = isBuy ? tsalert::kBuy : tsalert::kSell;
-              break;
-          }
-          if (isBuy) {
-            alert(&r.m_buyAlerted, text, r.m_entryPrice, kAlertSoundUp);
-          } else {
-            alert(&r.m_sellAlerted, text, r.m_entryPrice, kAlertSoundDown);
-          }
-        }
-        if (exitCode != kExitNone) {
-          const char* text = tsalert::kExit;
-          switch (exitCode) {
-            case kExitExtreme:
-              text = tsalert::kExtremeExit;
-              break;
-            case kExitTrailing:
-              text = tsalert::kTrailingExit;
-              break;
-            case kExitHalfSize:
-              text = tsalert::kHalfSizeExit;
-              break;
-            case kExitEndOfDay:
-            case kExitCalibrationDay:
-              text = tsalert::kDayTradingExit;
-              break;
-            case kExitIntraTrade:
-              text = exitSide > 0 ? tsalert::kBuyProtectionExit : tsalert::kSellProtectionExit;
-              break;
-            default:
-              break;
-          }
-          alert(&r.m_exitAlerted, text, r.m_exit2 ? r.m_exitPrice2 : r.m_exitPrice,
-                kAlertSoundDown);
-        }
-      }
-
-      // Orders.
-      if (m_orders) {
-        const float lastPrice = c;
-        if (r.m_entered) r.m_orderFlags |= kOrderEntrySeen;
-        if (exitCode != kExitNone) r.m_orderFlags |= kOrderExitSeen;
-        if (j > 0 && !(r.m_orderFlags & kOrderBarCloseDone)) {
-          r.m_orderFlags |= kOrderBarCloseDone;
-          const bool entryAtClose =
-              rp.m_entered && !rp.m_entryRealTime && (rp.m_orderFlags & kOrderEntrySeen);
-          const bool prevBuy = entryAtClose && rp.m_draw[0] != 0;
-          const bool prevSell = entryAtClose && rp.m_draw[1] != 0;
-          const bool trailingAtClose =
-              (rp.HasExitCode(kExitTrailing) || rp.HasExitCode(kExitHalfSize)) &&
-              (ate || exitAtClose);
-          const bool exitAtBarClose = (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
-                                      (rp.m_orderFlags & kOrderExitSeen) &&
-                                      (trailingAtClose || rp.HasExitCode(kExitIntraTrade));
-          if (prevBuy) {
-            m_orders->OrderBuy(lastPrice, m_orders->OrderQuantity(), false);
-          } else if (exitAtBarClose) {
-            const int32_t quantity = rp.HasExitCode(kExitHalfSize) ? m_orders->OrderQuantity() / 2
-                                                                   : m_orders->HeldQuantity();
-            if (rp.m_position > 0) {
-              m_orders->OrderSell(lastPrice, quantity, true);
-            } else {
-              m_orders->OrderBuy(lastPrice, quantity, true);
-            }
-          } else if (prevSell) {
-            m_orders->OrderSell(lastPrice, m_orders->OrderQuantity(), false);
-          }
-        }
-        const bool waitsForClose =
-            ((exitCode == kExitTrailing || exitCode == kExitHalfSize) && (ate || exitAtClose)) ||
-            exitCode == kExitIntraTrade;
-        if (exitCode != kExitNone && !waitsForClose && !(r.m_orderFlags & kOrderExitDone)) {
-          r.m_orderFlags |= kOrderExitDone;
-          const int32_t quantity =
-              exitCode == kExitHalfSize ? m_orders->OrderQuantity() / 2 : m_orders->HeldQuantity();
-          if (exitSide > 0) {
-            m_orders->OrderSell(lastPrice, quantity, true);
-          } else {
-            m_orders->OrderBuy(lastPrice, quantity, true);
-          }
-        }
-      }
-    }
-
     // The open trade's result of the newest bar, for the chart's equity figures.
     if (ordinary && a == newest) {
-      float change = 0;
-      float side = 0;
-      if (r.m_entered && r.m_entryRealTime) {
-        side = static_cast<float>(Sign(st.position));
-        change = c - r.m_entryPrice;
-      } else if (r.m_exited && r.m_exitRealTime && !r.m_entered) {
-        side = static_cast<float>(exitSide);
-        change = r.m_exitPrice - (j > 0 ? bars[j - 1].close : c);
-      } else if (st.position != 0 &&
-                 !(st.position == 3 || st.position == -3 || st.position == 5 || st.position == -5 ||
-                   st.position == 9 || st.position == -9 || st.position == 10 ||
-                   st.position == -10 || st.position == 13 || st.position == -13)) {
-        side = static_cast<float>(Sign(st.position));
-        change = c - (j > 0 ? bars[j - 1].close : c);
-      }
-      const int32_t quantity = (st.position == 7 || st.position == -7)
-                                   ? m_contractSize - m_contractSize / 2
-                                   : m_contractSize;
-      float profit = side * change * static_cast<float>(quantity) * m_pointValues;
-      const float cost =
-          m_pointValues == 1.0f ? m_costPerTrade : m_costPerTrade * static_cast<float>(quantity);
-      if ((r.m_entered && r.m_entryRealTime) || (j > 0 && rp.m_entered && !rp.m_entryRealTime)) {
-        profit -= cost;
-      }
-      m_lastBarProfit = profit;
+      m_lastBarProfit = NewestBarProfit(r, x.rp, x.startPosition, j > 0 ? bars[j - 1].close : x.c,
+                                        x.c, m_contractSize, m_pointValues, m_costPerTrade);
     }
 
-    if (ordinary && a == count - 2) resolveAdaptive();
+    if (ordinary && a == count - 2) ResolveAdaptiveLevel(st, bars);
     // A cached pass leaves the state of steps 1 to 12 behind: nothing may resume from it.
     if (ordinary && !cache) m_resume.AfterBar(a, count, st);
     if (snapshotting) {
-      StoreSnapshot(a, reselect);
-      if (reselect) {
+      StoreSnapshot(a, x.reselect);
+      if (x.reselect) {
         stoppedAt = a;
         break;
       }
-      if (calibrating && a % 10 == 9 && m_progress && m_progress->Update(a + 1, count)) {
+      if (set.calibrating && a % 10 == 9 && m_progress && m_progress->Update(a + 1, count)) {
         stoppedAt = kPassStopped;
         break;
       }
     }
   }
-  resolveAdaptive();
+  ResolveAdaptiveLevel(st, bars);
 
   if (last == newest && stoppedAt == kPassDone) {
     m_changePrices = SignalChangePrices(p, bars[last - base], step, recs[last - base]);

@@ -14,8 +14,9 @@ struct CWalkBar {
   const CTradeSignalBar* rec = nullptr;  // the exit codes and excursions come from here
   bool entered = false;
   bool exited = false;
-  int32_t side = 0;      // of the entry
-  int32_t position = 0;  // the position code at the end of the bar
+  int32_t side = 0;           // of the entry
+  int32_t entryPosition = 0;  // the position code the entry took
+  int32_t position = 0;       // the position code at the end of the bar
   float entryPrice = 0;
   float exitPrice = 0;
   bool entryRealTime = false;
@@ -33,8 +34,10 @@ inline int32_t Sign(int32_t v) {
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-bool IsSignalEntryEnd(int32_t position) {
-  return position == 2 || position == -2;
+// An entry on a signal (not a re-entry), counted for the Real Time Signal Accuracy; an entry
+// on the last bar of the pass (+-1) is not counted.
+bool IsSignalEntry(int32_t entryPosition) {
+  return entryPosition == 2 || entryPosition == -2;
 }
 
 // Steps 1 to 4 of the list over bars first..last; `at(b)` gives the walk's view of bar b.
@@ -59,7 +62,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
     if (w.exited && open >= 0) {
       CTradeRecord& t = (*trades)[open];
       t.m_exitPrice = w.exitPrice;
-      t.m_exitCodes = rec.ExitCodes();
+      t.m_exitCodes = rec.FirstExitCodes();
       t.m_exitTime = bar.time;
       t.m_closeBar = b;
       t.m_exitRealTime = w.exitRealTime;
@@ -85,7 +88,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
     int enteredTrade = -1;
     if (w.entered && !(w.side < 0 && wp.skipShort) && !(w.side > 0 && wp.skipLong)) {
       CTradeRecord t;
-      t.m_position = Sign(w.position) == w.side ? w.position : w.side;
+      t.m_position = w.entryPosition;
       t.m_entryBar = b;
       t.m_openBar = b;
       t.m_entryTime = bar.time;
@@ -99,16 +102,14 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       t.m_exitPrice = bar.close;
       if (rec.m_exit2) {
         t.m_exitPrice = rec.m_exitPrice2;
-        t.m_exitCodes = rec.ExitCodes();
+        t.m_exitCodes = rec.SecondExitCodes();
         t.m_closeBar = b;
         t.m_exitRealTime = 0;
-        const std::string codes = t.m_exitCodes;
-        if (codes == "ED" || codes == "RC") ++c.m_signalEntries;
       } else {
         open = static_cast<int>(trades->size());
         exitedOpen = false;  // the bar closed the trade before, not this one
       }
-      if (IsSignalEntryEnd(w.position)) ++c.m_signalEntries;
+      if (IsSignalEntry(w.entryPosition)) ++c.m_signalEntries;
       trades->push_back(t);
       enteredTrade = static_cast<int>(trades->size()) - 1;
     }
@@ -167,6 +168,7 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
     w.entered = r.m_entered;
     w.exited = r.m_exited;
     w.side = r.m_draw[0] ? 1 : -1;
+    w.entryPosition = r.m_entryPosition;
     w.position = r.m_position;
     w.entryPrice = r.m_entryPrice;
     w.exitPrice = r.m_exitPrice;
@@ -211,6 +213,7 @@ void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, 
         if (inProgress(s.m_position)) {
           w.entered = true;
           w.side = Sign(s.m_position);
+          w.entryPosition = s.m_position;
           w.position = s.m_position;
           w.entryPrice = srcBars[b].close;
           w.entryRealTime = false;
@@ -238,6 +241,7 @@ void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, 
     if (s.m_entered) {
       w.entered = true;
       w.side = (s.m_draw[0] ? 1 : -1) * flip;
+      w.entryPosition = s.m_entryPosition * flip;
       w.entryPrice = s.m_entryPrice;
       w.entryRealTime = s.m_entryRealTime;
       inTrade = !s.m_exit2;

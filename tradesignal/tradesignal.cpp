@@ -26,12 +26,28 @@ const char* ExitCodeText(uint8_t code) {
   return code < sizeof kExitCodeTexts / sizeof kExitCodeTexts[0] ? kExitCodeTexts[code] : "";
 }
 
-std::string CTradeSignalBar::ExitCodes() const {
+namespace {
+
+std::string CodeRange(const uint8_t (&codes)[kMaxExitCodes], int from, int to) {
   std::string text;
-  for (int i = 0; i < kMaxExitCodes && m_exitCodeList[i] != kExitNone; ++i) {
-    text += ExitCodeText(m_exitCodeList[i]);
+  for (int i = from; i < to && i < kMaxExitCodes && codes[i] != kExitNone; ++i) {
+    text += ExitCodeText(codes[i]);
   }
   return text;
+}
+
+}  // namespace
+
+std::string CTradeSignalBar::ExitCodes() const {
+  return CodeRange(m_exitCodeList, 0, kMaxExitCodes);
+}
+
+std::string CTradeSignalBar::FirstExitCodes() const {
+  return CodeRange(m_exitCodeList, 0, m_exit2 ? m_exit2CodeFrom : kMaxExitCodes);
+}
+
+std::string CTradeSignalBar::SecondExitCodes() const {
+  return m_exit2 ? CodeRange(m_exitCodeList, m_exit2CodeFrom, kMaxExitCodes) : std::string();
 }
 
 std::string CTradeSignalBar::FloorText() const {
@@ -65,16 +81,23 @@ bool CTradeSignalBar::HasExitCode(uint8_t code) const {
   return false;
 }
 
-CTradeSignalIndicator::CTradeSignalIndicator(std::string name, CBarSet* barSet)
-    : CIndicatorOf(std::move(name), barSet) {
+CTradeSignalIndicator::CTradeSignalIndicator(std::string name, CBarSet* barSet,
+                                             CTradeSignalContext context)
+    : CIndicatorOf(std::move(name), barSet), m_context(context) {
   FillTables();
 }
 
 CTradeSignalIndicator::~CTradeSignalIndicator() = default;
 
+const CPrimitiveTable* CTradeSignalIndicator::Primitives() const {
+  if (m_context.prims) return m_context.prims;
+  return PrimitivesBound() ? &Prims() : nullptr;
+}
+
 void CTradeSignalIndicator::FillTables() {
-  if (m_tablesFilled || !PrimitivesBound()) return;
-  const CPrimitiveTable& p = Prims();
+  const CPrimitiveTable* table = Primitives();
+  if (m_tablesFilled || !table) return;
+  const CPrimitiveTable& p = *table;
   for (int t = 0; t < 15; ++t) {
     m_slowLengths[t] = SlowAvgLength(t, true);
     m_upperLevels[t] = p.KOVECM20(static_cast<float>(t), 12, 13, 1, 6);
@@ -83,8 +106,8 @@ void CTradeSignalIndicator::FillTables() {
   m_tablesFilled = true;
 }
 
-CSignalCoreConfig CTradeSignalIndicator::CoreConfig() const {
-  CSignalCoreConfig cfg = MakeSignalCoreConfig(m_risk, m_monyRisk, m_deviation);
+CSignalCoreConfig CTradeSignalIndicator::CoreConfig(const CPrimitiveTable& p) const {
+  CSignalCoreConfig cfg = MakeSignalCoreConfig(p, m_risk, m_monyRisk, m_deviation);
   if (m_tablesFilled && m_risk >= 0 && m_risk < 15) {
     cfg.slowLength = m_slowLengths[m_risk];
     cfg.upperLevel = m_upperLevels[m_risk];

@@ -3,8 +3,8 @@
 // applies the entry, re-entry and exit rules that TSMODE selects, writes what happened into the
 // per-bar records, raises the newest bar's alerts and hands its orders to an order interface.
 // BuildTradeList turns the records into the trade list the report works on.
-// User-interface thread only (or the calibration worker that owns a private bar set); the
-// primitives must be bound.
+// User-interface thread only, except search copies (MakeSearchCopy), which a search worker
+// thread passes and reports over the bars it only reads; the primitives must be bound.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 
 class CTradeSignalIndicator;
 class IOptimizerProgress;
+struct CNewestBarEvents;
 struct CSearchWorkers;
 
 // Where the pass sends its orders: order generation implements it; the default does nothing.
@@ -41,6 +42,24 @@ class ITradeSignalChart {
   virtual bool IsFilterChart() const = 0;
   // The source chart's trade signal, or null.
   virtual CTradeSignalIndicator* SourceTradeSignal() const = 0;
+};
+
+// The chart's facts as they were when a search copy was refreshed: what its worker reads
+// instead of the chart, which belongs to the user-interface thread.
+class CFixedChart final : public ITradeSignalChart {
+ public:
+  bool IsFilterChart() const override { return m_filterChart; }
+  CTradeSignalIndicator* SourceTradeSignal() const override { return m_source; }
+
+  bool m_filterChart = false;
+  CTradeSignalIndicator* m_source = nullptr;
+};
+
+// The process-wide services a trade signal computes with, passed at construction; a null
+// member stands for the program's own. A search copy is given them when it is made on the
+// user-interface thread, so that its passes on a worker reach no process-wide accessor.
+struct CTradeSignalContext {
+  const CPrimitiveTable* prims = nullptr;  // null: Prims(), once bound
 };
 
 // The report window of the trade signal, as the indicator drives it; the default does nothing.
@@ -121,7 +140,7 @@ struct CReportRange {
 
 class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
  public:
-  CTradeSignalIndicator(std::string name, CBarSet* barSet);
+  CTradeSignalIndicator(std::string name, CBarSet* barSet, CTradeSignalContext context = {});
   ~CTradeSignalIndicator() override;
 
   // Reads the keys of the kinds table; a ContractSize of 0 becomes 1 and a PointValues of 0
@@ -170,9 +189,10 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
   void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
-  // The clock of the end-of-day exit on the newest bar: local minutes since midnight.
-  using MinuteClock = int (*)();
-  void SetMinuteClock(MinuteClock clock) { m_minuteClock = clock; }
+  // The machine's clock, seconds since the epoch (null: the system clock). The pass reads it
+  // only for the end-of-day exit on the newest bar, as the local time of day.
+  using Clock = int64_t (*)();
+  void SetClock(Clock clock) { m_clock = clock; }
   bool IsFilterChart() const;
 
   // --- the parameter search and the historical simulation ---
@@ -199,10 +219,15 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void UseCoreCache(const CCoreCache* cache) { m_coreCache = cache; }
   // Sets TSPC and DEVIATION for the next pass without touching the parameter list.
   void SetRiskAndDeviation(int32_t risk, float deviation);
-  // A copy that no bar set drives: same bars (read only), settings and chart, records for
-  // every bar, no alerts, orders or report window. What a search worker computes with.
+  // A copy that no bar set drives: same bars (read only), settings, records for every bar,
+  // the primitive table this indicator uses, the chart's facts and the clock's reading as they
+  // are now, and no alerts, orders or report window. What a search worker computes with:
+  // its passes and summary reports touch no process-wide service (no alert sink, prompts,
+  // log, data host or report state). Made and refreshed on the user-interface thread, while
+  // no worker runs.
   std::unique_ptr<CTradeSignalIndicator> MakeSearchCopy() const;
-  // Brings a search copy up to this indicator's settings, TSPC and DEVIATION and bar count.
+  // Brings a search copy up to this indicator's settings, TSPC and DEVIATION, bar count, chart
+  // facts and clock reading.
   void RefreshSearchCopy(CTradeSignalIndicator& copy) const;
   // Sets a parameter of the list from its text (as the settings dialog applies a line) and
   // reads the parameters again; false when the list has no such key.
@@ -237,7 +262,12 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
  private:
   bool Has(uint32_t bit) const { return (static_cast<uint32_t>(m_tsMode) & bit) != 0; }
   void FillTables();
-  CSignalCoreConfig CoreConfig() const;
+  // The primitive table of the context, or the process-wide one; null while none is bound.
+  const CPrimitiveTable* Primitives() const;
+  CSignalCoreConfig CoreConfig(const CPrimitiveTable& p) const;
+  // The newest bar's alerts and orders in the passes that act on it.
+  void RaiseNewestBarAlerts(const CNewestBarEvents& x);
+  void PlaceNewestBarOrders(const CNewestBarEvents& x);
   void BuildFilterTradeList(CTradeSignalIndicator& source, int first, int last,
                             CTradeListCounts* counts);
 
@@ -249,6 +279,8 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void ResizeSnapshots(int index, bool create);
 
   std::vector<CTradeRecord> m_trades;
+  CTradeSignalContext m_context;
+  CFixedChart m_fixedChart;  // a search copy's chart
   CResumePoint<CTradeSignalState> m_resume;
   float m_paramProfitLevel = 5.0f;  // ProfitLevel as the parameter list holds it
   int32_t m_slowLengths[15] = {};
@@ -257,7 +289,8 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   bool m_tablesFilled = false;
   CChangePrices m_changePrices;
   float m_lastBarProfit = 0;
-  MinuteClock m_minuteClock = nullptr;
+  Clock m_clock = nullptr;
+  int64_t m_fixedNow = -1;  // a search copy's clock reading, taken when refreshed; -1: none
   ITradeSignalOrders* m_orders = nullptr;
   ITradeSignalChart* m_chart = nullptr;
   ITradeSignalReportWindow* m_reportWindow = nullptr;

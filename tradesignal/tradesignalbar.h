@@ -9,6 +9,43 @@
 
 #include "tradesignal/signalcore.h"
 
+// The position code P of the simulation (CTradeSignalBar::m_position): what the pass holds after
+// a bar, as the kind below times the side, positive for a long and negative for a short. The
+// initial and flat state kPosFlat has no side. In a trade means kPosSignalTrade,
+// kPosStopReentry, kPosDayReentry or kPosPatternReentry.
+enum PositionCode : int32_t {
+  kPosFlat = 0,             // flat after an NB, GB, BE or MA exit, and the initial state
+  kPosEntered = 1,          // entered on a signal on the last bar of the pass
+  kPosSignalTrade = 2,      // in a trade entered on a buy or sell signal
+  kPosStopped = 3,          // flat after an ES or NI exit; the re-entry after a stop may follow
+  kPosStopReentry = 4,      // in a trade re-entered after a stop
+  kPosDayEnded = 5,         // flat after the end-of-day exit of day trading
+  kPosDayReentry = 6,       // in a trade re-entered at the start of a trading day
+  kPosHalfLeft = 7,         // the half left by a half-size trailing exit
+  kPosPatternReentry = 8,   // in a trade re-entered on the bar pattern
+  kPosTrailed = 9,          // flat after a trailing-stop exit
+  kPosCalibrationDay = 10,  // flat after a day boundary of the historical simulation's calibration
+  kPosRiskExit = 13,        // flat after an EC or IC exit
+};
+
+// The code of `kind` on `side` (+1 long, -1 short).
+constexpr int32_t SidedPosition(int32_t side, PositionCode kind) {
+  return side * static_cast<int32_t>(kind);
+}
+constexpr PositionCode PositionKind(int32_t p) {
+  return static_cast<PositionCode>(p < 0 ? -p : p);
+}
+constexpr int32_t PositionSide(int32_t p) {
+  return p > 0 ? 1 : p < 0 ? -1 : 0;
+}
+// In a trade: entered on a signal or re-entered, not half left, not flat.
+constexpr bool IsInTrade(int32_t p) {
+  constexpr uint32_t kInTrade = (1u << kPosSignalTrade) | (1u << kPosStopReentry) |
+                                (1u << kPosDayReentry) | (1u << kPosPatternReentry);
+  const uint32_t kind = static_cast<uint32_t>(PositionKind(p));
+  return kind < 32 && ((kInTrade >> kind) & 1u) != 0;
+}
+
 // The exit rules, as the small numbers a bar keeps; the texts are their two-letter codes.
 enum ExitCode : uint8_t {
   kExitNone = 0,
@@ -51,7 +88,7 @@ struct CTradeSignalBar : CSignalBar {
   int32_t m_tradeCount = 0;  // entries so far in the pass
   float m_entryPrice = 0;
   float m_exitPrice = 0;
-  float m_exitPrice2 = 0;  // an end-of-day exit of a trade entered on this bar
+  float m_exitPrice2 = 0;  // the exit of a trade entered on this bar, when it closed on it
   float m_maxFavorable = 0;
   float m_maxAdverse = 0;  // <= 0
   float m_exitMa1 = 0;
@@ -61,11 +98,19 @@ struct CTradeSignalBar : CSignalBar {
   float m_floorPrice = 0;  // the levels behind m_floorText and m_trailText
   float m_trailPrice = 0;
   uint8_t m_exitCodeList[kMaxExitCodes] = {};  // in firing order, 0-terminated
+  // Where the codes of the second exit (m_exit2) begin in m_exitCodeList; the codes before it
+  // belong to the exit in m_exitPrice.
+  uint8_t m_exit2CodeFrom = 0;
+  // The position code an entry of this bar took: +-2 (+-1 on the last bar of a pass) for a
+  // signal entry, +-4, +-6 or +-8 for a re-entry; 0 without an entry.
+  int8_t m_entryPosition = 0;
   uint8_t m_textFlags = 0;
   uint8_t m_orderFlags = 0;
   bool m_entered = false;
   bool m_exited = false;
-  bool m_exit2 = false;  // the end of the day closed a trade entered on this bar (m_exitPrice2)
+  // A trade entered on this bar was also closed on it (by the Nth-bar rules or the end of the
+  // day), at m_exitPrice2; m_exitPrice keeps the exit of the trade held before, if any.
+  bool m_exit2 = false;
   bool m_entryRealTime = false;
   bool m_exitRealTime = false;
   bool m_supportTest = false;
@@ -77,12 +122,18 @@ struct CTradeSignalBar : CSignalBar {
 
   // The codes of the exit rules that fired, in order ("ESED", "TR"), empty when none.
   std::string ExitCodes() const;
+  // The codes of the exit in m_exitPrice, and of the second exit in m_exitPrice2.
+  std::string FirstExitCodes() const;
+  std::string SecondExitCodes() const;
   // The profit floor ("%.4f+" for a long, "%.4f-" for a short), empty when none was set.
   std::string FloorText() const;
   // The trailing level ("%.4f-" for a long, "%.4f+" for a short, "ATE" appended under ATE).
   std::string TrailText() const;
 
-  void ClearExitCodes() { m_exitCodeList[0] = kExitNone; }
+  void ClearExitCodes() {
+    m_exitCodeList[0] = kExitNone;
+    m_exit2CodeFrom = 0;
+  }
   void AddExitCode(uint8_t code);
   bool HasExitCode(uint8_t code) const;
 };

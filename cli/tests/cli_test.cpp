@@ -207,6 +207,13 @@ TEST_F(CliTest, UsageErrorsNameTheCommandAndTheFault) {
       {"scan-deviation FILE --start 0 --end 1", "veltrix-cli scan-deviation: --step is required\n"},
       {"mini-report FILE --threads 2", "veltrix-cli mini-report: "},
       {"histsim FILE --hist algorithm=5", "veltrix-cli histsim: --hist algorithm needs a whole "},
+      {"sr-distribution FILE --by volume",
+       "veltrix-cli sr-distribution: --by takes price or time, not volume\n"},
+      {"sr-distribution FILE --bars-back 49",
+       "veltrix-cli sr-distribution: --bars-back takes a whole number from 50 to 200: 49\n"},
+      {"sr-distribution FILE --degree 6",
+       "veltrix-cli sr-distribution: --degree takes a whole number from 1 to 5: 6\n"},
+      {"sr-distribution FILE --param DEVIATION=1", "veltrix-cli sr-distribution: "},
   };
   for (const auto& c : cases) {
     std::string args = c.args;
@@ -862,6 +869,77 @@ TEST_F(CliTest, UnreadableWorkspacesGiveTheMessageAndStatusOne) {
   const std::string out = m_dir.File("out.aws");
   EXPECT_EQ(Run("workspace " + m_dir.Write("bad.aws", "junk") + " --write " + out).status, 1);
   EXPECT_FALSE(ReadWholeFile(out).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The list lines of an sr-distribution run: the lines after the two slider values and the
+// headings.
+std::vector<std::string> LevelLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  return lines.size() > 3 ? std::vector<std::string>(lines.begin() + 3, lines.end())
+                          : std::vector<std::string>();
+}
+
+int LineDegree(const std::string& line) {
+  return std::atoi(line.c_str());
+}
+
+TEST_F(CliTest, SrDistributionPrintsTheListAsTheWindowShowsIt) {
+  const std::string file = Sample("daily.txt");
+  const CRun run = Run("sr-distribution " + file);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Bars Back: 50\nDegree: 1\nDegree\t\tPrice\t\tTime Stamp\n", 0), 0u);
+  const std::vector<std::string> byPrice = LevelLines(run.out);
+  ASSERT_GT(byPrice.size(), 2u);
+  int bars = 0;
+  for (const std::string& line : byPrice) {
+    EXPECT_THAT(line, ::testing::MatchesRegex(
+                          "       [0-9]+\t\t[0-9]+\\.[0-9]{4}\t\t[0-9]{2}/[0-9]{2}/[0-9]{2} "
+                          "00:00"));
+    bars += LineDegree(line);
+  }
+  // The last bar and the fifty before it: at most 51 bars with a stop.
+  EXPECT_LE(bars, 51);
+  EXPECT_GT(bars, 25);
+
+  // By time: the same lines in another order.
+  const CRun byTime = Run("sr-distribution " + file + " --by time");
+  ASSERT_EQ(byTime.status, 0) << byTime.err;
+  std::vector<std::string> sortedPrice = byPrice;
+  std::vector<std::string> sortedTime = LevelLines(byTime.out);
+  EXPECT_NE(sortedTime, byPrice);
+  std::sort(sortedPrice.begin(), sortedPrice.end());
+  std::sort(sortedTime.begin(), sortedTime.end());
+  EXPECT_EQ(sortedTime, sortedPrice);
+
+  // A higher degree keeps only the longer runs, whole.
+  const CRun degree = Run("sr-distribution " + file + " --degree 3");
+  EXPECT_EQ(degree.out.rfind("Bars Back: 50\nDegree: 3\n", 0), 0u);
+  std::vector<std::string> longRuns;
+  for (const std::string& line : byPrice) {
+    if (LineDegree(line) >= 3) longRuns.push_back(line);
+  }
+  EXPECT_EQ(LevelLines(degree.out), longRuns);
+
+  // More bars back, more bars; the parameters reach Veltrix2.
+  const CRun far = Run("sr-distribution " + file + " --bars-back 200");
+  EXPECT_EQ(far.out.rfind("Bars Back: 200\n", 0), 0u);
+  EXPECT_GT(LevelLines(far.out).size(), byPrice.size());
+  EXPECT_NE(Run("sr-distribution " + file + " --param RISK=8 --param MONYRISK=1").out, run.out);
+
+  // A file that will not read says why and lists nothing.
+  const CRun missing = Run("sr-distribution " + m_dir.File("none.txt"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "File can not be opened!\n");
 }
 
 }  // namespace

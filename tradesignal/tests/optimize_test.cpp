@@ -7,11 +7,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
 #include "base/strprintf.h"
 #include "tradesignal/search.h"
 #include "tradesignal/signalreport.h"
@@ -477,6 +482,109 @@ TEST_F(OptimizeTest, ScanDeviationAndMiniReportTexts) {
       mini.m_text.find("\r\nExits: Nth Bar, Trailing Stop, Extreme Intra-Bar Risk Control\r\n"),
       std::string::npos)
       << mini.m_text;
+}
+
+// The threads that reached something, noted under a lock so that the test can tell them apart
+// in an ordinary build too.
+class CThreadNotes {
+ public:
+  void Note() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threads.insert(std::this_thread::get_id());
+  }
+  std::set<std::thread::id> Threads() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::set<std::thread::id> m_threads;
+};
+
+// Where the program's alerts go, as the Alert Center takes them: each is logged. The count is a
+// plain integer, so that a second thread here is a race ThreadSanitizer reports.
+class CLoggingAlertSink final : public IAlertSink {
+ public:
+  CLoggingAlertSink() { SetAlertSink(this); }
+  ~CLoggingAlertSink() override { SetAlertSink(nullptr); }
+  void AddScanResult(const CAlertRecord& alert) override { Take(alert); }
+  void AddAlert(const CAlertRecord& alert) override { Take(alert); }
+
+  int m_alerts = 0;
+  CThreadNotes m_notes;
+
+ private:
+  void Take(const CAlertRecord& alert) {
+    m_notes.Note();
+    ++m_alerts;
+    LogPrintf("Alert: %s at %.4f", alert.alertName.c_str(), static_cast<double>(alert.price));
+  }
+};
+
+// The chart of the trade signal, which belongs to the user-interface thread.
+class CNotingChart final : public ITradeSignalChart {
+ public:
+  bool IsFilterChart() const override {
+    m_notes.Note();
+    return false;
+  }
+  CTradeSignalIndicator* SourceTradeSignal() const override {
+    m_notes.Note();
+    return nullptr;
+  }
+  mutable CThreadNotes m_notes;
+};
+
+int64_t MinuteBeforeTheClose() {
+  return Local(2024, 1, 2, 15, 59);  // the sets' sessions close at 16:00
+}
+
+// The search workers pass and report copies of the chart's trade signal and reach none of the
+// program's services: with alerts on and day trading by the clock a minute before the close,
+// every candidate ends its newest bar with an exit that would raise an alert (logged by the
+// sink), yet scans and the selection step on two threads leave every alert, log line and chart
+// question to the calling thread.
+TEST_F(OptimizeTest, SearchWorkersRaiseNoAlertsAndAskTheChartNothing) {
+  const std::string logPath = testing::TempDir() + "veltrix_search_alerts.log";
+  ASSERT_TRUE(ProgramLog().Open(logPath));
+  CLoggingAlertSink sink;
+  CNotingChart chart;
+  std::unique_ptr<CBarSet> set;
+  CTradeSignalIndicator* ts = nullptr;
+  for (uint32_t seed = 3500; seed < 3540 && sink.m_alerts == 0; ++seed) {
+    const int bars = 4 * kBarsPerDay - 10;  // the newest bar is inside a session
+    set = MakeTimedBars(RandomWalk(seed, bars), SessionTimes(bars));
+    ts = AttachSignal(*set, {Mode(kTsDayTrading)}, true);
+    ts->SetChart(&chart);
+    ts->SetClock(MinuteBeforeTheClose);
+    ts->UpdateFrom(0);
+  }
+  ASSERT_GT(sink.m_alerts, 0) << "no set ends in a position";
+  ASSERT_TRUE(ts->Record(set->GetCount() - 1).HasExitCode(kExitEndOfDay));
+
+  CScanTspcRequest request;
+  request.m_bestDeviation = true;
+  request.m_partialRange = 1;
+  request.m_search.m_threads = 2;
+  EXPECT_EQ(ScanTspc(*ts, request).m_status, OptimizeStatus::kDone);
+  EXPECT_EQ(ScanDeviation(*ts, -0.2f, 0.2f, 0.1f, CSearchOptions{2, nullptr}).m_status,
+            OptimizeStatus::kDone);
+  Both(*ts, 2);
+  ts->SetSearchThreads(2);
+  EXPECT_TRUE(ts->SelectParameters(0, set->GetCount() - 1));
+  ProgramLog().Close();
+
+  const std::set<std::thread::id> here = {std::this_thread::get_id()};
+  EXPECT_EQ(sink.m_notes.Threads(), here);
+  EXPECT_EQ(chart.m_notes.Threads(), here);
+  std::ifstream log(logPath);
+  int alertLines = 0;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(" - Alert: VeltrixTS ") != std::string::npos) ++alertLines;
+  }
+  EXPECT_EQ(alertLines, sink.m_alerts);
+  std::remove(logPath.c_str());
 }
 
 }  // namespace

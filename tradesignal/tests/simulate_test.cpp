@@ -485,7 +485,7 @@ TEST_F(SimulateTest, AlertsOncePerBar) {
   std::vector<COhlc> first(ohlc.begin(), ohlc.begin() + 20);
   auto set = MakeTimedBars(first, times);
   CTradeSignalIndicator* ts = AttachSignal(*set, params, true);
-  ts->SetMinuteClock([] { return 0; });
+  ts->SetClock([] { return static_cast<int64_t>(Local(2024, 1, 2)); });  // local midnight
   int entries = 0;
   for (int i = 20; i < 600; ++i) {
     const COhlc& b = ohlc[i];
@@ -567,8 +567,8 @@ TEST_F(SimulateTest, OrdersOfTheNewestBar) {
   EXPECT_EQ(orders.calls[1], COrderLog::StrCall(wasLong ? "SELL" : "BUY", exitPrice, 7, true));
 }
 
-int ClockAtClose() {
-  return 959;  // one minute before the 16:00 close
+int64_t ClockAtClose() {
+  return Local(2024, 3, 1, 15, 59);  // one minute before the 16:00 close
 }
 
 // Day trading: one or two minutes before the session closes, the newest bar closes the
@@ -583,7 +583,7 @@ TEST_F(SimulateTest, DayTradingExitByTheClock) {
     const int32_t held = ts->Record(last).m_position;
     if (!(held == 2 || held == -2 || held == 4 || held == -4)) continue;
     log.alerts.clear();
-    ts->SetMinuteClock(ClockAtClose);
+    ts->SetClock(ClockAtClose);
     set->UpdateIndicatorsFrom(last);
     const CTradeSignalBar& r = ts->Record(last);
     EXPECT_EQ(r.ExitCodes(), "ED");
@@ -625,6 +625,266 @@ TEST_F(SimulateTest, LastBarProfitOfTheOpenTrade) {
     const float change = s.set->GetBar(last).close - s.set->GetBar(last - 1).close;
     const float side = r.m_position > 0 ? 1.0f : -1.0f;
     EXPECT_FLOAT_EQ(s.signal->LastBarProfit(), side * change * 4 * 2.5f) << seed;
+  }
+}
+
+bool InPosition(int32_t p) {
+  const int32_t a = p < 0 ? -p : p;
+  return a == 2 || a == 4 || a == 6 || a == 8;
+}
+
+// A trade entered on a reversal bar and closed on that bar by the Nth-bar rules keeps its exit
+// apart from the reversal's: the trade reversed closes at the entry price, the new one at the
+// close, and the trade list agrees with the records, one trade after the other.
+TEST_F(SimulateTest, TradeClosedOnItsEntryBarKeepsBothExits) {
+  struct CCase {
+    const char* name;
+    std::vector<CIndicatorParam> params;
+    const char* code;
+    bool reversal;  // look for an entry that also reverses a trade held into the bar
+  };
+  const CCase cases[] = {
+      {"NB with NthBar 1", {Mode(kTsNthBar), Int("NthBar", 1)}, "NB", false},
+      {"NI with NthBar 1", {Mode(kTsIntelligentNth), Int("NthBar", 1)}, "IN", true},
+      {"NI with NthBar 0", {Mode(kTsIntelligentNth), Int("NthBar", 0)}, "IN", true},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSignalSet s;
+    const int i = FindBar(
+        1400, 40, 400, c.params,
+        [&](const CTradeSignalIndicator& ts, int bar) {
+          const CTradeSignalBar& r = ts.Record(bar);
+          return bar > 0 && r.m_entered &&
+                 r.HasExitCode(c.code == std::string("NB") ? kExitNthBar : kExitIntelligentNth) &&
+                 InPosition(ts.Record(bar - 1).m_position) == c.reversal;
+        },
+        &s);
+    ASSERT_GE(i, 0) << "the rule never closed a trade on its entry bar";
+    const CTradeSignalIndicator& ts = *s.signal;
+    const CTradeSignalBar& r = ts.Record(i);
+    // The rule's exit is at the close, in the second price; a reversal's at the entry price.
+    EXPECT_TRUE(r.m_exit2);
+    EXPECT_EQ(r.m_exitPrice2, s.set->GetBar(i).close);
+    EXPECT_EQ(r.SecondExitCodes(), c.code);
+    EXPECT_EQ(r.m_exited, c.reversal);
+    if (c.reversal) {
+      EXPECT_EQ(r.m_exitPrice, r.m_entryPrice);
+      EXPECT_EQ(r.FirstExitCodes(), "");
+    }
+
+    const int last = s.set->GetCount() - 1;
+    s.signal->BuildTradeList(0, last);
+    const std::vector<CTradeRecord>& trades = ts.Trades();
+    ASSERT_GT(trades.size(), 3u);
+    for (size_t k = 0; k < trades.size(); ++k) {
+      const CTradeRecord& t = trades[k];
+      SCOPED_TRACE(testing::Message() << "trade " << k << " entered on " << t.m_entryBar);
+      const CTradeSignalBar& entry = ts.Record(t.m_entryBar);
+      EXPECT_TRUE(entry.m_entered);
+      EXPECT_EQ(t.m_position, entry.m_entryPosition);
+      if (k + 1 < trades.size()) {
+        // Closed before (or on) the bar the next one enters on.
+        ASSERT_GE(t.m_closeBar, 0);
+        EXPECT_LE(t.m_closeBar, trades[k + 1].m_entryBar);
+      }
+      if (t.m_closeBar == t.m_entryBar) {
+        EXPECT_TRUE(entry.m_exit2);
+        EXPECT_EQ(t.m_exitPrice, entry.m_exitPrice2);
+        EXPECT_EQ(t.m_exitCodes, entry.SecondExitCodes());
+      } else if (t.m_closeBar >= 0) {
+        const CTradeSignalBar& exit = ts.Record(t.m_closeBar);
+        EXPECT_TRUE(exit.m_exited);
+        EXPECT_EQ(t.m_exitPrice, exit.m_exitPrice);
+        EXPECT_EQ(t.m_exitCodes, exit.FirstExitCodes());
+      }
+    }
+    // Every one of these trades was entered on a signal.
+    CTradeListCounts counts;
+    s.signal->BuildTradeList(0, last, &counts);
+    int signalEntries = 0;
+    for (const CTradeRecord& t : trades) signalEntries += std::abs(t.m_position) == 2 ? 1 : 0;
+    EXPECT_EQ(counts.m_signalEntries, signalEntries);
+    EXPECT_GT(counts.m_signalEntries, 0);
+  }
+}
+
+// Under ENTERBARCLOSE every entry is a real-time signal and nothing else is: an entry that the
+// end of the day cancels is no entry and no real-time signal.
+TEST_F(SimulateTest, CancelledEntryIsNoRealTimeSignal) {
+  struct CCase {
+    const char* name;
+    std::vector<CIndicatorParam> params;
+  };
+  const CCase cases[] = {
+      {"day trading", {Mode(kTsDayTrading), Bool("ENTERBARCLOSE", true)}},
+      {"day trading with NB",
+       {Mode(kTsDayTrading | kTsNthBar), Int("NthBar", 1), Bool("ENTERBARCLOSE", true)}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int cancelled = 0;
+    for (uint32_t seed = 1300; seed < 1306; ++seed) {
+      CSignalSet s = MakeSignalSet(seed, 800, c.params, true);
+      const int last = s.set->GetCount() - 1;
+      int entries = 0;
+      int realTime = 0;
+      for (int i = 1; i <= last; ++i) {
+        const CTradeSignalBar& r = s.signal->Record(i);
+        const CTradeSignalBar& rp = s.signal->Record(i - 1);
+        EXPECT_EQ(r.m_realTimeSignal, r.m_entered) << seed << " bar " << i;
+        // A cancelled entry leaves no exit of its own behind.
+        EXPECT_TRUE(r.m_entered || !r.m_exit2) << seed << " bar " << i;
+        entries += r.m_entered ? 1 : 0;
+        realTime += r.m_realTimeSignal ? 1 : 0;
+        if (!r.m_entered && ((rp.m_short && r.m_long) || (rp.m_long && r.m_short))) ++cancelled;
+      }
+      EXPECT_EQ(realTime, entries) << seed;
+      CTradeListCounts counts;
+      s.signal->BuildTradeList(0, last, &counts);
+      EXPECT_LE(counts.m_realTimeBars, static_cast<int>(s.signal->Trades().size())) << seed;
+    }
+    EXPECT_GT(cancelled, 0);
+  }
+}
+
+int64_t g_runDate = 0;
+int64_t RunDateClock() {
+  return g_runDate;
+}
+
+// A bar's trading day is its time read at UTC-5, whatever the machine's zone and whatever the
+// date the program runs on: a set of half-hour bars around the clock, in winter and in summer,
+// ends its positions where the UTC-5 day changes, and only there, under every zone and run date.
+TEST_F(SimulateTest, TradingDayDependsOnTheBarAlone) {
+  constexpr int32_t kWinter = 1704672000;  // 2024-01-08 00:00 UTC
+  constexpr int32_t kSummer = 1720396800;  // 2024-07-08 00:00 UTC
+  constexpr int kPerBlock = 288;           // six days of half hours
+  std::vector<int32_t> times;
+  for (int32_t start : {kWinter, kSummer}) {
+    for (int k = 0; k < kPerBlock; ++k) times.push_back(start + 1800 * k);
+  }
+  const int count = static_cast<int>(times.size());
+  auto dayOf = [](int32_t t) { return (static_cast<int64_t>(t) - 18000) / 86400; };
+  const std::vector<COhlc> ohlc = RandomWalk(1500, count);
+
+  struct CRun {
+    const char* zone;
+    int64_t runDate;
+  };
+  const CRun runs[] = {{"America/New_York", 1736942400},  // 2025-01-15 12:00 UTC
+                       {"America/New_York", 1752580800},  // 2025-07-15 12:00 UTC
+                       {"Europe/Berlin", 1736942400},
+                       {"Europe/Berlin", 1752580800}};
+  std::vector<int32_t> firstPositions;
+  std::vector<float> firstExits;
+  for (const CRun& run : runs) {
+    SCOPED_TRACE(testing::Message() << run.zone << " run at " << run.runDate);
+    CZoneScope zone(run.zone);
+    g_runDate = run.runDate;
+    std::unique_ptr<CBarSet> set = MakeSet(BarInterval::Minutes, 30);
+    set->m_session_open = 0;
+    set->m_session_close = 24 * 60 - 1;  // the session never ends a day
+    for (int i = 0; i < count; ++i) {
+      const COhlc& b = ohlc[i];
+      set->InsertBar(MakeBar(b.open, b.low, b.high, b.close, 100, times[i]), i);
+    }
+    CTradeSignalIndicator* ts = AttachSignal(*set, {Mode(kTsDayTrading)});
+    ts->SetClock(RunDateClock);
+    set->UpdateIndicatorsFrom(0);
+
+    int dayEnds = 0;
+    std::vector<int32_t> positions;
+    std::vector<float> exits;
+    for (int i = 0; i < count; ++i) {
+      const CTradeSignalBar& r = ts->Record(i);
+      positions.push_back(r.m_position);
+      exits.push_back(r.m_exit2 ? r.m_exitPrice2 : r.m_exited ? r.m_exitPrice : 0.0f);
+      const bool endsDay = i + 1 < count && dayOf(times[i + 1]) != dayOf(times[i]);
+      if (endsDay) {
+        EXPECT_FALSE(InPosition(r.m_position)) << "bar " << i;
+      }
+      if (r.HasExitCode(kExitEndOfDay)) {
+        EXPECT_TRUE(endsDay) << "bar " << i;
+        ++dayEnds;
+      }
+      if (r.m_entered && std::abs(r.m_entryPosition) == 6) {
+        EXPECT_NE(dayOf(times[i]), dayOf(times[i - 1])) << "bar " << i;
+      }
+    }
+    EXPECT_GT(dayEnds, 4);
+    if (firstPositions.empty()) {
+      firstPositions = positions;
+      firstExits = exits;
+    } else {
+      EXPECT_EQ(positions, firstPositions);
+      EXPECT_EQ(exits, firstExits);
+    }
+  }
+}
+
+// The newest bar's result for the chart's equity figures: the trade held into the bar counts
+// from the previous close to its exit, a trade entered on the bar from its entry price, with the
+// cost of an entry where it can be acted on.
+TEST_F(SimulateTest, NewestBarProfitOfEveryExit) {
+  struct CCase {
+    const char* name;
+    std::vector<CIndicatorParam> params;
+    std::function<bool(const CTradeSignalBar& r, const CTradeSignalBar& rp)> wanted;
+  };
+  const auto exitAtClose = [](const CTradeSignalBar& r, const CTradeSignalBar& rp) {
+    return r.m_exited && !r.m_exitRealTime && !r.m_entered && InPosition(rp.m_position);
+  };
+  const auto reversal = [](const CTradeSignalBar& r, const CTradeSignalBar& rp) {
+    return r.m_entered && r.m_exited && InPosition(rp.m_position) &&
+           Side(rp.m_position) != Side(r.m_entryPosition);
+  };
+  const CCase cases[] = {
+      {"NB", {Mode(kTsNthBar)}, exitAtClose},
+      {"MA", {Mode(kTsMovingAverage)}, exitAtClose},
+      {"IC", {Mode(kTsIntraTradeRisk)}, exitAtClose},
+      {"TR at the close",
+       {Mode(kTsTrailing | kTsExitAtClose), Float("ProfitLevel", 1.0f)},
+       exitAtClose},
+      {"ES while the bar forms",
+       {Mode(kTsVeltrixStop)},
+       [](const CTradeSignalBar& r, const CTradeSignalBar& rp) {
+         return r.m_exited && r.m_exitRealTime && !r.m_entered && InPosition(rp.m_position);
+       }},
+      {"reversal at the close", {Bool("ENTERBARCLOSE", true)}, reversal},
+      {"reversal while the bar forms", {}, reversal},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CIndicatorParam> params = c.params;
+    params.push_back(Int("ContractSize", 4));
+    params.push_back(Float("PointValues", 2.5f));
+    params.push_back(Float("CostPerTrade", 0.5f));
+    CSignalSet found;
+    const int i = FindBar(
+        1600, 40, 300, params,
+        [&](const CTradeSignalIndicator& ts, int bar) {
+          return bar > 2 && c.wanted(ts.Record(bar), ts.Record(bar - 1));
+        },
+        &found);
+    ASSERT_GE(i, 0);
+    // The same bars up to the one found, which is then the newest.
+    auto set = MakeBars(std::vector<COhlc>(found.ohlc.begin(), found.ohlc.begin() + i + 1));
+    CTradeSignalIndicator* ts = AttachSignal(*set, params);
+    const CTradeSignalBar& r = ts->Record(i);
+    const CTradeSignalBar& rp = ts->Record(i - 1);
+    ASSERT_TRUE(c.wanted(r, rp));
+    const float close = set->GetBar(i).close;
+    const float prevClose = set->GetBar(i - 1).close;
+    const int side = Side(rp.m_position);
+    double expected = side * ((r.m_exited ? r.m_exitPrice : close) - prevClose) * 4 * 2.5;
+    if (r.m_entered) {
+      expected += Side(r.m_entryPosition) * (close - r.m_entryPrice) * 4 * 2.5;
+      if (r.m_entryRealTime) expected -= 0.5 * 4;
+    }
+    if (rp.m_entered && !rp.m_entryRealTime) expected -= 0.5 * 4;
+    EXPECT_NEAR(ts->LastBarProfit(), expected, 1e-3);
+    EXPECT_NE(ts->LastBarProfit(), 0.0f);
   }
 }
 
