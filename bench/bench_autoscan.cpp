@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,14 +155,20 @@ void BM_AutoscanFeed500AutoSelect(benchmark::State& state) {
   CAutoscan scan;
   CFeedScanSource source(g_servers->feed.get());
   int chosen = 0;
+  double selectMs = 0;
   for (auto _ : state) {
     CScanOptions options = OneYear(2);
     options.autoSelect = true;
     ScanThroughFeed(&scan, &source, options);
+    const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < scan.SetCount(); ++i) chosen += scan.AutoSelect(i).done ? 1 : 0;
+    selectMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   }
   Report(state, scan);
   state.counters["chosen"] = chosen;
+  // The share of the selection in the time (the rest is the scan itself).
+  state.counters["select_ms"] = selectMs;
   scan.Reset();
   SetAlertSink(nullptr);
 }
