@@ -1,5 +1,6 @@
 // veltrix-cli: the engine without windows, for batch work, scripts and tests.
 #include "base/prompts.h"
+#include "cli/autoscancommand.h"
 #include "cli/barscommand.h"
 #include "cli/cliargs.h"
 #include "cli/cliprogram.h"
@@ -15,9 +16,9 @@ namespace {
 // The commands, in the order the help lists them. A new command is its file with its
 // registration function, one line here and its source in CMakeLists.txt.
 constexpr void (*kCommands[])(CCliProgram&) = {
-    AddBarsCommand,          AddIndicatorCommand,      AddReportCommand,  AddScanTspcCommand,
-    AddScanDeviationCommand, AddMiniReportCommand,     AddHistSimCommand, AddFeedCommand,
-    AddWorkspaceCommand,     AddSrDistributionCommand,
+    AddBarsCommand,          AddIndicatorCommand,      AddReportCommand,   AddScanTspcCommand,
+    AddScanDeviationCommand, AddMiniReportCommand,     AddHistSimCommand,  AddFeedCommand,
+    AddWorkspaceCommand,     AddSrDistributionCommand, AddAutoscanCommand, AddPortfolioCommand,
 };
 
 }  // namespace

@@ -218,6 +218,7 @@ void CInetIf::ShowRequestError(const CFeedRecord& record) {
 void CInetIf::ProcessMDCMessage(const CFeedRecord& record) {
   if (record.kindFlags == AI_BUF_SERVER_STATUS) {
     m_view->SetServerStatus(record.server, record.state);
+    emit ServerStatusChanged(record.server, record.state);
     return;
   }
   if (record.kindFlags == AI_BUF_USER_MESSAGE) {
@@ -230,6 +231,7 @@ void CInetIf::ProcessMDCMessage(const CFeedRecord& record) {
   }
   if (record.kindFlags & REQF_REFUSED) {
     ShowRequestError(record);
+    emit RequestRefused(static_cast<quint16>(record.tag), record.kindFlags);
     return;
   }
   switch (record.type) {

@@ -95,6 +95,13 @@ class CInetIf : public QObject, public IDataHost {
   int64_t LongestDrainMicros() const { return m_longestDrainMicros; }
   void ResetLongestDrain() { m_longestDrainMicros = 0; }
 
+ signals:
+  // A symbol request was refused; `barSetId` is the request's bar set and `flags` says which
+  // servers refused (REQF_*_REFUSED). Emitted after the user was told.
+  void RequestRefused(quint16 barSetId, quint32 flags);
+  // A connection's state as the status bar shows it (SERVER_*, CONN_*).
+  void ServerStatusChanged(int server, int state);
+
  private:
   void Queue(std::unique_ptr<CSymbolRequest> request);
   void PostToWindow(int message, int what = 0);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "base/strprintf.h"
 #include "feed/feedtexts.h"
@@ -416,6 +417,11 @@ void CInetIfWindow::ProcessSymbolRequest(const std::shared_ptr<CSymbolRequest>& 
 void CInetIfWindow::ProcessSymbolStop(const CSymbolRequest& request) {
   m_log.Printf("ProcessSymbolStop: %s", request.symbol.c_str());
   CServer& dm = Server(SERVER_DM);
+  // A subscription still waiting for the data manager goes with the stop: replayed once the
+  // data manager connects, it would leave the symbol live with nobody asking for it.
+  for (auto it = dm.pending.begin(); it != dm.pending.end();) {
+    it = it->second->symbol == request.symbol ? dm.pending.erase(it) : std::next(it);
+  }
   if (dm.state == CONN_CONNECTED) MdcRemoveDMSymbol(dm.handle, request.symbol.c_str());
 }
 

@@ -266,8 +266,8 @@ void CAutoscan::Deliver(const CScanDataAnswer& answer) {
   m_pending = false;
   if (m_state != ScanState::kRunning) return;  // stopped while the answer was on its way
   const CScanDataRequest request = ScanRequestFor(m_symbols[m_next - 1], m_options);
-  if (answer.refused) {
-    m_refusals.push_back({request.symbol, answer.reason});
+  if (answer.refused || answer.bars.empty()) {
+    m_refusals.push_back({request.symbol, answer.refused ? answer.reason : kScanNoHistoryReason});
     CountLoaded();
     return;
   }

@@ -63,6 +63,9 @@ class CBarFileScanSource final : public IScanDataSource {
 };
 inline constexpr const char* kScanNoDataFileReason = "no data file";
 inline constexpr const char* kScanBadDataFileReason = "data file cannot be read to its end";
+// An answer without a bar in the requested range (the server or file has no history there) is
+// recorded as a refusal with this reason: a set without bars has nothing to show or alert on.
+inline constexpr const char* kScanNoHistoryReason = "no history data";
 
 // --- the specification of a run ---
 
@@ -181,9 +184,9 @@ class CAutoscan final : public IScanAlertOwner {
              const CScanOptions& options);
   // The request of the next symbol; empty once the run has ended or while an answer is due.
   std::optional<CScanDataRequest> NextRequest();
-  // Applies the answer to the last request: a refusal is recorded; bars fill a new scan bar set,
-  // the chosen indicators are attached to it and alert on its newest bar. An answer that comes
-  // after Stop is dropped.
+  // Applies the answer to the last request: a refusal (or an answer without bars) is recorded;
+  // bars fill a new scan bar set, the chosen indicators are attached to it and alert on its
+  // newest bar. An answer that comes after Stop is dropped.
   void Deliver(const CScanDataAnswer& answer);
   // NextRequest, the source's answer and Deliver. False once the run has ended.
   bool Step(IScanDataSource& source);

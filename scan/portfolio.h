@@ -22,6 +22,7 @@ enum PortfolioValue : int {
   kPortfolioLong = 1,
   kPortfolioShort = 2,
   kPortfolioBuyHold = 3,
+  kPortfolioTrades = 7,
 };
 CPortfolioValues PortfolioValuesOf(const CReportSummary& summary);
 

@@ -177,6 +177,24 @@ TEST_F(Autoscan, ARefusedSymbolIsReportedAndTheScanGoesOn) {
   EXPECT_EQ(scan.Set(1)->GetSymbol(), "S01");
 }
 
+TEST_F(Autoscan, ASymbolWithoutBarsInTheRangeIsRefusedAndMakesNoSet) {
+  WriteDataFolder(m_data, 1);
+  m_data.Write("OLD.txt", "20100104 0000 1 2 0.5 1.5 100\n20100105 0000 1 2 0.5 1.5 100\n");
+  m_data.Write("HEADER.txt", "Date Time Open High Low Close Volume\r\n");
+  CAutoscan scan;
+  CBarFileScanSource source(m_data.Path());
+  ASSERT_TRUE(scan.Start("OLD\r\nS00\r\nHEADER", ChosenKinds({"Veltrix1"}), m_options));
+  scan.Run(source);
+  EXPECT_EQ(scan.State(), ScanState::kDone);
+  ASSERT_EQ(scan.SetCount(), 1);
+  EXPECT_EQ(scan.Set(0)->GetSymbol(), "S00");
+  ASSERT_EQ(scan.Refusals().size(), 2u);
+  EXPECT_EQ(scan.Refusals()[0].symbol, "OLD");
+  EXPECT_EQ(scan.Refusals()[0].reason, kScanNoHistoryReason);
+  EXPECT_EQ(scan.Refusals()[1].symbol, "HEADER");
+  EXPECT_EQ(scan.Refusals()[1].reason, kScanNoHistoryReason);
+}
+
 // Serves from files and presses Stop after `stopAfter` answers.
 class CStoppingSource final : public IScanDataSource {
  public:
