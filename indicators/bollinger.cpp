@@ -114,8 +114,7 @@ class CSlidingWindow {
         m_n(n),
         m_inverseN(1.0 / n),
         m_slack(64.0 * (n + 8) * std::numeric_limits<double>::epsilon()),
-        m_price(price),
-        m_window(static_cast<size_t>(n)) {}
+        m_price(price) {}
 
   // The window ending at bar i: the bar after the previous call's, or any bar >= n - 1 on the
   // first call.
@@ -186,6 +185,8 @@ class CSlidingWindow {
   }
 
   CMoments TwoPass(int i) {
+    // Room for a window only once one is summed: a length may be far beyond the bars there are.
+    m_window.resize(static_cast<size_t>(m_n));
     for (int k = 0; k < m_n; ++k) m_window[k] = m_bars[i - m_n + 1 + k].*m_price;
     const double mean = WindowMean(m_window.data(), m_n);
     return {static_cast<float>(mean),
