@@ -219,6 +219,7 @@ void CExponentialAverage::UpdateFrom(int index) {
     return;
   }
   const float a = static_cast<float>(2.0 / (n + 1.0));
+  const float keep = 1.0f - a;  // the weight of the average so far
   const CBar* bars = m_barSet->GetBars().data();
   // The average stays in a local from bar to bar (see the moving average). Plots 1 to 3 are
   // never drawn and their records hold 0 from the start.
@@ -228,7 +229,7 @@ void CExponentialAverage::UpdateFrom(int index) {
     CExponentialAverageBar& r = records[i];
     const float close = bars[i].close;
     // The first n bars take the close itself; smoothing starts after them.
-    average = i < n ? close : (1.0f - a) * average + a * close;
+    average = i < n ? close : keep * average + a * close;
     r.m_average = average;
     SetPlots(r, CPlotValue{i >= n - 1, average});
   }
@@ -250,6 +251,10 @@ void CMacd::UpdateFrom(int index) {
   const float fastWeight = static_cast<float>(2.0 / (f + 1.0));
   const float slowWeight = static_cast<float>(2.0 / (s + 1.0));
   const float signalWeight = static_cast<float>(2.0 / (m + 1.0));
+  // The weights of the averages so far.
+  const float fastKeep = 1.0f - fastWeight;
+  const float slowKeep = 1.0f - slowWeight;
+  const float signalKeep = 1.0f - signalWeight;
   const int64_t macdFrom = int64_t{std::max(f, s)} - 1;
   const int64_t signalFrom = int64_t{std::max(f, s)} + m - 1;
   const CBar* bars = m_barSet->GetBars().data();
@@ -272,10 +277,10 @@ void CMacd::UpdateFrom(int index) {
       macd = 0;
       signal = 0;
     } else {
-      fast = (1.0f - fastWeight) * fast + fastWeight * close;
-      slow = (1.0f - slowWeight) * slow + slowWeight * close;
+      fast = fastKeep * fast + fastWeight * close;
+      slow = slowKeep * slow + slowWeight * close;
       macd = fast - slow;
-      signal = (1.0f - signalWeight) * signal + signalWeight * macd;
+      signal = signalKeep * signal + signalWeight * macd;
     }
     r.m_fast = fast;
     r.m_slow = slow;
