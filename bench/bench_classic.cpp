@@ -1,16 +1,22 @@
 // Speed of the classic indicator kinds over a million bars, each with its factory parameters:
 // attaching to the set (a record per bar, then the first full computation), a full
-// recomputation of an attached indicator, and the reload that clears and refills the records. Run
-// by hand:
+// recomputation of an attached indicator, and the reload that clears and refills the records.
+// BM_VersusBaseline sets each kind's full recomputation beside the loop a C library would run
+// for the same formula over the same closes (running sums in registers, one array of doubles
+// per plot), the two timed in turn within one run so that the machine's load touches both
+// alike; its counter `ratio` is the kind's time over the baseline's. Run by hand:
 //   build/bin/bench_classic [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/bar.h"
 #include "data/barset.h"
@@ -146,6 +152,231 @@ void BM_Reload(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// --- The baselines: each kind's formula as a C library writes it ---
+
+// The prices a library is handed: one array of doubles per field.
+struct CPriceArrays {
+  std::vector<double> low, high, close, volume;
+};
+
+const CPriceArrays& Prices() {
+  static const CPriceArrays prices = [] {
+    CPriceArrays made;
+    for (const CBar& bar : DailySet().GetBars()) {
+      made.low.push_back(bar.low);
+      made.high.push_back(bar.high);
+      made.close.push_back(bar.close);
+      made.volume.push_back(bar.volume);
+    }
+    return made;
+  }();
+  return prices;
+}
+
+// The output arrays of a baseline, one per plot, kept between runs as a library's caller would.
+struct COutputs {
+  std::vector<double> plot[3];
+  explicit COutputs(size_t count) {
+    for (std::vector<double>& p : plot) p.assign(count, 0.0);
+  }
+};
+
+void SimpleAverage(const double* x, int count, int n, double* out) {
+  double sum = 0;
+  for (int i = 0; i < count; ++i) {
+    sum += x[i];
+    if (i >= n) sum -= x[i - n];
+    out[i] = sum / std::min(i + 1, n);
+  }
+}
+
+void ExponentialAverage(const double* x, int count, int n, double* out) {
+  const double k = 2.0 / (n + 1.0);
+  double average = x[0];
+  for (int i = 0; i < count; ++i) {
+    average += k * (x[i] - average);
+    out[i] = average;
+  }
+}
+
+// The lowest low and highest high of the last n bars: the index of each extreme is kept and
+// the window is searched again only when that bar leaves it.
+template <class Out>
+void WindowExtremes(const double* low, const double* high, int count, int n, Out out) {
+  int lowAt = 0, highAt = 0;
+  for (int i = 0; i < count; ++i) {
+    const int first = std::max(i - n + 1, 0);
+    if (lowAt < first) {
+      lowAt = first;
+      for (int j = first + 1; j <= i; ++j) lowAt = low[j] <= low[lowAt] ? j : lowAt;
+    } else if (low[i] <= low[lowAt]) {
+      lowAt = i;
+    }
+    if (highAt < first) {
+      highAt = first;
+      for (int j = first + 1; j <= i; ++j) highAt = high[j] >= high[highAt] ? j : highAt;
+    } else if (high[i] >= high[highAt]) {
+      highAt = i;
+    }
+    out(i, low[lowAt], high[highAt]);
+  }
+}
+
+void BaselineMovingAverage(const CPriceArrays& p, COutputs& o) {
+  SimpleAverage(p.close.data(), static_cast<int>(p.close.size()), 10, o.plot[0].data());
+}
+
+void BaselineStochastic(const CPriceArrays& p, COutputs& o) {
+  const int count = static_cast<int>(p.close.size());
+  const double* close = p.close.data();
+  double* raw = o.plot[2].data();
+  WindowExtremes(p.low.data(), p.high.data(), count, 8, [&](int i, double low, double high) {
+    raw[i] = high == low ? 0.0 : 100.0 * (close[i] - low) / (high - low);
+  });
+  SimpleAverage(raw, count, 3, o.plot[0].data());
+  SimpleAverage(o.plot[0].data(), count, 3, o.plot[1].data());
+}
+
+void BaselineVolume(const CPriceArrays& p, COutputs& o) {
+  std::copy(p.volume.begin(), p.volume.end(), o.plot[0].begin());
+}
+
+void BaselineExponentialAverage(const CPriceArrays& p, COutputs& o) {
+  ExponentialAverage(p.close.data(), static_cast<int>(p.close.size()), 10, o.plot[0].data());
+}
+
+void BaselineMacd(const CPriceArrays& p, COutputs& o) {
+  const int count = static_cast<int>(p.close.size());
+  const double* close = p.close.data();
+  const double fastK = 2.0 / 13.0, slowK = 2.0 / 27.0, signalK = 2.0 / 10.0;
+  double fast = close[0], slow = close[0], signal = 0;
+  for (int i = 0; i < count; ++i) {
+    fast += fastK * (close[i] - fast);
+    slow += slowK * (close[i] - slow);
+    const double macd = fast - slow;
+    signal += signalK * (macd - signal);
+    o.plot[0][i] = macd;
+    o.plot[1][i] = signal;
+  }
+}
+
+void BaselinePercentR(const CPriceArrays& p, COutputs& o) {
+  const double* close = p.close.data();
+  double* out = o.plot[0].data();
+  WindowExtremes(p.low.data(), p.high.data(), static_cast<int>(p.close.size()), 14,
+                 [&](int i, double low, double high) {
+                   out[i] = high == low ? 0.0 : 100.0 - (high - close[i]) / (high - low) * 100.0;
+                 });
+}
+
+void BaselineRsi(const CPriceArrays& p, COutputs& o) {
+  const int count = static_cast<int>(p.close.size());
+  const int n = 14;
+  const double* close = p.close.data();
+  double* gain = o.plot[1].data();
+  double* loss = o.plot[2].data();
+  double gains = 0, losses = 0;
+  gain[0] = loss[0] = 0;
+  o.plot[0][0] = 0;
+  for (int i = 1; i < count; ++i) {
+    const double change = close[i] - close[i - 1];
+    gain[i] = change > 0 ? change : 0.0;
+    loss[i] = change > 0 ? 0.0 : -change;
+    gains += gain[i];
+    losses += loss[i];
+    if (i >= n) {
+      gains -= gain[i - n];
+      losses -= loss[i - n];
+    }
+    const double sum = gains + losses;
+    o.plot[0][i] = sum == 0 ? 0.0 : 100.0 * gains / sum;
+  }
+}
+
+void BaselineWeightedAverage(const CPriceArrays& p, COutputs& o) {
+  const int count = static_cast<int>(p.close.size());
+  const int n = 10;
+  const double* close = p.close.data();
+  const double weights = n * (n + 1) / 2.0;
+  double weighted = 0, plain = 0;
+  for (int i = 0; i < count; ++i) {
+    weighted += n * close[i] - plain;
+    plain += close[i] - (i >= n ? close[i - n] : 0.0);
+    o.plot[0][i] = weighted / weights;
+  }
+}
+
+void BaselineBollinger(const CPriceArrays& p, COutputs& o) {
+  const int count = static_cast<int>(p.close.size());
+  const int n = 20;
+  const double* close = p.close.data();
+  double sum = 0, squares = 0;
+  for (int i = 0; i < count; ++i) {
+    sum += close[i];
+    squares += close[i] * close[i];
+    if (i >= n) {
+      sum -= close[i - n];
+      squares -= close[i - n] * close[i - n];
+    }
+    const double mean = sum / n;
+    const double deviation = std::sqrt(std::max(squares / n - mean * mean, 0.0));
+    o.plot[0][i] = mean - 2 * deviation;
+    o.plot[1][i] = mean + 2 * deviation;
+    o.plot[2][i] = mean;
+  }
+}
+
+using Baseline = void (*)(const CPriceArrays&, COutputs&);
+
+// The baseline of a kind of the table (5 ... 13), with the kind's factory parameters.
+Baseline BaselineOf(int kindIndex) {
+  static const Baseline kBaselines[] = {
+      BaselineMovingAverage, BaselineStochastic, BaselineVolume, BaselineExponentialAverage,
+      BaselineMacd,          BaselinePercentR,   BaselineRsi,    BaselineWeightedAverage,
+      BaselineBollinger};
+  return kBaselines[kindIndex - 5];
+}
+
+// This thread's processor time in nanoseconds: on a machine shared with other work, time spent
+// waiting for a core is left out of both sides of a ratio.
+double ThreadNs() {
+  timespec now;
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// A kind's full recomputation and its baseline, one after the other in every iteration, each
+// timed by the thread's processor time; ns_per_bar is the kind's, baseline_ns_per_bar the
+// library loop's.
+void BM_VersusBaseline(benchmark::State& state) {
+  const int kindIndex = static_cast<int>(state.range(0));
+  CBarSet& set = DailySet();
+  const CPriceArrays& prices = Prices();
+  state.SetLabel(KindLabel(kindIndex));
+  std::unique_ptr<CIndicator> made = MakeKind(kindIndex, set);
+  CIndicator* indicator = made.get();
+  const int id = indicator->GetId();
+  set.AttachIndicator(std::move(made));
+  const Baseline baseline = BaselineOf(kindIndex);
+  COutputs outputs(prices.close.size());
+  double kindNs = 0, baselineNs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadNs();
+    indicator->UpdateFrom(0);
+    const double t1 = ThreadNs();
+    baseline(prices, outputs);
+    benchmark::DoNotOptimize(outputs.plot[0].data());
+    benchmark::ClobberMemory();
+    kindNs += t1 - t0;
+    baselineNs += ThreadNs() - t1;
+  }
+  set.RemoveIndicator(id);
+  const double bars = static_cast<double>(state.iterations()) * set.GetCount();
+  state.counters["ns_per_bar"] = kindNs / bars;
+  state.counters["baseline_ns_per_bar"] = baselineNs / bars;
+  state.counters["ratio"] = kindNs / baselineNs;
+}
+
 // The classic kinds 5 to 13 of the table, and support/resistance (-1).
 void ClassicKinds(benchmark::internal::Benchmark* b) {
   b->ArgName("kind");
@@ -157,5 +388,6 @@ void ClassicKinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Attach)->Apply(ClassicKinds);
 BENCHMARK(BM_UpdateFromZero)->Apply(ClassicKinds);
 BENCHMARK(BM_Reload)->Apply(ClassicKinds);
+BENCHMARK(BM_VersusBaseline)->ArgName("kind")->DenseRange(5, 13)->Unit(benchmark::kMillisecond);
 
 }  // namespace

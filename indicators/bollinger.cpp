@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -11,13 +12,16 @@
 #include "indicators/classicsupport.h"
 #include "indicators/kinds.h"
 
+using classic::CPlotValue;
 using classic::PriceField;
 using classic::SetPlot;
+using classic::SetPlots;
 
 namespace {
 
-// The window of n bars ending at bar i is looped over afresh at every bar: sliding sums would
-// let rounding from long-gone bars into the deviation. Four partial sums keep the additions
+// The two-pass sums over the window of n bars ending at bar i, the values the bands are made
+// of (a sliding sum left alone would let rounding from long-gone bars into the deviation;
+// CSlidingWindow below keeps to these values). Four partial sums keep the additions
 // independent of each other; every price is a float, so its double sum does not depend on
 // their order in any realistic price range.
 double WindowMean(const double* x, int n) {
@@ -87,6 +91,124 @@ void ClearBands(CBollingerBar& r) {
   r.m_upper = 0;
 }
 
+// The mean and population standard deviation of the windows of n prices ending at bar after
+// bar, both as floats, equal to those of the two-pass sums over each window (WindowMean and
+// WindowDeviation) rounded to float.
+//
+// The sum of the prices slides: one price comes in and one drops out per bar. Prices are
+// floats, so that sum is exact in double, as the two-pass one is; every addition is checked,
+// and a window whose sum has lost a bit is summed over again. The sum of squares slides too,
+// taken against a reference price K so that the squares stay small; its rounding is bounded,
+// and when the interval that bound allows around the deviation does not round to one float,
+// the window is summed over again with the two passes. Every n bars (and at the first bar)
+// both sums are taken afresh with a new K, so rounding cannot build up.
+class CSlidingWindow {
+ public:
+  struct CMoments {
+    float mean;
+    float deviation;
+  };
+
+  CSlidingWindow(const CBar* bars, int n, float CBar::*price)
+      : m_bars(bars),
+        m_n(n),
+        m_inverseN(1.0 / n),
+        m_slack(64.0 * (n + 8) * std::numeric_limits<double>::epsilon()),
+        m_price(price) {}
+
+  // The window ending at bar i: the bar after the previous call's, or any bar >= n - 1 on the
+  // first call.
+  CMoments Advance(int i) {
+    if (m_untilAnchor == 0) {
+      Anchor(i);
+    } else {
+      const double in = m_bars[i].*m_price;
+      const double out = m_bars[i - m_n].*m_price;
+      m_total = AddExactly(AddExactly(m_total, in), -out);
+      m_exact = m_exact && in > 0;
+      const double dIn = in - m_k;
+      const double dOut = out - m_k;
+      m_squares += dIn * dIn - dOut * dOut;
+      m_largestSquares = std::max(m_largestSquares, m_squares);
+    }
+    --m_untilAnchor;
+    if (!m_exact) return TwoPass(i);
+    // The two-pass mean, to the bit: the same exact sum over the same n.
+    const double mean = m_total / m_n;
+    const double offset = mean - m_k;
+    const double variance = m_squares * m_inverseN - offset * offset;
+    // A bound of the rounding of the variance: since the anchor at most n steps have each
+    // added a few roundings of terms no larger than the largest sum of squares seen since
+    // then. Generous by a factor of several.
+    const double varianceError = m_slack * m_largestSquares * m_inverseN;
+    if (variance > 4.0 * varianceError) {
+      const double deviation = std::sqrt(variance);
+      // sqrt(v + e) - sqrt(v) <= sqrt(v) * e / (2v); twice that, and the root's own rounding.
+      constexpr double kEps = std::numeric_limits<double>::epsilon();
+      const double deviationError = deviation * (varianceError / variance + 4.0 * kEps);
+      if (RoundsToOneFloat(deviation, deviationError)) {
+        return {static_cast<float>(mean), static_cast<float>(deviation)};
+      }
+    }
+    return TwoPass(i);
+  }
+
+ private:
+  // Every value within `error` of x rounds to the float x rounds to.
+  static bool RoundsToOneFloat(double x, double error) {
+    return static_cast<float>(x - error) == static_cast<float>(x + error);
+  }
+
+  // sum + x, noting whether it was rounded (the exact error of a double sum, two-sum style).
+  double AddExactly(double sum, double x) {
+    const double s = sum + x;
+    const double xPart = s - sum;
+    const double error = (sum - (s - xPart)) + (x - xPart);
+    m_exact = m_exact && error == 0;
+    return s;
+  }
+
+  void Anchor(int i) {
+    m_k = m_bars[i].*m_price;
+    m_exact = true;
+    m_total = 0;
+    m_squares = 0;
+    for (int j = i - m_n + 1; j <= i; ++j) {
+      const double price = m_bars[j].*m_price;
+      m_total = AddExactly(m_total, price);
+      m_exact = m_exact && price > 0;
+      const double d = price - m_k;
+      m_squares += d * d;
+    }
+    m_largestSquares = m_squares;
+    m_untilAnchor = m_n;
+  }
+
+  CMoments TwoPass(int i) {
+    // Room for a window only once one is summed: a length may be far beyond the bars there are.
+    m_window.resize(static_cast<size_t>(m_n));
+    for (int k = 0; k < m_n; ++k) m_window[k] = m_bars[i - m_n + 1 + k].*m_price;
+    const double mean = WindowMean(m_window.data(), m_n);
+    return {static_cast<float>(mean),
+            static_cast<float>(WindowDeviation(m_window.data(), m_n, mean))};
+  }
+
+  const CBar* m_bars;
+  int m_n;
+  double m_inverseN;
+  double m_slack;  // the relative rounding the sum of squares can gather between anchors
+  float CBar::*m_price;
+  std::vector<double> m_window;  // the prices of a window summed with the two passes
+  int m_untilAnchor = 0;         // bars until the sums are taken afresh
+  // The sum of the prices has lost nothing since the anchor (and every price was positive,
+  // so that any order of adding them, the two-pass one too, is exact as well).
+  bool m_exact = false;
+  double m_total = 0;           // of the prices over the window
+  double m_k = 0;               // the reference price
+  double m_squares = 0;         // of (price - K)^2 over the window
+  double m_largestSquares = 0;  // the largest m_squares since the anchor
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -112,23 +234,17 @@ void CBollingerBands::UpdateFrom(int index) {
   }
   const float up = m_p.numDevsUp;
   const float down = m_p.numDevsDn;
-  CWindowPrices prices(bars, n, PriceField(m_p.priceType));
-  for (int chunk = firstBands; chunk < end; chunk += std::min(end - chunk, CWindowPrices::kChunk)) {
-    const int chunkEnd = chunk + std::min(end - chunk, CWindowPrices::kChunk);
-    prices.Take(chunk, chunkEnd);
-    for (int i = chunk; i < chunkEnd; ++i) {
-      CBollingerBar& r = m_bars[i];
-      const double* window = prices.Window(i);
-      const double mean = WindowMean(window, n);
-      r.m_mean = static_cast<float>(mean);
-      r.m_deviation = static_cast<float>(WindowDeviation(window, n, mean));
-      r.m_lower = r.m_mean + down * r.m_deviation;
-      r.m_upper = r.m_mean + up * r.m_deviation;
-      SetPlot(r, 0, true, r.m_lower);
-      SetPlot(r, 1, true, r.m_upper);
-      SetPlot(r, 2, true, r.m_mean);
-      SetPlot(r, 3, false, 0);
-    }
+  CSlidingWindow window(bars, n, PriceField(m_p.priceType));
+  CBollingerBar* records = m_bars.data();
+  for (int i = firstBands; i < end; ++i) {
+    const CSlidingWindow::CMoments moments = window.Advance(i);
+    CBollingerBar& r = records[i];
+    r.m_mean = moments.mean;
+    r.m_deviation = moments.deviation;
+    r.m_lower = moments.mean + down * moments.deviation;
+    r.m_upper = moments.mean + up * moments.deviation;
+    SetPlots(r, CPlotValue{true, r.m_lower}, CPlotValue{true, r.m_upper},
+             CPlotValue{true, r.m_mean});
   }
   if (newest < end && newest >= start && m_alertEnabled) AlertNewestBar(newest);
 }

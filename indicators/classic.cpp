@@ -11,10 +11,12 @@
 #include "indicators/kinds.h"
 
 using classic::ClearDrawn;
+using classic::CPlotValue;
 using classic::From;
 using classic::PriceField;
 using classic::RunningAverage;
 using classic::SetPlot;
+using classic::SetPlots;
 
 namespace {
 
@@ -42,8 +44,14 @@ class CWindowExtremes {
     for (int j = blockStart + 1; j < first; ++j) AddToHead(bars[j]);
   }
 
-  // Moves the window on to end at bar i, the bar after the previous one.
-  void Advance(int i) {
+  struct CExtremes {
+    float low;
+    float high;
+  };
+
+  // Moves the window on to end at bar i, the bar after the previous one, and gives its
+  // extremes. They come back by value, so that a caller's loop keeps them in registers.
+  CExtremes Advance(int i) {
     if (++m_offset == m_n) {
       m_offset = 0;
       ++m_block;
@@ -54,16 +62,10 @@ class CWindowExtremes {
       AddToHead(m_bars[i]);
     }
     const int offset = m_offset;
-    if (m_block == 0 || offset == m_n - 1) {
-      m_low = m_headLow;
-      m_high = m_headHigh;
-    } else {
-      m_low = std::min(m_headLow, m_tailLows[offset + 1]);
-      m_high = std::max(m_headHigh, m_tailHighs[offset + 1]);
-    }
+    if (m_block == 0 || offset == m_n - 1) return {m_headLow, m_headHigh};
+    return {std::min(m_headLow, m_tailLows[offset + 1]),
+            std::max(m_headHigh, m_tailHighs[offset + 1])};
   }
-  float Low() const { return m_low; }
-  float High() const { return m_high; }
 
  private:
   void AddToHead(const CBar& bar) {
@@ -91,8 +93,6 @@ class CWindowExtremes {
   int m_offset;  // that bar's place in its block
   float m_headLow = 0;
   float m_headHigh = 0;
-  float m_low = 0;
-  float m_high = 0;
   std::vector<float> m_tailLows;
   std::vector<float> m_tailHighs;
 };
@@ -116,21 +116,29 @@ void CMovingAverage::UpdateFrom(int index) {
   if (start >= end) return;
   const CBar* bars = m_barSet->GetBars().data();
   float CBar::*prices[4];
-  for (int k = 0; k < 4; ++k) prices[k] = PriceField(m_p.type[k]);
+  int lengths[4];
+  // Each line's running average stays in a local from bar to bar: read back from the record
+  // just stored, every bar would wait for that store.
+  float averages[4];
+  for (int k = 0; k < 4; ++k) {
+    prices[k] = PriceField(m_p.type[k]);
+    lengths[k] = std::max(m_p.length[k], 0);
+    averages[k] = start > 0 ? m_bars[start - 1].m_average[k] : 0.0f;
+  }
+  CMovingAverageBar* records = m_bars.data();
   for (int i = start; i < end; ++i) {
-    CMovingAverageBar& r = m_bars[i];
+    CMovingAverageBar& r = records[i];
     ClearDrawn(r);
     for (int k = 0; k < 4; ++k) {
-      const int n = m_p.length[k];
-      if (n <= 0) {
-        r.m_average[k] = 0;
-        SetPlot(r, k, false, 0);
-        continue;
+      const int n = lengths[k];
+      if (n == 0) {
+        averages[k] = 0;
+      } else {
+        const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
+        averages[k] = RunningAverage(i, n, averages[k], bars[i].*prices[k], dropped);
       }
-      const float previous = i > 0 ? m_bars[i - 1].m_average[k] : 0.0f;
-      const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
-      r.m_average[k] = RunningAverage(i, n, previous, bars[i].*prices[k], dropped);
-      SetPlot(r, k, i >= n - 1, r.m_average[k]);
+      r.m_average[k] = averages[k];
+      SetPlot(r, k, n > 0 && i >= n - 1, averages[k]);
     }
   }
 }
@@ -155,7 +163,7 @@ void CStochastic::UpdateFrom(int index) {
   const int64_t slowKFrom = int64_t{s} - 1;
   const int64_t slowDFrom = int64_t{d} + s - 1;
   for (int i = start; i < end; ++i) {
-    window.Advance(i);
+    const CWindowExtremes::CExtremes extremes = window.Advance(i);
     CStochasticBar& r = m_bars[i];
     const CBar& bar = bars[i];
     ClearDrawn(r);
@@ -167,8 +175,8 @@ void CStochastic::UpdateFrom(int index) {
       r.m_low = std::min(bar.low, m_bars[i - 1].m_low);
       r.m_high = std::max(bar.high, m_bars[i - 1].m_high);
     } else {
-      r.m_low = window.Low();
-      r.m_high = window.High();
+      r.m_low = extremes.low;
+      r.m_high = extremes.high;
     }
     r.m_rawK = r.m_high == r.m_low ? 0.0f : 100.0f * (bar.close - r.m_low) / (r.m_high - r.m_low);
     if (i == 0) {
@@ -192,10 +200,10 @@ void CVolumeIndicator::UpdateFrom(int index) {
   const int end = PassEnd();
   if (start >= end) return;
   const CBar* bars = m_barSet->GetBars().data();
+  CIndicatorBar* records = m_bars.data();
   for (int i = start; i < end; ++i) {
-    CIndicatorBar& r = m_bars[i];
-    SetPlot(r, 0, true, static_cast<float>(bars[i].volume));
-    for (int k = 1; k < 4; ++k) SetPlot(r, k, false, 0);
+    // Plots 1 to 3 are never drawn and their records hold 0 from the start.
+    SetPlots(records[i], CPlotValue{true, static_cast<float>(bars[i].volume)});
   }
 }
 
@@ -211,15 +219,19 @@ void CExponentialAverage::UpdateFrom(int index) {
     return;
   }
   const float a = static_cast<float>(2.0 / (n + 1.0));
+  const float keep = 1.0f - a;  // the weight of the average so far
   const CBar* bars = m_barSet->GetBars().data();
+  // The average stays in a local from bar to bar (see the moving average). Plots 1 to 3 are
+  // never drawn and their records hold 0 from the start.
+  CExponentialAverageBar* records = m_bars.data();
+  float average = start > 0 ? records[start - 1].m_average : 0.0f;
   for (int i = start; i < end; ++i) {
-    CExponentialAverageBar& r = m_bars[i];
+    CExponentialAverageBar& r = records[i];
     const float close = bars[i].close;
     // The first n bars take the close itself; smoothing starts after them.
-    r.m_average = i < n ? close : (1.0f - a) * m_bars[i - 1].m_average + a * close;
-    ClearDrawn(r);
-    SetPlot(r, 0, i >= n - 1, r.m_average);
-    for (int k = 1; k < 4; ++k) SetPlot(r, k, false, 0);
+    average = i < n ? close : keep * average + a * close;
+    r.m_average = average;
+    SetPlots(r, CPlotValue{i >= n - 1, average});
   }
 }
 
@@ -239,30 +251,42 @@ void CMacd::UpdateFrom(int index) {
   const float fastWeight = static_cast<float>(2.0 / (f + 1.0));
   const float slowWeight = static_cast<float>(2.0 / (s + 1.0));
   const float signalWeight = static_cast<float>(2.0 / (m + 1.0));
+  // The weights of the averages so far.
+  const float fastKeep = 1.0f - fastWeight;
+  const float slowKeep = 1.0f - slowWeight;
+  const float signalKeep = 1.0f - signalWeight;
   const int64_t macdFrom = int64_t{std::max(f, s)} - 1;
   const int64_t signalFrom = int64_t{std::max(f, s)} + m - 1;
   const CBar* bars = m_barSet->GetBars().data();
+  CMacdBar* records = m_bars.data();
+  // The three averages stay in locals from bar to bar (see the moving average).
+  float fast = 0, slow = 0, signal = 0;
+  if (start > 0) {
+    const CMacdBar& prev = records[start - 1];
+    fast = prev.m_fast;
+    slow = prev.m_slow;
+    signal = prev.m_signal;
+  }
   for (int i = start; i < end; ++i) {
-    CMacdBar& r = m_bars[i];
+    CMacdBar& r = records[i];
     const float close = bars[i].close;
     float macd;
     if (i == 0) {
-      r.m_fast = close;
-      r.m_slow = close;
+      fast = close;
+      slow = close;
       macd = 0;
-      r.m_signal = 0;
+      signal = 0;
     } else {
-      const CMacdBar& prev = m_bars[i - 1];
-      r.m_fast = (1.0f - fastWeight) * prev.m_fast + fastWeight * close;
-      r.m_slow = (1.0f - slowWeight) * prev.m_slow + slowWeight * close;
-      macd = r.m_fast - r.m_slow;
-      r.m_signal = (1.0f - signalWeight) * prev.m_signal + signalWeight * macd;
+      fast = fastKeep * fast + fastWeight * close;
+      slow = slowKeep * slow + slowWeight * close;
+      macd = fast - slow;
+      signal = signalKeep * signal + signalWeight * macd;
     }
-    ClearDrawn(r);
-    SetPlot(r, 0, true, 0);
-    SetPlot(r, 1, From(i, macdFrom), macd);
-    SetPlot(r, 2, From(i, signalFrom), r.m_signal);
-    SetPlot(r, 3, false, 0);
+    r.m_fast = fast;
+    r.m_slow = slow;
+    r.m_signal = signal;
+    SetPlots(r, CPlotValue{true, 0}, CPlotValue{From(i, macdFrom), macd},
+             CPlotValue{From(i, signalFrom), signal});
   }
 }
 
@@ -281,28 +305,32 @@ void CPercentR::UpdateFrom(int index) {
   CWindowExtremes window(bars, n, start);
   const float buyZone = static_cast<float>(m_p.buyZone);
   const float sellZone = static_cast<float>(m_p.sellZone);
+  // The window's extremes stay in locals from bar to bar: read back from the record just
+  // stored, every bar would wait for that store.
+  CPercentRBar* records = m_bars.data();
+  float low = start > 0 ? records[start - 1].m_low : 0.0f;
+  float high = start > 0 ? records[start - 1].m_high : 0.0f;
   for (int i = start; i < end; ++i) {
-    window.Advance(i);
-    CPercentRBar& r = m_bars[i];
+    const CWindowExtremes::CExtremes extremes = window.Advance(i);
     const CBar& bar = bars[i];
     if (i == 0) {
-      r.m_low = bar.low;
-      r.m_high = bar.low;
+      low = bar.low;
+      high = bar.low;
     } else if (i < n - 1) {
-      r.m_low = std::min(bar.low, m_bars[i - 1].m_low);
-      r.m_high = std::max(bar.high, m_bars[i - 1].m_high);
+      low = std::min(bar.low, low);
+      high = std::max(bar.high, high);
     } else {
-      r.m_low = window.Low();
-      r.m_high = window.High();
+      low = extremes.low;
+      high = extremes.high;
     }
     // A window without range has no position in it: 0, as the stochastic's raw %K.
-    const float range = r.m_high - r.m_low;
-    const float percentR = range == 0 ? 0.0f : 100.0f - (r.m_high - bar.close) / range * 100.0f;
-    ClearDrawn(r);
-    SetPlot(r, 0, i >= n - 1, percentR);
-    SetPlot(r, 1, true, buyZone);
-    SetPlot(r, 2, true, sellZone);
-    SetPlot(r, 3, false, 0);
+    const float range = high - low;
+    const float percentR = range == 0 ? 0.0f : 100.0f - (high - bar.close) / range * 100.0f;
+    CPercentRBar& r = records[i];
+    r.m_low = low;
+    r.m_high = high;
+    SetPlots(r, CPlotValue{i >= n - 1, percentR}, CPlotValue{true, buyZone},
+             CPlotValue{true, sellZone});
   }
 }
 
@@ -331,40 +359,47 @@ void CRsi::UpdateFrom(int index) {
     gains += m_bars[j].m_gain > 0;
     losses += m_bars[j].m_loss > 0;
   }
+  // The averages stay in locals from bar to bar (see the moving average).
+  CRsiBar* records = m_bars.data();
+  float averageGain = start > 0 ? records[start - 1].m_averageGain : 0.0f;
+  float averageLoss = start > 0 ? records[start - 1].m_averageLoss : 0.0f;
   for (int i = start; i < end; ++i) {
-    CRsiBar& r = m_bars[i];
+    CRsiBar& r = records[i];
     if (i == 0) {
       r.m_gain = 0;
       r.m_loss = 0;
-      r.m_averageGain = 0;
-      r.m_averageLoss = 0;
+      averageGain = 0;
+      averageLoss = 0;
     } else {
       const float close = bars[i].close;
       const float previousClose = bars[i - 1].close;
-      r.m_gain = close > previousClose ? close - previousClose : 0.0f;
-      r.m_loss = previousClose >= close ? previousClose - close : 0.0f;
-      gains += r.m_gain > 0;
-      losses += r.m_loss > 0;
-      const CRsiBar& prev = m_bars[i - 1];
+      const float gain = close > previousClose ? close - previousClose : 0.0f;
+      const float loss = previousClose >= close ? previousClose - close : 0.0f;
+      r.m_gain = gain;
+      r.m_loss = loss;
+      gains += gain > 0;
+      losses += loss > 0;
       const bool full = i >= n;
-      if (full && i - n >= 1) {
-        gains -= m_bars[i - n].m_gain > 0;
-        losses -= m_bars[i - n].m_loss > 0;
+      float droppedGain = 0;
+      float droppedLoss = 0;
+      if (full) {
+        droppedGain = records[i - n].m_gain;
+        droppedLoss = records[i - n].m_loss;
+        if (i - n >= 1) {
+          gains -= droppedGain > 0;
+          losses -= droppedLoss > 0;
+        }
       }
-      const float averageGain =
-          RunningAverage(i, n, prev.m_averageGain, r.m_gain, full ? m_bars[i - n].m_gain : 0);
-      const float averageLoss =
-          RunningAverage(i, n, prev.m_averageLoss, r.m_loss, full ? m_bars[i - n].m_loss : 0);
-      r.m_averageGain = gains > 0 ? std::max(averageGain, 0.0f) : 0.0f;
-      r.m_averageLoss = losses > 0 ? std::max(averageLoss, 0.0f) : 0.0f;
+      const float nextGain = RunningAverage(i, n, averageGain, gain, droppedGain);
+      const float nextLoss = RunningAverage(i, n, averageLoss, loss, droppedLoss);
+      averageGain = gains > 0 ? std::max(nextGain, 0.0f) : 0.0f;
+      averageLoss = losses > 0 ? std::max(nextLoss, 0.0f) : 0.0f;
     }
-    const float sum = r.m_averageGain + r.m_averageLoss;
-    const float rsi = sum == 0 ? 0.0f : std::min(100.0f * r.m_averageGain / sum, 100.0f);
-    ClearDrawn(r);
-    SetPlot(r, 0, i >= n - 1, rsi);
-    SetPlot(r, 1, true, buyZone);
-    SetPlot(r, 2, true, sellZone);
-    SetPlot(r, 3, false, 0);
+    r.m_averageGain = averageGain;
+    r.m_averageLoss = averageLoss;
+    const float sum = averageGain + averageLoss;
+    const float rsi = sum == 0 ? 0.0f : std::min(100.0f * averageGain / sum, 100.0f);
+    SetPlots(r, CPlotValue{i >= n - 1, rsi}, CPlotValue{true, buyZone}, CPlotValue{true, sellZone});
   }
 }
 
@@ -387,16 +422,17 @@ void CWeightedAverage::UpdateFrom(int index) {
   // a freak price cannot leave rounding behind once it has left the window.
   double weighted = 0;
   double plain = 0;
-  bool anchored = false;
+  // Bars left until the sums are taken afresh; the first bar visited takes them.
+  int untilAnchor = 0;
+  CIndicatorBar* records = m_bars.data();
   for (int i = start; i < end; ++i) {
-    CIndicatorBar& r = m_bars[i];
-    ClearDrawn(r);
-    for (int k = 1; k < 4; ++k) SetPlot(r, k, false, 0);
+    CIndicatorBar& r = records[i];
     if (i < n - 1) {
-      SetPlot(r, 0, false, 0);
+      SetPlots(r, CPlotValue{false, 0});
       continue;
     }
-    if (!anchored || (i - (n - 1)) % n == 0) {
+    // Anchors fall on bars n - 1, 2n - 1, ... and on the first bar visited.
+    if (untilAnchor == 0) {
       weighted = 0;
       plain = 0;
       for (int k = 0; k < n; ++k) {
@@ -404,12 +440,13 @@ void CWeightedAverage::UpdateFrom(int index) {
         weighted += (n - k) * close;
         plain += close;
       }
-      anchored = true;
+      untilAnchor = n - (i - (n - 1)) % n;
     } else {
       const double close = bars[i].close;
       weighted += n * close - plain;
       plain += close - bars[i - n].close;
     }
-    SetPlot(r, 0, true, static_cast<float>(weighted / weights));
+    --untilAnchor;
+    SetPlots(r, CPlotValue{true, static_cast<float>(weighted / weights)});
   }
 }

@@ -3,8 +3,10 @@
 // thread.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "data/bar.h"
 #include "indicators/indicator.h"
@@ -43,6 +45,33 @@ inline void ClearDrawn(CIndicatorBar& bar) {
 inline void SetPlot(CIndicatorBar& bar, int k, bool drawn, float value) {
   bar.m_value[k] = drawn ? value : 0.0f;
   bar.m_draw[k] = drawn ? 1 : 0;
+}
+
+// A plot's value on one bar and whether it is drawn there.
+struct CPlotValue {
+  bool drawn = false;
+  float value = 0;
+};
+
+namespace detail {
+template <size_t... K, class... Plots>
+inline void SetPlotsAt(CIndicatorBar& bar, std::index_sequence<K...>, Plots... plots) {
+  ((bar.m_value[K] = plots.drawn ? plots.value : 0.0f), ...);
+  // Flag k is byte k of the word.
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t drawn = ((uint32_t{plots.drawn} << (8 * K)) | ... | 0u);
+  std::memcpy(bar.m_draw, &drawn, sizeof drawn);
+}
+}  // namespace detail
+
+// Plots 0, 1, ... of a bar from `plots` (an undrawn plot holds 0), and the drawn flags of all
+// four at once: the plots not given are not drawn, and their values are left as they are (a
+// kind passes every plot it ever draws). The flags go out as one 4-byte store; byte stores
+// can alias anything, and would make a kind's loop reload its pointers at every bar.
+template <class... Plots>
+inline void SetPlots(CIndicatorBar& bar, Plots... plots) {
+  static_assert(sizeof...(Plots) <= 4, "a bar has four plots");
+  detail::SetPlotsAt(bar, std::index_sequence_for<Plots...>{}, CPlotValue(plots)...);
 }
 
 // Whether bar i lies at or after bar `first` (computed without overflow for any lengths).

@@ -527,6 +527,65 @@ TEST(BollingerTest, BandsAroundTheMeanOfTheWindow) {
   EXPECT_NEAR(bands->Record(3).m_deviation, 1.699673f, 1e-5f);
 }
 
+// `value` is the float nearest to `exact`, give or take 1e-9 of it where two floats are
+// almost as near.
+static bool NearestFloat(float value, long double exact) {
+  const long double tolerance = 1e-9L * std::abs(exact);
+  return std::abs(value - exact) <= std::abs(static_cast<float>(exact) - exact) + tolerance;
+}
+
+// The bands slide their sums from bar to bar; on a million-bar walk every mean and deviation is
+// still the one the two sums over the whole window give, rounded to float. The walks cover a
+// price near 4000 in steps of 1/256, a price near 1 in small steps, and stretches where the
+// price stands still (a deviation of exactly 0).
+TEST(BollingerTest, SlidingSumsGiveTheWindowSumsOnAMillionBars) {
+  constexpr int kCount = 1000000;
+  struct Walk {
+    const char* name;
+    double start;
+    double step;
+    int flatEvery;  // every so many bars a stretch of 40 bars stands still; 0 for none
+  };
+  for (const Walk& walk : {Walk{"near 4000", 4000, 1 / 256.0, 0}, Walk{"near 1", 1, 1e-4, 0},
+                           Walk{"with flat stretches", 250, 0.01, 5000}}) {
+    SCOPED_TRACE(walk.name);
+    std::unique_ptr<CBarSet> set = MakeSet(BarInterval::Minutes, 1);
+    set->ReserveBars(kCount);
+    std::vector<float> closes(kCount);
+    uint32_t random = 11;
+    double price = walk.start;
+    for (int i = 0; i < kCount; ++i) {
+      random = random * 1664525u + 1013904223u;
+      const bool flat = walk.flatEvery > 0 && i % walk.flatEvery < 40;
+      if (!flat)
+        price = std::max(price + (static_cast<int>(random >> 24) - 128) * walk.step, walk.step);
+      closes[i] = static_cast<float>(price);
+      set->AddBar(FlatBar(1000000000 + i * 60, closes[i]));
+    }
+    for (int n : {20, 7}) {
+      auto* bands = AttachAs<CBollingerBands>(*set, "Bollinger Bands", {Int("Length", n)});
+      ASSERT_NE(bands, nullptr);
+      int mismatches = 0;
+      for (int i = n - 1; i < kCount && mismatches < 5; ++i) {
+        long double sum = 0;
+        for (int k = i - n + 1; k <= i; ++k) sum += closes[k];
+        const long double mean = sum / n;
+        long double squares = 0;
+        for (int k = i - n + 1; k <= i; ++k) squares += (closes[k] - mean) * (closes[k] - mean);
+        const long double deviation = std::sqrt(squares / n);
+        const CBollingerBar& r = bands->Record(i);
+        if (!NearestFloat(r.m_mean, mean) || !NearestFloat(r.m_deviation, deviation)) {
+          ++mismatches;
+          ADD_FAILURE() << "length " << n << " bar " << i << ": mean " << r.m_mean << " for "
+                        << static_cast<double>(mean) << ", deviation " << r.m_deviation << " for "
+                        << static_cast<double>(deviation);
+        }
+      }
+      set->RemoveIndicator(bands->GetId());
+    }
+  }
+}
+
 TEST(BollingerTest, PriceTypeChoosesThePriceOfTheWindow) {
   struct Case {
     int priceType;
