@@ -810,12 +810,14 @@ TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
   const CTerminalRun hist =
       RunOnTerminal({"histsim", file, "--hist", "scanLong=1", "--hist", "scanShort=1", "--hist",
                      "algorithm=3", "--threads", "1"},
-                    out, "Simulation Progress ");
+                    out, "Simulation Progress 10%");
   ASSERT_TRUE(hist.interrupted) << hist.terminal;
   EXPECT_EQ(hist.status, 1) << hist.terminal;
   EXPECT_THAT(hist.terminal, ::testing::StartsWith("\r" + file + " Simulation Progress "));
-  // What the simulation reached is still reported.
-  EXPECT_THAT(ReadWholeFile(out).value_or(""), ::testing::StartsWith(file + " 5 Minutes  From "));
+  // What the simulation reached is still reported (a tenth of the file holds trades; stopped at
+  // 0% it would rightly say "No Trades Resulted").
+  EXPECT_THAT(ReadWholeFile(out).value_or(""), ::testing::StartsWith(file + " 5 Minutes  From "))
+      << hist.terminal;
   EXPECT_THAT(hist.terminal, ::testing::EndsWith("Procedure canceled\r\n"));
 }
 
