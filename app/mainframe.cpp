@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "app/apptexts.h"
+#include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/messages.h"
 #include "app/newsessiondlg.h"
@@ -64,8 +65,20 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
     : m_state(state),
       m_timings(timings),
       m_rollover(static_cast<int32_t>(Now())),
-      m_chartCommands(this) {
+      m_chartCommands(this),
+      m_lastFormat(InitialSymbolWindowFormat(Now())) {
   g_mainFrame = this;
+  m_chartContext.format = &m_state->workingChartFormat;
+  m_chartContext.indicatorDefaults = &m_state->indicatorDefaults;
+  m_chartContext.defaultBlocks = &m_state->formatBlocks.m_default;
+  m_chartContext.workspaceCharts = [this](const CChildFrame* chart) {
+    std::vector<CChildFrame*> charts;
+    const auto* own = dynamic_cast<const CAppChartFrame*>(chart);
+    for (CAppChartFrame* other : ChartsOfWorkspace(own != nullptr ? own->Workspace() : 0)) {
+      charts.push_back(other);
+    }
+    return charts;
+  };
   setObjectName("MainFrame");
   resize(1280, 800);
   std::error_code error;
@@ -155,7 +168,7 @@ void CMainFrame::BuildActions() {
     action->setToolTip(command.tip);
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    const bool owned = command.owner == CommandOwner::Frame;
+    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -396,7 +409,15 @@ void CMainFrame::OnPostStart() {
 void CMainFrame::OnStartupCompleteTimer() {
   CloseSplash(1);
   QMetaObject::invokeMethod(
-      this, [this] { ShowNewSessionSetup(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (m_startupFiles.empty()) {
+          ShowNewSessionSetup();
+        } else {
+          OpenStartupFiles();
+        }
+      },
+      Qt::QueuedConnection);
   m_state->startupComplete = true;
   LogPrintf("Startup complete");
   KillTimer(TIMER_STARTUP_COMPLETE);
@@ -554,6 +575,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::ResetWorkspace(int index) {
   const bool hadName = !m_workspaces.At(index).m_name.empty();
+  for (CAppChartFrame* chart : ChartsOfWorkspace(index)) chart->CloseWithoutAsking();
   m_workspaces.Reset(index);
   if (hadName && index >= 1) RefreshWorkspaceMenus();
 }
@@ -573,6 +595,7 @@ void CMainFrame::SwitchWorkspace(int tab) {
     return;
   }
   m_workspaces.SetCurrent(tab + 1);
+  ShowWorkspaceCharts();
   UpdatePrintItems();
   RebuildRecentMenu();
 }
@@ -775,6 +798,7 @@ void CMainFrame::ShowMessageBox(const char* text) {
 void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
+  if (RunChartCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
     return SelectWorkspace(id - ID_WORKSPACE_MENU_FIRST + 1);
