@@ -464,6 +464,7 @@ void CMainFrame::OnIdle() {
 
 void CMainFrame::ShowNewSessionSetup() {
   if (m_closing) return;
+  OfferSampleWorkspace();
   CNewSessionDlg dlg(this, [this](int choice) {
     QMetaObject::invokeMethod(
         this, [this, choice] { OnNewSessionChoice(choice); }, Qt::QueuedConnection);

@@ -135,6 +135,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // is complete, instead of New Session Setup.
   void SetStartupFiles(std::vector<std::string> files) { m_startupFiles = std::move(files); }
   void OpenStartupFiles();
+  // First start: while the home folder's "workspaces" holds no workspace file, the sample
+  // workspace that travels with the program is put there, so "open a workspace" offers it.
+  void OfferSampleWorkspace();
 
   // The feed notice (WM_APP+1): handed to the feed interface.
   void OnAppInetIfMain(int kind, int value);

@@ -1,5 +1,6 @@
 // The main window's chart windows and workspace files: creating and formatting charts, the
 // chart windows of each workspace, opening and saving ".aws" files, Copy Window and Paste.
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <ctime>
+#include <filesystem>
 
 #include "app/chartwindow.h"
 #include "app/commands.h"
@@ -19,7 +21,11 @@
 #include "gui/msgdlg.h"
 #include "workspace/workspacefile.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+inline constexpr const char* kSampleWorkspaceName = "Sample.aws";
 
 int64_t Now() {
   return static_cast<int64_t>(std::time(nullptr));
@@ -521,4 +527,18 @@ void CMainFrame::OpenStartupFiles() {
   }
   m_startupFiles.clear();
   SelectWorkspace(1);
+}
+
+void CMainFrame::OfferSampleWorkspace() {
+  const fs::path folder = fs::path(m_homeDir) / "workspaces";
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".aws") return;
+  }
+  const fs::path sample = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
+                          "samples" / "workspaces" / kSampleWorkspaceName;
+  if (!fs::exists(sample, error)) return;
+  fs::copy_file(sample, folder / kSampleWorkspaceName, error);
+  LogPrintf("Sample workspace offered: %s", error ? error.message().c_str() : "copied");
 }

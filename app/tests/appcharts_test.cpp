@@ -117,6 +117,7 @@ class AppChartsTest : public ::testing::Test {
     SetUserPrompts(&m_prompts);
     m_old = fs::current_path();
     fs::current_path(m_dir.Path());
+    fs::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
     m_frame = std::make_unique<CChartsFrame>(&m_state);
     ASSERT_TRUE(m_frame->Create());
@@ -250,6 +251,19 @@ TEST_F(AppChartsTest, CopyWindowPastesAnEqualChartEachTime) {
     EXPECT_NE(pasted->ChartId(), original->ChartId());
   }
   EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
+}
+
+// A first start finds no workspace file in the home folder: New Session Setup's "open a
+// workspace" then offers the sample, which opens its two charts.
+TEST_F(AppChartsTest, FirstStartOffersTheSampleWorkspace) {
+  const std::string sample = m_dir.File("workspaces/Sample.aws");
+  ASSERT_TRUE(fs::exists(sample));
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(sample, 1));
+  std::vector<std::string> titles;
+  for (CAppChartFrame* chart : m_frame->ChartsOfWorkspace(1)) {
+    titles.push_back(chart->windowTitle().toStdString());
+  }
+  EXPECT_THAT(titles, ::testing::ElementsAre("ACME Daily", "ACME 5 Minute Interval"));
 }
 
 TEST_F(AppChartsTest, DamagedFileOpensNothing) {
