@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "chart/split.h"
+#include "chart/ui/editbardlg.h"
 #include "chart/veltrixdoc.h"
 #include "data/barset.h"
 #include "data/bartextfile.h"
@@ -84,9 +85,10 @@ CChildFrame::CChildFrame(const CChartContext& context, const CChartRecord& recor
   for (int pane = 0; pane < kChartPanes; ++pane) {
     CVeltrixView* view = m_split->View(pane);
     view->OnInitialUpdate(*m_context.format);
-    connect(view, &CVeltrixView::MenuCommand, this, &CChildFrame::MenuCommand);
+    connect(view, &CVeltrixView::MenuCommand, this,
+            [this, view](ChartMenuCommand command) { OnViewMenuCommand(view, command); });
     connect(view, &CVeltrixView::SymbolTyped, this, &CChildFrame::SymbolTyped);
-    connect(view, &CVeltrixView::EditBarRequested, this, &CChildFrame::EditBarRequested);
+    connect(view, &CVeltrixView::EditBarRequested, this, [this](int index) { EditBar(index); });
   }
   UpdateTitle();
   if (IsFilterChart() && !FindFilterSource()) StartFilterRetry();
@@ -290,6 +292,28 @@ void CChildFrame::ApplyIndicatorSettings() {
 
 void CChildFrame::ApplyChartFormat(const CChartFormat& format) {
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->ApplyChartFormat(format);
+}
+
+void CChildFrame::OnViewMenuCommand(CVeltrixView* view, ChartMenuCommand command) {
+  if (command == ChartMenuCommand::EditThisBar) {
+    EditBar(view->PointedBar());
+    return;
+  }
+  emit MenuCommand(command);
+}
+
+bool CChildFrame::EditBar(int index) {
+  if (m_barSet == nullptr || index < 0 || index >= m_barSet->GetCount()) return false;
+  CEditBarDlg dlg(Request().m_symbol, m_barSet->GetBar(index), this);
+  if (RunModalDialog(&dlg) != QDialog::Accepted) return false;
+  CBar& bar = m_barSet->GetMutableBar(index);
+  bar.open = dlg.Result().open;
+  bar.high = dlg.Result().high;
+  bar.low = dlg.Result().low;
+  bar.close = dlg.Result().close;
+  m_barSet->UpdateIndicatorsFrom(index);
+  m_split->OnBarSetNotify(BarSetNotice::BarsChanged, index);
+  return true;
 }
 
 // --- scrolling ---

@@ -88,6 +88,10 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   // The indicator settings changed: recompute the lowest pane and rebuild the series.
   void ApplyIndicatorSettings();
   void ApplyChartFormat(const CChartFormat& format);
+  // "Edit This Bar": the Edit Bar dialog for bar `index`; on OK the bar takes the values, the
+  // indicators recompute from it and the panes rewrite their items from it. False when the
+  // index is no bar or the dialog was cancelled.
+  bool EditBar(int index);
 
   // --- scrolling, all four panes ---
   void ScrollAll(ScrollCode code, int position = 0);
@@ -128,6 +132,7 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void DropBarSet();
   void AttachIndicators();
   void NotifyWorkspace(int code);
+  void OnViewMenuCommand(CVeltrixView* view, ChartMenuCommand command);
   void StartFilterRetry();
 
   CChartContext m_context;

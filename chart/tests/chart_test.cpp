@@ -29,6 +29,7 @@
 #include "chart/childframe.h"
 #include "chart/kit/graph.h"
 #include "chart/split.h"
+#include "chart/ui/editbardlg.h"
 #include "chart/ui/symbolformatdlg.h"
 #include "chart/veltrixdoc.h"
 #include "chart/veltrixview.h"
@@ -508,6 +509,35 @@ TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
   EXPECT_EQ(set->GetCount(), 61);
   EXPECT_EQ(graph.FindSeries(kCloseSeries)->Size(), 61u);
   EXPECT_EQ(frame->View(0)->LastRewriteFrom(), 60);
+}
+
+// An edited bar changes the bar set, the indicators from that bar on and the drawn items; the
+// file stays as it was.
+TEST(ChartFrame, EditBarChangesTheBarUntilTheDataComesAgain) {
+  CTestCharts charts;
+  const std::string path = std::string(CHART_TEST_SAMPLES) + "/daily.txt";
+  const std::string before = FileText(path);
+  auto frame = charts.Open(charts.Record(FileRequest(path), {5}));
+  const int index = frame->BarSet()->GetCount() - 3;
+  const float average = frame->Doc()->Graph(0).FindSeries(PlotSeries(5, 0))->Value(index);
+  CScriptedUser user;
+  user.Then([](QDialog* dialog) {
+    dialog->findChild<QLineEdit*>("High")->setText("250");
+    dialog->findChild<QLineEdit*>("Close")->setText("240.5");
+    Click(dialog, "OK");
+  });
+  ASSERT_TRUE(frame->EditBar(index));
+  EXPECT_EQ(user.captions, std::vector<std::string>{kEditBarCaption});
+  EXPECT_FLOAT_EQ(frame->BarSet()->GetBar(index).close, 240.5f);
+  const CKitGraph& graph = frame->Doc()->Graph(0);
+  EXPECT_FLOAT_EQ(graph.FindSeries(kCloseSeries)->Value(index), 240.5f);
+  EXPECT_FLOAT_EQ(graph.FindSeries(kHighSeries)->Value(index), 250.0f);
+  EXPECT_GT(graph.FindSeries(PlotSeries(5, 0))->Value(index), average);
+  EXPECT_EQ(FileText(path), before);
+  EXPECT_FALSE(frame->EditBar(frame->BarSet()->GetCount()));
+  // Asked for again, the chart shows the file's bar.
+  frame->RequestData();
+  EXPECT_LT(frame->BarSet()->GetBar(index).close, 200.0f);
 }
 
 TEST(ChartFrame, ScrollingAndSpacingMoveAllPanes) {
