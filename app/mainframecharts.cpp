@@ -17,6 +17,7 @@
 #include "app/mainframe.h"
 #include "base/log.h"
 #include "chart/split.h"
+#include "chart/ui/chartformatdlg.h"
 #include "chart/ui/symbolformatdlg.h"
 #include "gui/msgdlg.h"
 #include "workspace/workspacefile.h"
@@ -114,6 +115,7 @@ bool CMainFrame::ChartCommandBuilt(int id) {
     case ID_COPY_WINDOW:
     case ID_PASTE_WINDOW:
     case ID_DELETE_WINDOW:
+    case ID_FORMAT_CHART:
       return true;
     default:
       return false;
@@ -138,6 +140,16 @@ bool CMainFrame::RunChartCommand(int id) {
     case ID_OPEN_WS_BUTTON:
       OpenWorkspaceCommand();
       break;
+    case ID_FORMAT_CHART: {
+      CChartFormatDlg dlg(m_state->workingChartFormat, m_state->factoryChartFormat,
+                          (fs::path(m_homeDir) / kCustomDefaultsFileName).string(), this);
+      if (RunModalDialog(&dlg) != QDialog::Accepted) break;
+      m_state->workingChartFormat = dlg.Result();
+      if (auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart())) {
+        chart->ApplyChartFormat(m_state->workingChartFormat);
+      }
+      break;
+    }
     case ID_SAVE_WORKSPACE:
     case ID_SAVE_WS_BUTTON:
     case ID_SAVE_WORKSPACE_AS: {

@@ -29,6 +29,8 @@
 #include "chart/childframe.h"
 #include "chart/kit/graph.h"
 #include "chart/split.h"
+#include "chart/ui/chartformatdlg.h"
+#include "chart/ui/colorcombo.h"
 #include "chart/ui/editbardlg.h"
 #include "chart/ui/symbolformatdlg.h"
 #include "chart/veltrixdoc.h"
@@ -280,6 +282,55 @@ TEST(SymbolFormatDlg, ControlRules) {
   EXPECT_EQ(dlg.Result().request.m_filterChart, 1);
   EXPECT_EQ(dlg.Result().request.m_chartId, 42);
   EXPECT_EQ(dlg.Result().request.m_openHour, 9);
+}
+
+// --- Chart Format and the colour lists ---
+
+TEST(ChartFormatDlg, StoresPickersAndRefusesAWidthOutOfRange) {
+  CChartFormat working;
+  CTempDir dir;
+  CChartFormatDlg dlg(working, CChartFormat(), dir.File("CustomDefaults"));
+  EXPECT_EQ(dlg.Picker(2)->Position(), working.m_backgroundColourIndex);
+  dlg.Picker(2)->SelectPosition(3);  // white
+  dlg.ShowGridCheck()->setChecked(true);
+  dlg.BarSpacingEdit()->setText("60");
+  dlg.MaxBarWidthEdit()->setText("1001");
+  dlg.show();
+  {
+    CScriptedUser user;
+    user.ThenClick("Close");
+    dlg.accept();
+    EXPECT_THAT(user.texts, ::testing::ElementsAre(kMaxBarWidthRangeText));
+    EXPECT_TRUE(dlg.isVisible());
+  }
+  dlg.MaxBarWidthEdit()->setText("12");
+  dlg.accept();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.Result().m_backgroundColourIndex, 3);
+  EXPECT_EQ(dlg.Result().m_backgroundColour, 0xFFFFFFu);
+  EXPECT_EQ(dlg.Result().m_showGrid, 1);
+  EXPECT_EQ(dlg.Result().m_barSpacing, 60);
+  EXPECT_EQ(dlg.Result().m_maxBarWidth, 12);
+  // Saved as custom defaults and read back after the factory reset.
+  CChartFormatDlg again(dlg.Result(), CChartFormat(), dir.File("CustomDefaults"));
+  again.SaveAsCustom();
+  again.ResetToFactory();
+  EXPECT_EQ(again.Picker(2)->Position(), 0);
+  again.ResetToCustom();
+  EXPECT_EQ(again.Picker(2)->Position(), 3);
+}
+
+TEST(ColorCombo, ColoursOutsideTheListSelectTheFirst) {
+  CColorCombo line(ColourList::Line);
+  EXPECT_EQ(line.count(), 12);
+  line.SelectColour(0x1073FE);  // orange
+  EXPECT_EQ(line.Position(), 9);
+  line.SelectColour(0x123456);
+  EXPECT_EQ(line.Position(), 0);
+  CColorCombo chart(ColourList::Chart);
+  EXPECT_EQ(chart.count(), 17);
+  chart.setCurrentIndex(-1);
+  EXPECT_EQ(chart.Colour(), 0u);
 }
 
 // --- chart windows ---
@@ -538,6 +589,23 @@ TEST(ChartFrame, EditBarChangesTheBarUntilTheDataComesAgain) {
   // Asked for again, the chart shows the file's bar.
   frame->RequestData();
   EXPECT_LT(frame->BarSet()->GetBar(index).close, 200.0f);
+}
+
+TEST(ChartFrame, ChartFormatAppliesToAllPanes) {
+  CTestCharts charts;
+  auto frame =
+      charts.Open(charts.Record(FileRequest(std::string(CHART_TEST_SAMPLES) + "/daily.txt"), {11}));
+  CChartFormat format = charts.format;
+  format.m_backgroundColour = 0xFFFFFF;
+  format.m_barSpacing = 80;
+  format.m_showGrid = 1;
+  frame->ApplyChartFormat(format);
+  for (int pane = 0; pane <= 1; ++pane) {
+    const CKitDisplayFormat& kit = frame->Doc()->Graph(pane).MainDisplay()->Format();
+    EXPECT_EQ(kit.backgroundColour, QColor(255, 255, 255)) << pane;
+    EXPECT_TRUE(kit.gridShown) << pane;
+    EXPECT_EQ(frame->View(pane)->Window().page, 80) << pane;
+  }
 }
 
 TEST(ChartFrame, ScrollingAndSpacingMoveAllPanes) {

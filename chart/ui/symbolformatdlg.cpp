@@ -42,16 +42,6 @@ int32_t TimeOf(const QDate& date, int hour, int minute, int second) {
       MakeLocalTime(date.year(), date.month(), date.day(), hour, minute, second).value_or(0));
 }
 
-QIcon Swatch(uint32_t rgb) {
-  QPixmap pixmap(40, 14);
-  pixmap.fill(Qt::white);
-  QPainter painter(&pixmap);
-  painter.setPen(Qt::black);
-  painter.setBrush(KitColourFromRgb(rgb));
-  painter.drawRect(2, 2, 35, 9);
-  return QIcon(pixmap);
-}
-
 }  // namespace
 
 int LineColourIndex(uint32_t rgb) {
@@ -101,8 +91,7 @@ CSymbolFormatDlg::CSymbolFormatDlg(const QString& caption, const CSymbolWindowFo
     m_style->addButton(radio, i);
     styleLayout->addWidget(radio);
   }
-  m_colour = new QComboBox;
-  for (int i = 0; i < 12; ++i) m_colour->addItem(Swatch(kLineColours[i]), i == 11 ? "default" : "");
+  m_colour = new CColorCombo(ColourList::Line);
   m_weight = new QComboBox;
   for (int weight : kBarWeights) m_weight->addItem(QString::number(weight));
   styleLayout->addWidget(m_colour);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/record/chartrequest.h"
+#include "chart/ui/colorcombo.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -36,10 +37,6 @@ inline constexpr const char* kTickWarningText =
 inline constexpr const char* kChartFileNameTooLongText =
     "The file name is too long, please rename it shorter.";
 
-// The line colour list: the bar colour picker's entries (RGB, red in the low byte).
-inline constexpr uint32_t kLineColours[12] = {0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF,
-                                              0xFFFFFF, 0xFFFF00, 0xFF0000, 0x0B7702,
-                                              0xFF0080, 0x1073FE, 0x000000, 0x00FF00};
 // The position of a colour in the line colour list, 0 when it is not there.
 int LineColourIndex(uint32_t rgb);
 // The weight list: position and line weight.
