@@ -91,6 +91,13 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
 
 CMainFrame::~CMainFrame() {
   for (auto& [id, timer] : m_timers) timer->stop();
+  // The chart windows go first, while the workspaces and menus they report to still exist.
+  if (m_mdi != nullptr) {
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+      disconnect(window, nullptr, this, nullptr);
+      delete window;
+    }
+  }
   if (m_inetIf) {
     SetDataHost(nullptr);
     m_inetIf.reset();

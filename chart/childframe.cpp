@@ -1,6 +1,8 @@
 #include "chart/childframe.h"
 
 #include <QCloseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 #include "gui/msgdlg.h"
 #include "indicators/indicator.h"
 #include "indicators/kinds.h"
+#include "tradesignal/tradesignal.h"
 
 namespace {
 
@@ -23,6 +26,38 @@ int32_t g_nextChartId = 1;
 
 int64_t Now() {
   return static_cast<int64_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+FrameIconKind IconKindOf(const CIndicatorSettings& ts) {
+  if (ts.m_inserted == 0 || ts.m_listed == 0 || ts.m_orderExec.m_enabled == 0) {
+    return FrameIconKind::kStill;
+  }
+  return ts.m_format.mm.m_mmEnabled != 0 ? FrameIconKind::kOrderExecutionMoneyManagement
+                                         : FrameIconKind::kOrderExecution;
+}
+
+namespace {
+
+// Picture `picture` of an icon set: a small chart on a plate, with a turning arrow while
+// orders go out (green, or gold with money management).
+QIcon FrameIcon(FrameIconKind kind, int picture) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::white);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(0, 128, 0));
+  painter.drawLine(2, 13, 6, 8);
+  painter.drawLine(6, 8, 9, 10);
+  painter.drawLine(9, 10, 13, 3);
+  if (kind != FrameIconKind::kStill) {
+    painter.setBrush(kind == FrameIconKind::kOrderExecution ? QColor(0, 200, 0)
+                                                            : QColor(230, 180, 0));
+    painter.setPen(Qt::NoPen);
+    static constexpr QPoint kCorners[4] = {{1, 1}, {10, 1}, {10, 10}, {1, 10}};
+    painter.drawEllipse(QRect(kCorners[picture % 4], QSize(5, 5)));
+  }
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -37,14 +72,12 @@ float CFilterLink::Convert(float price) const {
   const int n = own != nullptr ? own->GetCount() : 0;
   if (n < 2) return 0;
   const CBarSet* sourceSet = m_source ? m_source->BarSet() : nullptr;
-  const CIndicator* signal =
-      m_source ? m_source->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator : nullptr;
+  const auto* signal = dynamic_cast<const CTradeSignalIndicator*>(
+      m_source ? m_source->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator : nullptr);
   if (signal == nullptr || sourceSet == nullptr) return own->GetBar(n - 1).close;
   const float base =
       n < sourceSet->GetCount() ? own->GetBar(n - 1).close : own->GetBar(n - 2).close;
-  // The trade signal keeps its result of the newest bar in the first plot of that bar.
-  const CIndicatorBar* newest = signal->GetBar(signal->GetResultCount() - 1);
-  return base + (newest != nullptr ? newest->m_value[0] : 0.0f);
+  return base + signal->LastBarProfit();
 }
 
 // --- CChildFrame ---
@@ -91,12 +124,17 @@ CChildFrame::CChildFrame(const CChartContext& context, const CChartRecord& recor
     connect(view, &CVeltrixView::EditBarRequested, this, [this](int index) { EditBar(index); });
   }
   UpdateTitle();
+  setWindowIcon(FrameIcon(m_iconKind, 0));
+  m_iconTimer = new QTimer(this);
+  connect(m_iconTimer, &QTimer::timeout, this, &CChildFrame::OnIconTimer);
+  m_iconTimer->start(kFrameIconTimerMs);
   if (IsFilterChart() && !FindFilterSource()) StartFilterRetry();
   RequestData();
 }
 
 CChildFrame::~CChildFrame() {
   if (m_filterRetry != nullptr) m_filterRetry->stop();
+  m_iconTimer->stop();
   DropBarSet();
 }
 
@@ -139,6 +177,18 @@ void CChildFrame::UpdateTitle() {
 
 bool CChildFrame::HasTradeSignal() const {
   return m_split->m_indicatorSettings[kTradeSignalKind].m_indicator != nullptr;
+}
+
+void CChildFrame::OnIconTimer() {
+  const FrameIconKind kind = IconKindOf(m_split->m_indicatorSettings[kTradeSignalKind]);
+  if (kind != m_iconKind) {
+    // A new set starts from its first picture.
+    m_iconKind = kind;
+    m_iconPicture = 0;
+  } else if (kind != FrameIconKind::kStill) {
+    m_iconPicture = (m_iconPicture + 1) % 4;
+  }
+  setWindowIcon(FrameIcon(m_iconKind, m_iconPicture));
 }
 
 // --- data ---

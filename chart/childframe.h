@@ -30,6 +30,17 @@ inline constexpr const char* kConfirmCloseText =
     "Please confirm that you wish to close the symbol window.";
 inline constexpr int kFilterRetryMs = 1000;
 
+// The picture set of a chart window's icon, by the trade signal's order execution: one still
+// picture, or four in turn (one a second) while orders go out, with or without money
+// management.
+enum class FrameIconKind : int32_t {
+  kOrderExecution = 230,
+  kStill = 231,
+  kOrderExecutionMoneyManagement = 232,
+};
+FrameIconKind IconKindOf(const CIndicatorSettings& tradeSignal);
+inline constexpr int kFrameIconTimerMs = 1000;
+
 // A Filter Chart's tie to its source chart. "NTZ", the only filter type, turns each price of
 // the source's symbol into the Filter Chart's newest value plus the source trade signal's
 // result on its newest bar.
@@ -76,6 +87,11 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void UpdateTitle();
   // The trade signal kind has its indicator made.
   bool HasTradeSignal() const;
+  // The icon shown and its picture in the set (advanced by the icon timer).
+  FrameIconKind IconKind() const { return m_iconKind; }
+  int IconPicture() const { return m_iconPicture; }
+  // One tick of the icon timer.
+  void OnIconTimer();
 
   // --- request changes ---
   // A new request for all four panes (the Format dialog); the data is asked for again.
@@ -142,6 +158,9 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   std::unique_ptr<CBarSet> m_barSet;
   std::unique_ptr<CFilterLink> m_link;
   QTimer* m_filterRetry = nullptr;
+  QTimer* m_iconTimer = nullptr;
+  FrameIconKind m_iconKind = FrameIconKind::kStill;
+  int m_iconPicture = 0;
   int32_t m_chartId = 0;
   // The identity of the source a Filter Chart looks for.
   int32_t m_sourceId = 0;

@@ -39,6 +39,7 @@
 #include "data/barset.h"
 #include "data/tickaggregation.h"
 #include "gui/tests/scripteduser.h"
+#include "tradesignal/tradesignal.h"
 
 namespace {
 
@@ -608,6 +609,31 @@ TEST(ChartFrame, ChartFormatAppliesToAllPanes) {
   }
 }
 
+TEST(ChartFrame, IconTurnsWhileOrdersGoOut) {
+  CTestCharts charts;
+  CChartRecord record =
+      charts.Record(FileRequest(std::string(CHART_TEST_SAMPLES) + "/daily.txt"), {0});
+  auto frame = charts.Open(record);
+  frame->OnIconTimer();
+  EXPECT_EQ(frame->IconKind(), FrameIconKind::kStill);
+  CIndicatorSettings& ts = frame->Split()->m_indicatorSettings[kTradeSignalKind];
+  ts.m_orderExec.m_enabled = 1;
+  frame->OnIconTimer();
+  EXPECT_EQ(frame->IconKind(), FrameIconKind::kOrderExecution);
+  EXPECT_EQ(frame->IconPicture(), 0);
+  frame->OnIconTimer();
+  frame->OnIconTimer();
+  EXPECT_EQ(frame->IconPicture(), 2);
+  ts.m_format.mm.m_mmEnabled = 1;
+  frame->OnIconTimer();
+  EXPECT_EQ(frame->IconKind(), FrameIconKind::kOrderExecutionMoneyManagement);
+  EXPECT_EQ(frame->IconPicture(), 0);
+  // Switched off, the still icon is back at the next tick.
+  ts.m_orderExec.m_enabled = 0;
+  frame->OnIconTimer();
+  EXPECT_EQ(frame->IconKind(), FrameIconKind::kStill);
+}
+
 TEST(ChartFrame, ScrollingAndSpacingMoveAllPanes) {
   CTestCharts charts;
   auto frame =
@@ -662,6 +688,19 @@ TEST(ChartFrame, FilterChartFindsASourceCreatedAfterIt) {
             sourceFrame->MakeRecord().m_views[0].m_chartId);
   // With fewer than two bars of its own, NTZ gives 0.
   EXPECT_EQ(filterFrame->ConvertFilterPrice(123.0f), 0.0f);
+  // With fewer bars than its source: its newest close plus the source trade signal's result of
+  // the newest bar; the incoming price plays no part.
+  for (int i = 0; i < 3; ++i) {
+    CBar bar;
+    bar.time = static_cast<int32_t>(LocalMidnight(Now()) + i * 300);
+    bar.open = bar.high = bar.low = bar.close = 50.0f + static_cast<float>(i);
+    filterFrame->BarSet()->AddBar(bar);
+  }
+  const auto* signal = dynamic_cast<const CTradeSignalIndicator*>(
+      sourceFrame->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+  ASSERT_NE(signal, nullptr);
+  EXPECT_FLOAT_EQ(filterFrame->ConvertFilterPrice(1.0f), 52.0f + signal->LastBarProfit());
+  EXPECT_FLOAT_EQ(filterFrame->ConvertFilterPrice(999.0f), 52.0f + signal->LastBarProfit());
   // Closing the source closes the Filter Chart without asking.
   filterFrame->show();
   sourceFrame->show();
