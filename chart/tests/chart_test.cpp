@@ -243,6 +243,12 @@ TEST(SymbolFormatDlg, ControlRules) {
   EXPECT_EQ(sources[0].label, "ACME 15");
   CSymbolFormatDlg dlg(kFormatSymbolCaption, format, sources);
   EXPECT_FALSE(dlg.Changed());
+  if (const char* keep = std::getenv("CHART_SHOTS")) {
+    ExpectCapturedUnderCaption(&dlg, kFormatSymbolCaption, std::string(keep) + "/symbolformat.png");
+    CChartFormatDlg chartFormat(CChartFormat(), CChartFormat(), "/nonexistent/CustomDefaults");
+    ExpectCapturedUnderCaption(&chartFormat, kChartFormatCaption,
+                               std::string(keep) + "/chartformat.png");
+  }
   EXPECT_FALSE(dlg.FilterSourceList()->isEnabled());
   dlg.ChooseInterval(ChartInterval::Daily);
   EXPECT_TRUE(dlg.Changed());
