@@ -631,14 +631,28 @@ void CMainFrame::RebuildRecentMenu() {
   for (int k = 0; k < m_recentCount; ++k) {
     QAction* action = Action(ID_RECENT_FILE_FIRST + k);
     action->setText(QString::fromStdString(m_recentFiles[k]));
-    // Opening a workspace file comes with the workspace files themselves.
-    action->setEnabled(false);
+    action->setEnabled(true);
     m_recentMenu->addAction(action);
   }
 }
 
 void CMainFrame::OnRecentFile(int position) {
-  if (position == 0 && m_recentCount == 0) CErrorDlg(WS_MSG_NO_FILES, this).Run();
+  if (position == 0 && m_recentCount == 0) return CErrorDlg(WS_MSG_NO_FILES, this).Run();
+  if (!m_state->startupComplete || position < 0 || position >= m_recentCount) return;
+  OpenRecentFile(m_recentFiles[position]);
+}
+
+void CMainFrame::AddRecent(const std::string& path) {
+  for (int k = 0; k < m_recentCount; ++k) {
+    if (m_recentFiles[k] == path) return;
+  }
+  if (m_recentCount == kRecentFileSlots) {
+    for (int k = 1; k < kRecentFileSlots; ++k) m_recentFiles[k - 1] = m_recentFiles[k];
+    --m_recentCount;
+  }
+  m_recentFiles[m_recentCount++] = path;
+  QMetaObject::invokeMethod(
+      this, [this] { RebuildRecentMenu(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::MarkCurrentWorkspaceModified() {

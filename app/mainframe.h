@@ -135,6 +135,11 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // is complete, instead of New Session Setup.
   void SetStartupFiles(std::vector<std::string> files) { m_startupFiles = std::move(files); }
   void OpenStartupFiles();
+  // The recent workspace files: a path already listed stays where it is; a fifth pushes the
+  // oldest out.
+  void AddRecent(const std::string& path);
+  // A recent file: into the current workspace, or the first empty one when it has charts.
+  void OpenRecentFile(const std::string& path);
   // First start: while the home folder's "workspaces" holds no workspace file, the sample
   // workspace that travels with the program is put there, so "open a workspace" offers it.
   void OfferSampleWorkspace();

@@ -44,6 +44,7 @@ inline constexpr const char* kSaveAsFailedText =
 inline constexpr const char* kOpenFailedText =
     "File open failed.  System error. No workspace opened. Contact your Quenmark "
     "Representative.";
+inline constexpr const char* kRecentFileGoneText = "System Error. File no longer exists.";
 inline constexpr const char* kCloseSaveQuestion =
     "Would you like to save this workspace before closing?";
 inline constexpr const char* kDeleteWindowQuestion =
@@ -116,6 +117,9 @@ bool CMainFrame::ChartCommandBuilt(int id) {
     case ID_PASTE_WINDOW:
     case ID_DELETE_WINDOW:
     case ID_FORMAT_CHART:
+    case ID_RECENT_FILE_FIRST + 1:
+    case ID_RECENT_FILE_FIRST + 2:
+    case ID_RECENT_FILE_LAST:
       return true;
     default:
       return false;
@@ -139,6 +143,11 @@ bool CMainFrame::RunChartCommand(int id) {
     case ID_OPEN_WORKSPACE:
     case ID_OPEN_WS_BUTTON:
       OpenWorkspaceCommand();
+      break;
+    case ID_RECENT_FILE_FIRST + 1:
+    case ID_RECENT_FILE_FIRST + 2:
+    case ID_RECENT_FILE_LAST:
+      OnRecentFile(id - ID_RECENT_FILE_FIRST);
       break;
     case ID_FORMAT_CHART: {
       CChartFormatDlg dlg(m_state->workingChartFormat, m_state->factoryChartFormat,
@@ -464,6 +473,7 @@ bool CMainFrame::OpenWorkspaceFile(const std::string& path, int index) {
     }
     return false;
   }
+  AddRecent(path);
   CScreenWorkspace& ws = m_workspaces.At(index);
   ws.m_name = read.workspace.name;
   ws.m_path = path;
@@ -508,6 +518,7 @@ bool CMainFrame::SaveWorkspaceFile(int index, const std::string& path) {
     file.charts.push_back(std::move(entry));
   }
   if (WriteWorkspaceFile(path, file) != WorkspaceWriteStatus::kOk) return false;
+  AddRecent(path);
   CScreenWorkspace& ws = m_workspaces.At(index);
   ws.m_name = file.name;
   ws.m_path = path;
@@ -553,4 +564,16 @@ void CMainFrame::OfferSampleWorkspace() {
   if (!fs::exists(sample, error)) return;
   fs::copy_file(sample, folder / kSampleWorkspaceName, error);
   LogPrintf("Sample workspace offered: %s", error ? error.message().c_str() : "copied");
+}
+
+void CMainFrame::OpenRecentFile(const std::string& path) {
+  int target = std::max(1, m_workspaces.Current());
+  if (!ChartsOfWorkspace(target).empty()) {
+    target = m_workspaces.FirstEmptyWorkspace();
+    if (target == 0) return ShowCode(WorkspaceMessage::kAllWorkspacesInUse, this);
+    SelectWorkspace(target);
+  }
+  std::error_code error;
+  if (!fs::exists(path, error)) return ShowMessage(kRecentFileGoneText);
+  OpenWorkspaceFile(path, target);
 }

@@ -204,6 +204,15 @@ TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {
             saved.charts[1].record.m_views[0].m_chartId);
   EXPECT_EQ(saved.charts[0].placement.right - saved.charts[0].placement.left, 600);
   EXPECT_EQ(m_frame->Workspaces().At(1).m_path, second);
+  // Both files are in the recent list; its first item opens the first file again, into the
+  // first empty workspace.
+  EXPECT_EQ(m_frame->RecentCount(), 2);
+  EXPECT_EQ(m_frame->RecentFiles()[0], first);
+  EXPECT_EQ(m_frame->RecentFiles()[1], second);
+  m_frame->RunCommand(ID_RECENT_FILE_FIRST);
+  EXPECT_EQ(m_frame->Workspaces().Current(), 2);
+  EXPECT_EQ(m_frame->ChartsOfWorkspace(2).size(), 2u);
+  EXPECT_EQ(m_frame->RecentCount(), 2) << "opening from the list keeps it as it is";
 }
 
 TEST_F(AppChartsTest, FilterChartBeforeItsSourceFindsIt) {
