@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
+#include "chart/ui/symbolformatdlg.h"
 #include "data/barset.h"
 #include "gui/msgdlg.h"
 #include "gui/tests/scripteduser.h"
@@ -273,6 +276,36 @@ TEST_F(AppChartsTest, FirstStartOffersTheSampleWorkspace) {
     titles.push_back(chart->windowTitle().toStdString());
   }
   EXPECT_THAT(titles, ::testing::ElementsAre("ACME Daily", "ACME 5 Minute Interval"));
+}
+
+TEST_F(AppChartsTest, InsertSymbolMakesAChartUpToTenPerWorkspace) {
+  CScriptedUser user;
+  user.Then([](QDialog* dialog) {
+    auto* dlg = qobject_cast<CSymbolFormatDlg*>(dialog);
+    ASSERT_NE(dlg, nullptr);
+    // Offered: the Eastern session in local time, minutes ending today.
+    dlg->SymbolEdit()->setText("ZZINS");
+    dlg->MinutesEdit()->setValue(15);
+    dlg->accept();
+  });
+  m_frame->RunCommand(ID_INSERT_SYMBOL);
+  EXPECT_EQ(user.captions, std::vector<std::string>{kInsertSymbolCaption});
+  std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0]->windowTitle(), "ZZINS 15 Minute Interval");
+  EXPECT_EQ(charts[0]->parentWidget()->windowTitle(), "ZZINS 15 Minute Interval");
+  EXPECT_EQ(m_frame->LastSymbolFormat().request.m_minutes, 15);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).HasCharts());
+  for (int i = 1; i < 10; ++i) {
+    m_frame->CreateChartWindow(charts[0]->MakeRecord(), true, 1);
+  }
+  ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 10u);
+  CScriptedUser full;
+  full.ThenClick("Close");
+  m_frame->RunCommand(ID_INSERT_SYMBOL);
+  EXPECT_THAT(full.texts, ::testing::ElementsAre("Too many symbol windows in workspace"));
+  EXPECT_EQ(m_frame->ChartsOfWorkspace(1).size(), 10u);
 }
 
 TEST_F(AppChartsTest, DamagedFileOpensNothing) {
