@@ -138,6 +138,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The recent workspace files: a path already listed stays where it is; a fifth pushes the
   // oldest out.
   void AddRecent(const std::string& path);
+  void RemoveRecent(const std::string& path);
+  // Delete Workspace: its charts close, and with the user's agreement its file goes too.
+  void DeleteWorkspace(int index);
   // A recent file: into the current workspace, or the first empty one when it has charts.
   void OpenRecentFile(const std::string& path);
   // First start: while the home folder's "workspaces" holds no workspace file, the sample

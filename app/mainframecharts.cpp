@@ -44,6 +44,13 @@ inline constexpr const char* kSaveAsFailedText =
 inline constexpr const char* kOpenFailedText =
     "File open failed.  System error. No workspace opened. Contact your Quenmark "
     "Representative.";
+inline constexpr const char* kDeleteWithFileQuestion =
+    "Please confirm that you wish to delete this workspace and its accompanying file.";
+inline constexpr const char* kDeleteQuestion =
+    "Please confirm that you wish to delete this workspace.";
+inline constexpr const char* kDeleteTabNameQuestion =
+    "Veltrix will delete the workspace tab name.  Would you like to delete the accompanying disk "
+    "file?";
 inline constexpr const char* kRecentFileGoneText = "System Error. File no longer exists.";
 inline constexpr const char* kCloseSaveQuestion =
     "Would you like to save this workspace before closing?";
@@ -116,6 +123,7 @@ bool CMainFrame::ChartCommandBuilt(int id) {
     case ID_COPY_WINDOW:
     case ID_PASTE_WINDOW:
     case ID_DELETE_WINDOW:
+    case ID_DELETE_WORKSPACE:
     case ID_FORMAT_CHART:
     case ID_RECENT_FILE_FIRST + 1:
     case ID_RECENT_FILE_FIRST + 2:
@@ -148,6 +156,9 @@ bool CMainFrame::RunChartCommand(int id) {
     case ID_RECENT_FILE_FIRST + 2:
     case ID_RECENT_FILE_LAST:
       OnRecentFile(id - ID_RECENT_FILE_FIRST);
+      break;
+    case ID_DELETE_WORKSPACE:
+      DeleteWorkspace(current);
       break;
     case ID_FORMAT_CHART: {
       CChartFormatDlg dlg(m_state->workingChartFormat, m_state->factoryChartFormat,
@@ -576,4 +587,38 @@ void CMainFrame::OpenRecentFile(const std::string& path) {
   std::error_code error;
   if (!fs::exists(path, error)) return ShowMessage(kRecentFileGoneText);
   OpenWorkspaceFile(path, target);
+}
+
+void CMainFrame::DeleteWorkspace(int index) {
+  const std::string path = m_workspaces.At(index).m_path;
+  const bool charts = !ChartsOfWorkspace(index).empty();
+  std::error_code error;
+  if (!charts && path.empty()) return ShowCode(WorkspaceMessage::kDeleteEmptyWorkspace, this);
+  if (charts) {
+    if (!COkCancelDlg(path.empty() ? kDeleteQuestion : kDeleteWithFileQuestion, this).Confirm()) {
+      return;
+    }
+    ResetWorkspace(index);
+    if (!path.empty()) {
+      RemoveRecent(path);
+      fs::remove(path, error);
+    }
+  } else {
+    const CConfirmDlg::Answer answer = CConfirmDlg(kDeleteTabNameQuestion, this).Ask();
+    if (answer == CConfirmDlg::Answer::Cancel) return;
+    ResetWorkspace(index);
+    if (answer == CConfirmDlg::Answer::Yes) fs::remove(path, error);
+  }
+  RefreshWorkspaceMenus();
+}
+
+void CMainFrame::RemoveRecent(const std::string& path) {
+  int kept = 0;
+  for (int k = 0; k < m_recentCount; ++k) {
+    if (m_recentFiles[k] != path) m_recentFiles[kept++] = m_recentFiles[k];
+  }
+  for (int k = kept; k < m_recentCount; ++k) m_recentFiles[k].clear();
+  m_recentCount = kept;
+  QMetaObject::invokeMethod(
+      this, [this] { RebuildRecentMenu(); }, Qt::QueuedConnection);
 }

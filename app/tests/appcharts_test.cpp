@@ -308,6 +308,34 @@ TEST_F(AppChartsTest, InsertSymbolMakesAChartUpToTenPerWorkspace) {
   EXPECT_EQ(m_frame->ChartsOfWorkspace(1).size(), 10u);
 }
 
+TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
+  const std::string path =
+      WriteWorkspace("gone", {Record(m_state, FileRequest(Sample("daily.txt"), 1), {})});
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
+  {
+    CScriptedUser user;
+    user.ThenClick("Cancel");
+    m_frame->RunCommand(ID_DELETE_WORKSPACE);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre(
+                                "Please confirm that you wish to delete this workspace and its "
+                                "accompanying file."));
+    EXPECT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
+  }
+  CScriptedUser user;
+  user.ThenClick("OK");
+  m_frame->RunCommand(ID_DELETE_WORKSPACE);
+  ASSERT_TRUE(WaitFor([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(m_frame->RecentCount(), 0);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_path.empty());
+  CScriptedUser empty;
+  empty.ThenClick("Close");
+  m_frame->RunCommand(ID_DELETE_WORKSPACE);
+  EXPECT_THAT(empty.texts,
+              ::testing::ElementsAre("The workspace has no windows and no workspace tab "
+                                     "name.  Deleting the workspace is meaningless"));
+}
+
 TEST_F(AppChartsTest, DamagedFileOpensNothing) {
   const std::string path =
       WriteWorkspace("good", {Record(m_state, FileRequest(Sample("daily.txt"), 1), {})});
