@@ -1,18 +1,22 @@
 // veltrix: the workstation.
-//   veltrix [--screenshot PATH [--after SECONDS]]
+//   veltrix [FILE.aws ...] [--screenshot PATH [--after SECONDS]]
+//     opens the workspace files into workspaces 1, 2, ... at start-up
 //   veltrix --store-test-account USER   (the password on standard input) stores the market-data
 //     stand-in's test account in the program's own settings and password store, as the Login
 //     dialog would, so the first start logs on without asking; exits 0 when it is stored or
 //     another account is kept, 1 when nothing could be stored.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/apptexts.h"
+#include "app/mainframe.h"
 #include "app/screenshot.h"
 #include "app/veltrixapp.h"
 #include "feed/accountsettings.h"
@@ -58,14 +62,19 @@ int main(int argc, char** argv) {
   CVeltrixApp app(argc, argv);
   QString shotPath;
   double shotSeconds = 6;
-  const QString error = ParseScreenshotArguments(app.arguments(), &shotPath, &shotSeconds);
+  QStringList files;
+  const QString error = ParseProgramArguments(app.arguments(), &shotPath, &shotSeconds, &files);
   if (!error.isEmpty()) {
-    std::fprintf(stderr,
-                 "veltrix: %s\nusage: veltrix [--screenshot PATH [--after SECONDS]]\n"
-                 "       veltrix --store-test-account USER < PASSWORD\n",
-                 qPrintable(error));
+    std::fprintf(
+        stderr,
+        "veltrix: %s\nusage: veltrix [FILE.aws ...] [--screenshot PATH [--after SECONDS]]\n"
+        "       veltrix --store-test-account USER < PASSWORD\n",
+        qPrintable(error));
     return 2;
   }
+  // The program works in its home folder: the files named here are taken from the folder the
+  // program was started in.
+  for (QString& file : files) file = QFileInfo(file).absoluteFilePath();
   std::unique_ptr<CScreenshot> shot;
   if (!shotPath.isEmpty()) {
     shot = std::make_unique<CScreenshot>(shotPath, shotSeconds,
@@ -76,6 +85,9 @@ int main(int argc, char** argv) {
     app.ExitInstance();
     return 1;
   }
+  std::vector<std::string> startupFiles;
+  for (const QString& file : files) startupFiles.push_back(file.toStdString());
+  app.Frame()->SetStartupFiles(std::move(startupFiles));
   const int status = app.exec();
   app.ExitInstance();
   return status;

@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "app/apptexts.h"
+#include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/messages.h"
 #include "app/newsessiondlg.h"
@@ -64,8 +65,20 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
     : m_state(state),
       m_timings(timings),
       m_rollover(static_cast<int32_t>(Now())),
-      m_chartCommands(this) {
+      m_chartCommands(this),
+      m_lastFormat(InitialSymbolWindowFormat(Now())) {
   g_mainFrame = this;
+  m_chartContext.format = &m_state->workingChartFormat;
+  m_chartContext.indicatorDefaults = &m_state->indicatorDefaults;
+  m_chartContext.defaultBlocks = &m_state->formatBlocks.m_default;
+  m_chartContext.workspaceCharts = [this](const CChildFrame* chart) {
+    std::vector<CChildFrame*> charts;
+    const auto* own = dynamic_cast<const CAppChartFrame*>(chart);
+    for (CAppChartFrame* other : ChartsOfWorkspace(own != nullptr ? own->Workspace() : 0)) {
+      charts.push_back(other);
+    }
+    return charts;
+  };
   setObjectName("MainFrame");
   resize(1280, 800);
   std::error_code error;
@@ -78,6 +91,13 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
 
 CMainFrame::~CMainFrame() {
   for (auto& [id, timer] : m_timers) timer->stop();
+  // The chart windows go first, while the workspaces and menus they report to still exist.
+  if (m_mdi != nullptr) {
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+      disconnect(window, nullptr, this, nullptr);
+      delete window;
+    }
+  }
   if (m_inetIf) {
     SetDataHost(nullptr);
     m_inetIf.reset();
@@ -155,7 +175,7 @@ void CMainFrame::BuildActions() {
     action->setToolTip(command.tip);
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    const bool owned = command.owner == CommandOwner::Frame;
+    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -396,7 +416,15 @@ void CMainFrame::OnPostStart() {
 void CMainFrame::OnStartupCompleteTimer() {
   CloseSplash(1);
   QMetaObject::invokeMethod(
-      this, [this] { ShowNewSessionSetup(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (m_startupFiles.empty()) {
+          ShowNewSessionSetup();
+        } else {
+          OpenStartupFiles();
+        }
+      },
+      Qt::QueuedConnection);
   m_state->startupComplete = true;
   LogPrintf("Startup complete");
   KillTimer(TIMER_STARTUP_COMPLETE);
@@ -443,6 +471,7 @@ void CMainFrame::OnIdle() {
 
 void CMainFrame::ShowNewSessionSetup() {
   if (m_closing) return;
+  OfferSampleWorkspace();
   CNewSessionDlg dlg(this, [this](int choice) {
     QMetaObject::invokeMethod(
         this, [this, choice] { OnNewSessionChoice(choice); }, Qt::QueuedConnection);
@@ -554,6 +583,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::ResetWorkspace(int index) {
   const bool hadName = !m_workspaces.At(index).m_name.empty();
+  for (CAppChartFrame* chart : ChartsOfWorkspace(index)) chart->CloseWithoutAsking();
   m_workspaces.Reset(index);
   if (hadName && index >= 1) RefreshWorkspaceMenus();
 }
@@ -573,6 +603,7 @@ void CMainFrame::SwitchWorkspace(int tab) {
     return;
   }
   m_workspaces.SetCurrent(tab + 1);
+  ShowWorkspaceCharts();
   UpdatePrintItems();
   RebuildRecentMenu();
 }
@@ -600,14 +631,28 @@ void CMainFrame::RebuildRecentMenu() {
   for (int k = 0; k < m_recentCount; ++k) {
     QAction* action = Action(ID_RECENT_FILE_FIRST + k);
     action->setText(QString::fromStdString(m_recentFiles[k]));
-    // Opening a workspace file comes with the workspace files themselves.
-    action->setEnabled(false);
+    action->setEnabled(true);
     m_recentMenu->addAction(action);
   }
 }
 
 void CMainFrame::OnRecentFile(int position) {
-  if (position == 0 && m_recentCount == 0) CErrorDlg(WS_MSG_NO_FILES, this).Run();
+  if (position == 0 && m_recentCount == 0) return CErrorDlg(WS_MSG_NO_FILES, this).Run();
+  if (!m_state->startupComplete || position < 0 || position >= m_recentCount) return;
+  OpenRecentFile(m_recentFiles[position]);
+}
+
+void CMainFrame::AddRecent(const std::string& path) {
+  for (int k = 0; k < m_recentCount; ++k) {
+    if (m_recentFiles[k] == path) return;
+  }
+  if (m_recentCount == kRecentFileSlots) {
+    for (int k = 1; k < kRecentFileSlots; ++k) m_recentFiles[k - 1] = m_recentFiles[k];
+    --m_recentCount;
+  }
+  m_recentFiles[m_recentCount++] = path;
+  QMetaObject::invokeMethod(
+      this, [this] { RebuildRecentMenu(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::MarkCurrentWorkspaceModified() {
@@ -775,6 +820,7 @@ void CMainFrame::ShowMessageBox(const char* text) {
 void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
+  if (RunChartCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
     return SelectWorkspace(id - ID_WORKSPACE_MENU_FIRST + 1);

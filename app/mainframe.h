@@ -12,14 +12,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/appstate.h"
 #include "app/chartcommands.h"
 #include "app/shellstate.h"
+#include "chart/chartcontext.h"
+#include "chart/record/chartrecord.h"
+#include "chart/veltrixview.h"
 #include "data/calendar.h"
 #include "feed/feedview.h"
 
+class CAppChartFrame;
 class CInetIf;
 class CMainStatusBar;
 class CNewSessionDlg;
@@ -111,6 +116,37 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void ShowMessage(const char* text) override;
   void ShowMessageBox(const char* text) override;
 
+  // --- chart windows and workspace files ---
+  // The chart windows of workspace `index` (1-8), in creation order.
+  std::vector<CAppChartFrame*> ChartsOfWorkspace(int index) const;
+  // Makes a chart window in workspace `index` and shows it when that workspace is current.
+  CAppChartFrame* CreateChartWindow(const CChartRecord& record, bool loaded, int index);
+  // "Format Active Symbol Window".
+  void FormatSymbolCommand();
+  // Opens a workspace file into workspace `index`; false (with message 30014 shown) when it
+  // does not read, and then nothing is opened.
+  bool OpenWorkspaceFile(const std::string& path, int index);
+  // Writes the charts of workspace `index` to `path`; false when it cannot be written.
+  bool SaveWorkspaceFile(int index, const std::string& path);
+  // The Change Symbol box with `typed` already in it.
+  void ChangeSymbolBox(const QString& typed);
+  CSymbolWindowFormat& LastSymbolFormat() { return m_lastFormat; }
+  // Workspace files named on the command line: opened into workspaces 1, 2, ... once start-up
+  // is complete, instead of New Session Setup.
+  void SetStartupFiles(std::vector<std::string> files) { m_startupFiles = std::move(files); }
+  void OpenStartupFiles();
+  // The recent workspace files: a path already listed stays where it is; a fifth pushes the
+  // oldest out.
+  void AddRecent(const std::string& path);
+  void RemoveRecent(const std::string& path);
+  // Delete Workspace: its charts close, and with the user's agreement its file goes too.
+  void DeleteWorkspace(int index);
+  // A recent file: into the current workspace, or the first empty one when it has charts.
+  void OpenRecentFile(const std::string& path);
+  // First start: while the home folder's "workspaces" holds no workspace file, the sample
+  // workspace that travels with the program is put there, so "open a workspace" offers it.
+  void OfferSampleWorkspace();
+
   // The feed notice (WM_APP+1): handed to the feed interface.
   void OnAppInetIfMain(int kind, int value);
 
@@ -135,15 +171,15 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // Writes "files.pref"; false when it cannot be written.
   virtual bool WriteFilesPref(const std::vector<std::string>& paths);
   virtual bool WriteMruPref();
-  virtual void OpenWorkspaceCommand() {}
-  virtual void NewChartWindowCommand() {}
-  virtual void SaveAllWorkspaces() {}
-  virtual void OpenQueuedWorkspace(const std::string& path) {}
+  virtual void OpenWorkspaceCommand();
+  virtual void NewChartWindowCommand();
+  virtual void SaveAllWorkspaces();
+  virtual void OpenQueuedWorkspace(const std::string& path);
   virtual void RefreshChartsOfCurrentWorkspace() {}
   virtual void CloseOwnedDialogs();
   virtual void ShowMarketClosedDays();
   virtual void ChangePassword();
-  virtual void ShowChangeSymbolBox() {}
+  virtual void ShowChangeSymbolBox();
 
  private:
   void BuildActions();
@@ -171,6 +207,11 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void TileWindows(bool horizontal);
   void OnRecentFile(int position);
   void WriteFilesPrefOnce();
+  void OnChartMenuCommand(ChartMenuCommand command);
+  // The chart and workspace commands this program carries out; true when `id` was one.
+  bool RunChartCommand(int id);
+  static bool ChartCommandBuilt(int id);
+  void ShowWorkspaceCharts();
 
   CAppState* m_state;
   CFrameTimings m_timings;
@@ -181,6 +222,12 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CWorkspaceSet m_workspaces;
   CRolloverCheck m_rollover;
   CChartCommands m_chartCommands;
+  CSymbolWindowFormat m_lastFormat;
+  CChartContext m_chartContext;
+  // Copy Window's in-process copy: the chart record and the window's place.
+  std::optional<CChartRecord> m_copiedChart;
+  QRect m_copiedGeometry;
+  std::vector<std::string> m_startupFiles;
 
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;

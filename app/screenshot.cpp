@@ -11,6 +11,11 @@
 #include "gui/msgdlg.h"
 
 QString ParseScreenshotArguments(const QStringList& arguments, QString* path, double* seconds) {
+  return ParseProgramArguments(arguments, path, seconds, nullptr);
+}
+
+QString ParseProgramArguments(const QStringList& arguments, QString* path, double* seconds,
+                              QStringList* files) {
   *seconds = 6;
   for (int i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -24,6 +29,8 @@ QString ParseScreenshotArguments(const QStringList& arguments, QString* path, do
         *seconds = value.toDouble(&ok);
         if (!ok || *seconds < 0 || *seconds > 3600) return "bad number of seconds " + value;
       }
+    } else if (files != nullptr && !a.startsWith("-")) {
+      files->append(a);
     } else {
       return "unknown argument " + a;
     }
@@ -67,10 +74,21 @@ void CScreenshot::Take() {
     }
     save(widget, DialogShotPath(m_path, widget->windowTitle()));
   }
+  // Each chart window of the workspace on screen, under its title.
+  QStringList charts;
+  if (main != nullptr) {
+    for (QWidget* chart : main->findChildren<QWidget*>("ChartFrame")) {
+      if (!chart->isVisible()) continue;
+      const QString title = chart->windowTitle();
+      charts << title;
+      save(chart, DialogShotPath(m_path, title));
+    }
+  }
   for (const QString& file : m_written) {
     std::printf("%s\n", qPrintable(file));
     if (ProgramLog().IsOpen()) LogPrintf("Screenshot saved: %s", qPrintable(file));
   }
+  for (const QString& title : charts) std::printf("chart: %s\n", qPrintable(title));
   std::fflush(stdout);
   WindDown();
 }

@@ -1,0 +1,405 @@
+// Chart windows in the main window under the offscreen platform, on real files: workspace files
+// opened into workspaces and saved back with every field, a Filter Chart that comes before its
+// source in the file, Copy Window and Paste, a damaged file, and the program opening workspace
+// files named on its command line and saving each chart's picture.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "app/appstate.h"
+#include "app/chartwindow.h"
+#include "app/commands.h"
+#include "app/mainframe.h"
+#include "app/newsessiondlg.h"
+#include "base/localtime.h"
+#include "base/tests/tempdir.h"
+#include "chart/split.h"
+#include "chart/ui/symbolformatdlg.h"
+#include "data/barset.h"
+#include "gui/msgdlg.h"
+#include "gui/tests/scripteduser.h"
+#include "workspace/workspacefile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The main window without the feed and the account dialog.
+class CChartsFrame final : public CMainFrame {
+ public:
+  explicit CChartsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
+  static CFrameTimings Timings() {
+    CFrameTimings t;
+    t.postStartMs = 20;
+    t.startupCompleteMs = 20;
+    return t;
+  }
+
+ protected:
+  bool LoadAccountSettings() override { return true; }
+  void StartFeed() override {}
+  void ReadMoneyManagementPrefs() override {}
+  void ReadHistSimPrefs() override {}
+  void WritePreferenceFiles() override {}
+};
+
+std::string Sample(const char* name) {
+  return std::string(APPCHARTS_SAMPLES) + "/" + name;
+}
+
+CChartRequest FileRequest(const std::string& path, int32_t id) {
+  CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
+  r.m_interval = static_cast<int32_t>(ChartInterval::File);
+  r.m_filePath = path;
+  r.m_symbol = fs::path(path).filename().string();
+  r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
+  r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+  r.m_style = static_cast<int32_t>(ChartStyle::Candlestick);
+  r.m_barColour = 0x1073FE;
+  r.m_barWeight = 3;
+  r.m_weightIndex = 2;
+  r.m_daysBackIndex = 3;
+  r.m_daysBack = 730;
+  r.m_openHour = 9;
+  r.m_openMinute = 30;
+  r.m_closeHour = 16;
+  r.m_closeMinute = 5;
+  r.m_minutes = 15;
+  r.m_ticks = 250;
+  r.m_chartId = id;
+  return r;
+}
+
+// A chart record as a new chart has it, with `kinds` inserted and `request` in every pane.
+CChartRecord Record(const CAppState& state, const CChartRequest& request,
+                    std::initializer_list<int> kinds) {
+  CChartRecord record =
+      NewChartRecord(state.indicatorDefaults, state.formatBlocks.m_default, request);
+  for (int kind : kinds) record.m_indicatorSettings[kind].m_inserted = 1;
+  record.m_lastVisiblePane = LowestPaneInUse(record.m_indicatorSettings);
+  record.m_contractSize = 7;
+  record.m_calcValue = 3;
+  return record;
+}
+
+// The record text with what a chart window chooses itself cleared: the identity (unique per
+// file), the pane heights (the window's layout) and the scroll position.
+std::string Comparable(CChartRecord record) {
+  for (CChartRequest& view : record.m_views) {
+    view.m_chartId = 0;
+    view.m_scrollPosition = 0;
+  }
+  record.m_paneHeights = {};
+  return WriteChartRecord(record);
+}
+
+class AppChartsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUserPrompts(&m_prompts);
+    m_old = fs::current_path();
+    fs::current_path(m_dir.Path());
+    fs::create_directory(m_dir.File("workspaces"));
+    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
+    m_frame = std::make_unique<CChartsFrame>(&m_state);
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    // The start-up ends in New Session Setup: cancelled, it leaves workspace 1 empty.
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || answered) return;
+      answered = true;
+      dlg->reject();
+    });
+    poll.start(10);
+    ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(m_state.startupComplete);
+    m_frame->SelectWorkspace(1);
+  }
+  void TearDown() override {
+    m_frame.reset();
+    SetUserPrompts(nullptr);
+    fs::current_path(m_old);
+  }
+  std::string WriteWorkspace(const std::string& name, const std::vector<CChartRecord>& records) {
+    CWorkspaceFile file;
+    file.name = name;
+    for (const CChartRecord& record : records) {
+      CWorkspaceChart chart;
+      chart.record = record;
+      chart.placement.left = 10;
+      chart.placement.top = 10;
+      chart.placement.right = 610;
+      chart.placement.bottom = 410;
+      file.charts.push_back(chart);
+    }
+    const std::string path = m_dir.File(name + ".aws");
+    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
+    return path;
+  }
+  CWorkspaceFile Read(const std::string& path) {
+    const CChartRecord blank =
+        NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, CChartRequest());
+    const CWorkspaceRead read = ReadWorkspaceFile(path, blank);
+    EXPECT_TRUE(read.Ok()) << read.detail;
+    return read.workspace;
+  }
+
+  CDialogPrompts m_prompts;
+  CTempDir m_dir;
+  fs::path m_old;
+  CAppState m_state;
+  std::unique_ptr<CChartsFrame> m_frame;
+};
+
+TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {
+  std::vector<CChartRecord> records = {
+      Record(m_state, FileRequest(Sample("daily.txt"), 11), {0, 5, 11}),
+      Record(m_state, FileRequest(Sample("5min.txt"), 12), {8, 9, 6}),
+  };
+  records[1].m_indicatorSettings[9].m_subgraph = 2;
+  records[1].m_indicatorSettings[6].m_subgraph = 3;
+  records[1].m_indicatorSettings[8].m_params[0].m_int = 17;
+  records[1].m_lastVisiblePane = 3;
+  const std::string first = WriteWorkspace("first", records);
+
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(first, 1));
+  const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+  ASSERT_EQ(charts.size(), 2u);
+  EXPECT_EQ(charts[0]->windowTitle(), "daily.txt");
+  EXPECT_GT(charts[0]->BarSet()->GetCount(), 400);
+  EXPECT_EQ(charts[1]->Split()->m_lastVisiblePane, 3);
+  EXPECT_EQ(m_frame->Workspaces().At(1).m_name, "first");
+  EXPECT_FALSE(m_frame->Workspaces().At(1).m_modified);
+
+  const std::string second = m_dir.File("second.aws");
+  ASSERT_TRUE(m_frame->SaveWorkspaceFile(1, second));
+  const CWorkspaceFile saved = Read(second);
+  ASSERT_EQ(saved.charts.size(), 2u);
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(Comparable(saved.charts[i].record), Comparable(records[i])) << "chart " << i;
+  }
+  // Identities stay unique within the file.
+  EXPECT_NE(saved.charts[0].record.m_views[0].m_chartId,
+            saved.charts[1].record.m_views[0].m_chartId);
+  EXPECT_EQ(saved.charts[0].placement.right - saved.charts[0].placement.left, 600);
+  EXPECT_EQ(m_frame->Workspaces().At(1).m_path, second);
+  // Both files are in the recent list; its first item opens the first file again, into the
+  // first empty workspace.
+  EXPECT_EQ(m_frame->RecentCount(), 2);
+  EXPECT_EQ(m_frame->RecentFiles()[0], first);
+  EXPECT_EQ(m_frame->RecentFiles()[1], second);
+  m_frame->RunCommand(ID_RECENT_FILE_FIRST);
+  EXPECT_EQ(m_frame->Workspaces().Current(), 2);
+  EXPECT_EQ(m_frame->ChartsOfWorkspace(2).size(), 2u);
+  EXPECT_EQ(m_frame->RecentCount(), 2) << "opening from the list keeps it as it is";
+}
+
+TEST_F(AppChartsTest, FilterChartBeforeItsSourceFindsIt) {
+  CChartRequest filter = InitialSymbolWindowFormat(1700000000).request;
+  filter.m_symbol = "Filter of daily.txt";
+  filter.m_filterChart = 1;
+  filter.m_chartId = 21;
+  const std::string path = WriteWorkspace(
+      "filter",
+      {Record(m_state, filter, {}), Record(m_state, FileRequest(Sample("daily.txt"), 21), {0})});
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
+  const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+  ASSERT_EQ(charts.size(), 2u);
+  ASSERT_TRUE(WaitFor([&] { return charts[0]->FilterSourceFound(); }, 3000));
+  EXPECT_EQ(charts[0]->FilterSource(), charts[1]);
+  // Saved again, the Filter Chart carries its source's identity.
+  const std::string again = m_dir.File("again.aws");
+  ASSERT_TRUE(m_frame->SaveWorkspaceFile(1, again));
+  const CWorkspaceFile saved = Read(again);
+  EXPECT_EQ(saved.charts[0].record.m_views[0].m_chartId,
+            saved.charts[1].record.m_views[0].m_chartId);
+  EXPECT_EQ(saved.charts[0].record.m_views[0].m_filterChart, 1);
+}
+
+TEST_F(AppChartsTest, CopyWindowPastesAnEqualChartEachTime) {
+  const std::string path =
+      WriteWorkspace("copy", {Record(m_state, FileRequest(Sample("daily.txt"), 5), {5, 11})});
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
+  CAppChartFrame* original = m_frame->ChartsOfWorkspace(1).front();
+  m_frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(original->parentWidget()));
+  {
+    CScriptedUser user;
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_PASTE_WINDOW);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre("There is nothing in the clipboard to paste."));
+  }
+  m_frame->RunCommand(ID_COPY_WINDOW);
+  m_frame->RunCommand(ID_PASTE_WINDOW);
+  m_frame->RunCommand(ID_PASTE_WINDOW);
+  const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+  ASSERT_EQ(charts.size(), 3u);
+  for (CAppChartFrame* pasted : {charts[1], charts[2]}) {
+    EXPECT_EQ(Comparable(pasted->MakeRecord()), Comparable(original->MakeRecord()));
+    EXPECT_EQ(pasted->BarSet()->GetCount(), original->BarSet()->GetCount());
+    EXPECT_NE(pasted->ChartId(), original->ChartId());
+  }
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
+}
+
+// A first start finds no workspace file in the home folder: New Session Setup's "open a
+// workspace" then offers the sample, which opens its two charts.
+TEST_F(AppChartsTest, FirstStartOffersTheSampleWorkspace) {
+  const std::string sample = m_dir.File("workspaces/Sample.aws");
+  ASSERT_TRUE(fs::exists(sample));
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(sample, 1));
+  std::vector<std::string> titles;
+  for (CAppChartFrame* chart : m_frame->ChartsOfWorkspace(1)) {
+    titles.push_back(chart->windowTitle().toStdString());
+  }
+  EXPECT_THAT(titles, ::testing::ElementsAre("ACME Daily", "ACME 5 Minute Interval"));
+}
+
+TEST_F(AppChartsTest, InsertSymbolMakesAChartUpToTenPerWorkspace) {
+  CScriptedUser user;
+  user.Then([](QDialog* dialog) {
+    auto* dlg = qobject_cast<CSymbolFormatDlg*>(dialog);
+    ASSERT_NE(dlg, nullptr);
+    // Offered: the Eastern session in local time, minutes ending today.
+    dlg->SymbolEdit()->setText("ZZINS");
+    dlg->MinutesEdit()->setValue(15);
+    dlg->accept();
+  });
+  m_frame->RunCommand(ID_INSERT_SYMBOL);
+  EXPECT_EQ(user.captions, std::vector<std::string>{kInsertSymbolCaption});
+  std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0]->windowTitle(), "ZZINS 15 Minute Interval");
+  EXPECT_EQ(charts[0]->parentWidget()->windowTitle(), "ZZINS 15 Minute Interval");
+  EXPECT_EQ(m_frame->LastSymbolFormat().request.m_minutes, 15);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).HasCharts());
+  for (int i = 1; i < 10; ++i) {
+    m_frame->CreateChartWindow(charts[0]->MakeRecord(), true, 1);
+  }
+  ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 10u);
+  CScriptedUser full;
+  full.ThenClick("Close");
+  m_frame->RunCommand(ID_INSERT_SYMBOL);
+  EXPECT_THAT(full.texts, ::testing::ElementsAre("Too many symbol windows in workspace"));
+  EXPECT_EQ(m_frame->ChartsOfWorkspace(1).size(), 10u);
+}
+
+TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
+  const std::string path =
+      WriteWorkspace("gone", {Record(m_state, FileRequest(Sample("daily.txt"), 1), {})});
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
+  {
+    CScriptedUser user;
+    user.ThenClick("Cancel");
+    m_frame->RunCommand(ID_DELETE_WORKSPACE);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre(
+                                "Please confirm that you wish to delete this workspace and its "
+                                "accompanying file."));
+    EXPECT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
+  }
+  CScriptedUser user;
+  user.ThenClick("OK");
+  m_frame->RunCommand(ID_DELETE_WORKSPACE);
+  ASSERT_TRUE(WaitFor([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(m_frame->RecentCount(), 0);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_path.empty());
+  CScriptedUser empty;
+  empty.ThenClick("Close");
+  m_frame->RunCommand(ID_DELETE_WORKSPACE);
+  EXPECT_THAT(empty.texts,
+              ::testing::ElementsAre("The workspace has no windows and no workspace tab "
+                                     "name.  Deleting the workspace is meaningless"));
+}
+
+TEST_F(AppChartsTest, DamagedFileOpensNothing) {
+  const std::string path =
+      WriteWorkspace("good", {Record(m_state, FileRequest(Sample("daily.txt"), 1), {})});
+  std::string bytes = FileText(path);
+  PutFile(path, bytes.substr(0, bytes.size() - 100));
+  CScriptedUser user;
+  user.ThenClick("Close");
+  EXPECT_FALSE(m_frame->OpenWorkspaceFile(path, 1));
+  EXPECT_THAT(user.texts, ::testing::ElementsAre(
+                              "This file can not be opened, it may have unrecognized format."));
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(1).empty());
+  EXPECT_EQ(FileText(path), bytes.substr(0, bytes.size() - 100)) << "the file is left as it was";
+}
+
+// The program itself: workspace files on the command line open into workspaces 1 and 2, and
+// --screenshot saves the picture of every chart window on screen under its title.
+TEST(AppChartsProgram, OpensCommandLineWorkspacesAndPicturesEachChart) {
+  CTempDir dir;
+  CAppState state;
+  InitIndicatorDefaults(state.indicatorDefaults, state.formatBlocks.m_default);
+  auto write = [&](const std::string& name, const std::vector<CChartRecord>& records) {
+    CWorkspaceFile file;
+    for (const CChartRecord& record : records) file.charts.push_back({CWindowPlacement(), record});
+    const std::string path = dir.File(name);
+    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
+    return path;
+  };
+  const std::string one =
+      write("one.aws", {Record(state, FileRequest(Sample("daily.txt"), 1), {0, 11}),
+                        Record(state, FileRequest(Sample("5min.txt"), 2), {13})});
+  const std::string two = write("two.aws", {Record(state, FileRequest(Sample("5min.txt"), 1), {})});
+  fs::create_directories(dir.File("config/Quenmark"));
+  PutFile(dir.File("config/Quenmark/Veltrix.conf"),
+          "[General]\nmdcshowdialog=no\nmdcusername=trader\n");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VELTRIX_HOME", QString::fromStdString(dir.File("home")));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.File("config")));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("VELTRIX_START_DM", "0");
+  env.insert("VELTRIX_MDC_SERVER", "127.0.0.1:9");
+  env.insert("MDCAPI_DM_PORT", "9");
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(dir.Path()));
+  const std::string shot = dir.File("shot.png");
+  program.start(APPCHARTS_VELTRIX, {"one.aws", "two.aws", "--screenshot",
+                                    QString::fromStdString(shot), "--after", "5"});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  const std::string out = program.readAllStandardOutput().toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  // Workspace 1 is on screen with its two charts.
+  EXPECT_THAT(out, ::testing::HasSubstr("chart: daily.txt\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("chart: 5min.txt\n"));
+  const QImage picture(QString::fromStdString(dir.File("shot-daily.txt.png")));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), 200);
+  // The second file went into workspace 2 (named after it in the log).
+  EXPECT_THAT(FileText(dir.File("home/VX1.log")), ::testing::HasSubstr("two.aws opened into 2"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

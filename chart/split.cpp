@@ -1,0 +1,76 @@
+#include "chart/split.h"
+
+#include <algorithm>
+
+#include "chart/childframe.h"
+#include "chart/veltrixview.h"
+
+CSplit::CSplit(CChildFrame* frame, CVeltrixDoc* doc, const CChartRecord& record, QWidget* parent)
+    : QSplitter(Qt::Vertical, parent),
+      m_indicatorSettings(record.m_indicatorSettings),
+      m_lastVisiblePane(std::clamp(record.m_lastVisiblePane, 0, kChartPanes - 1)),
+      m_contractSize(record.m_contractSize),
+      m_calcValue(record.m_calcValue),
+      m_frame(frame),
+      m_doc(doc) {
+  setObjectName("ChartSplit");
+  setChildrenCollapsible(true);
+  setHandleWidth(3);
+  for (int pane = 0; pane < kChartPanes; ++pane) {
+    m_views[pane] = new CVeltrixView(this, pane, this);
+    m_views[pane]->Request() = record.m_views[pane];
+    m_views[pane]->Request().m_row = pane;
+    addWidget(m_views[pane]);
+  }
+  // The settings record read from a file may not agree with its stored pane: the inserted
+  // indicators decide.
+  m_lastVisiblePane = LowestPaneInUse(m_indicatorSettings);
+  DistributeHeights();
+}
+
+bool CSplit::UpdateLastVisiblePane() {
+  const int32_t lowest = LowestPaneInUse(m_indicatorSettings);
+  const bool changed = lowest != m_lastVisiblePane;
+  m_lastVisiblePane = lowest;
+  DistributeHeights();
+  return changed;
+}
+
+void CSplit::DistributeHeights() {
+  // Shares of the total height of the panes in use, in sixths.
+  static constexpr int kShares[kChartPanes][kChartPanes] = {
+      {6, 0, 0, 0}, {4, 2, 0, 0}, {3, 1, 2, 0}, {3, 1, 1, 1}};
+  const int total = std::max(600, height());
+  QList<int> sizes;
+  for (int pane = 0; pane < kChartPanes; ++pane) {
+    const int share = kShares[m_lastVisiblePane][pane];
+    sizes.append(total * share / 6);
+    m_views[pane]->setVisible(share > 0);
+  }
+  setSizes(sizes);
+}
+
+void CSplit::ApplyPaneHeights(const std::array<CPaneHeight, kChartPanes>& heights) {
+  QList<int> sizes;
+  bool any = false;
+  for (int pane = 0; pane < kChartPanes; ++pane) {
+    const bool used = pane <= m_lastVisiblePane;
+    sizes.append(used ? std::max(0, heights[pane].current) : 0);
+    any = any || (used && heights[pane].current > 0);
+  }
+  if (any) setSizes(sizes);
+}
+
+std::array<CPaneHeight, kChartPanes> CSplit::PaneHeights() const {
+  std::array<CPaneHeight, kChartPanes> heights{};
+  const QList<int> current = sizes();
+  for (int pane = 0; pane < kChartPanes && pane < current.size(); ++pane) {
+    heights[pane].current = current[pane];
+    heights[pane].minimum = pane == 0 ? 20 : 0;
+  }
+  return heights;
+}
+
+void CSplit::OnBarSetNotify(BarSetNotice notice, int index) {
+  for (CVeltrixView* view : m_views) view->OnBarSetNotify(notice, index);
+}

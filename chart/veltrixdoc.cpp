@@ -1,0 +1,5 @@
+#include "chart/veltrixdoc.h"
+
+CVeltrixDoc::CVeltrixDoc() {
+  for (auto& graph : m_graphs) graph = std::make_unique<CKitGraph>();
+}
