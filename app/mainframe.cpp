@@ -73,8 +73,11 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
   m_chartContext.defaultBlocks = &m_state->formatBlocks.m_default;
   m_chartContext.workspaceCharts = [this](const CChildFrame* chart) {
     std::vector<CChildFrame*> charts;
+    // A chart still being made is not yet a chart window of the frame: it belongs to the
+    // workspace it is made for.
     const auto* own = dynamic_cast<const CAppChartFrame*>(chart);
-    for (CAppChartFrame* other : ChartsOfWorkspace(own != nullptr ? own->Workspace() : 0)) {
+    for (CAppChartFrame* other :
+         ChartsOfWorkspace(own != nullptr ? own->Workspace() : m_creatingWorkspace)) {
       charts.push_back(other);
     }
     return charts;

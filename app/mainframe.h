@@ -20,6 +20,7 @@
 #include "app/shellstate.h"
 #include "chart/chartcontext.h"
 #include "chart/record/chartrecord.h"
+#include "chart/ui/symbolformatdlg.h"
 #include "chart/veltrixview.h"
 #include "data/calendar.h"
 #include "feed/feedview.h"
@@ -123,6 +124,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CAppChartFrame* CreateChartWindow(const CChartRecord& record, bool loaded, int index);
   // "Format Active Symbol Window".
   void FormatSymbolCommand();
+  // The charts of workspace `index` a Filter Chart may follow: not Filter Charts themselves,
+  // not `formatted`, with their trade signal made.
+  std::vector<CFilterSourceChoice> FilterSources(int index, const CAppChartFrame* formatted) const;
   // Opens a workspace file into workspace `index`; false (with message 30014 shown) when it
   // does not read, and then nothing is opened.
   bool OpenWorkspaceFile(const std::string& path, int index);
@@ -228,6 +232,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   std::optional<CChartRecord> m_copiedChart;
   QRect m_copiedGeometry;
   std::vector<std::string> m_startupFiles;
+  int m_creatingWorkspace = 0;
 
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;

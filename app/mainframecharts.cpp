@@ -51,6 +51,8 @@ inline constexpr const char* kDeleteQuestion =
 inline constexpr const char* kDeleteTabNameQuestion =
     "Veltrix will delete the workspace tab name.  Would you like to delete the accompanying disk "
     "file?";
+inline constexpr const char* kChangeHistSimQuestion =
+    "Please confirm that you wish to change a history simulation window";
 inline constexpr const char* kRecentFileGoneText = "System Error. File no longer exists.";
 inline constexpr const char* kCloseSaveQuestion =
     "Would you like to save this workspace before closing?";
@@ -298,7 +300,9 @@ CAppChartFrame* CMainFrame::CreateChartWindow(const CChartRecord& record, bool l
     ShowCode(WorkspaceMessage::kTooManyCharts, this);
     return nullptr;
   }
+  m_creatingWorkspace = index;
   auto* chart = new CAppChartFrame(m_chartContext, record, loaded, index);
+  m_creatingWorkspace = 0;
   auto* window = m_mdi->addSubWindow(chart);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(chart->windowTitle());
@@ -350,12 +354,22 @@ void CMainFrame::NewChartWindowCommand() {
     active->showNormal();
   }
   const CSymbolWindowFormat offered = InsertSymbolFormat(m_lastFormat, Now());
-  CSymbolFormatDlg dlg(kInsertSymbolCaption, offered, {}, this);
+  CSymbolFormatDlg dlg(kInsertSymbolCaption, offered, FilterSources(current, nullptr), this);
   if (RunModalDialog(&dlg) != QDialog::Accepted) return;
   m_lastFormat = dlg.Result();
   const CChartRecord record = NewChartRecord(m_state->indicatorDefaults,
                                              m_state->formatBlocks.m_default, m_lastFormat.request);
   CreateChartWindow(record, false, current);
+}
+
+std::vector<CFilterSourceChoice> CMainFrame::FilterSources(int index,
+                                                           const CAppChartFrame* formatted) const {
+  std::vector<CFilterSourceChoice> sources;
+  for (CAppChartFrame* other : ChartsOfWorkspace(index)) {
+    if (other == formatted || other->IsFilterChart() || !other->HasTradeSignal()) continue;
+    sources.push_back({FilterSourceLabel(other->Request()), other->ChartId(), other->Request()});
+  }
+  return sources;
 }
 
 void CMainFrame::FormatSymbolCommand() {
@@ -364,14 +378,10 @@ void CMainFrame::FormatSymbolCommand() {
     ShowMessage(kNoChartToFormatText);
     return;
   }
-  std::vector<CFilterSourceChoice> sources;
-  for (CAppChartFrame* other : ChartsOfWorkspace(chart->Workspace())) {
-    if (other == chart || other->IsFilterChart() || !other->HasTradeSignal()) continue;
-    sources.push_back({FilterSourceLabel(other->Request()), other->ChartId(), other->Request()});
-  }
   CSymbolWindowFormat format = m_lastFormat;
   format.request = chart->Request();
-  CSymbolFormatDlg dlg(kFormatSymbolCaption, format, sources, this);
+  CSymbolFormatDlg dlg(kFormatSymbolCaption, format, FilterSources(chart->Workspace(), chart),
+                       this);
   if (RunModalDialog(&dlg) != QDialog::Accepted) return;
   m_lastFormat = dlg.Result();
   if (dlg.Changed()) {
@@ -391,12 +401,24 @@ void CMainFrame::ChangeSymbolBox(const QString& typed) {
   CChangeSymbolDlg box(typed, this);
   box.move(active->mapToGlobal(QPoint(0, 0)));
   const int choice = RunModalDialog(&box);
+  // A chart simulating its history asks first; "&All" passes word 8 of its block as the file
+  // flag.
+  auto change = [&](CAppChartFrame* chart, bool all) {
+    const CIndicatorSettings& ts = chart->Split()->m_indicatorSettings[kTradeSignalKind];
+    const CHistSimBlock& hist = ts.m_format.hist;
+    if (ts.m_inserted != 0 && hist.m_histEnabled != 0 && hist.m_word8 == 0 &&
+        CConfirmDlg(kChangeHistSimQuestion, this).Ask() != CConfirmDlg::Answer::Yes) {
+      return;
+    }
+    const bool fileFlag = all && hist.m_histEnabled != 0 && hist.m_word8 != 0;
+    chart->ChangeSymbol(box.Text(), fileFlag);
+  };
   if (choice == CChangeSymbolDlg::kOneChart) {
-    active->ChangeSymbol(box.Text(), false);
+    change(active, false);
   } else if (choice == CChangeSymbolDlg::kAllCharts) {
     std::vector<CAppChartFrame*> charts = ChartsOfWorkspace(active->Workspace());
     for (auto it = charts.rbegin(); it != charts.rend(); ++it) {
-      if (!(*it)->IsAutoscanChart()) (*it)->ChangeSymbol(box.Text(), false);
+      if (!(*it)->IsAutoscanChart()) change(*it, true);
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -334,6 +336,35 @@ TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
   EXPECT_THAT(empty.texts,
               ::testing::ElementsAre("The workspace has no windows and no workspace tab "
                                      "name.  Deleting the workspace is meaningless"));
+}
+
+TEST_F(AppChartsTest, InsertSymbolOffersChartsWithATradeSignalAsFilterSources) {
+  CAppChartFrame* plain =
+      m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("5min.txt"), 1), {5}), true, 1);
+  CAppChartFrame* source = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 2), {0}), true, 1);
+  ASSERT_TRUE(plain && source);
+  CScriptedUser user;
+  std::vector<std::string> offered;
+  user.Then([&](QDialog* dialog) {
+    auto* dlg = qobject_cast<CSymbolFormatDlg*>(dialog);
+    ASSERT_NE(dlg, nullptr);
+    for (int i = 0; i < dlg->FilterSourceList()->count(); ++i) {
+      offered.push_back(dlg->FilterSourceList()->itemText(i).toStdString());
+    }
+    dlg->FilterCheck()->setChecked(true);
+    dlg->FilterSourceList()->setCurrentIndex(0);
+    emit dlg->FilterSourceList()->activated(0);
+    dlg->FilterTypeList()->setCurrentIndex(0);
+    dlg->accept();
+  });
+  m_frame->RunCommand(ID_INSERT_SYMBOL);
+  EXPECT_THAT(offered, ::testing::ElementsAre("daily.txt File"));
+  const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+  ASSERT_EQ(charts.size(), 3u);
+  EXPECT_TRUE(charts[2]->IsFilterChart());
+  EXPECT_EQ(charts[2]->FilterSource(), source);
+  EXPECT_EQ(charts[2]->windowTitle(), "Filter of daily.txt");
 }
 
 TEST_F(AppChartsTest, DamagedFileOpensNothing) {

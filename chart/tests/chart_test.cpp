@@ -509,6 +509,41 @@ TEST(ChartFrame, TypedMinutesChangeTheIntervalOrAreRefused) {
   EXPECT_GT(file->BarSet()->GetCount(), 0);
 }
 
+TEST(ChartFrame, DailyWeeklyMonthlyReachBackOneThreeAndTenYears) {
+  struct IntervalCase {
+    ChangeIntervalKind kind;
+    ChartInterval interval;
+    int years, daysBack, daysBackIndex;
+    const char* title;
+  };
+  const IntervalCase cases[] = {
+      {ChangeIntervalKind::Daily, ChartInterval::Daily, 1, 365, 2, "ZZINT Daily"},
+      {ChangeIntervalKind::Weekly, ChartInterval::Weekly, 3, 1095, 4, "ZZINT Weekly"},
+      {ChangeIntervalKind::Monthly, ChartInterval::Monthly, 10, 3650, 6, "ZZINT Monthly"},
+  };
+  for (const IntervalCase& c : cases) {
+    CTestCharts charts;
+    CChartRequest request = InitialSymbolWindowFormat(Now()).request;
+    request.m_symbol = "ZZINT";
+    auto frame = charts.Open(charts.Record(request));
+    frame->ChangeInterval(c.kind);
+    const LocalFields today = LocalTimeFields(Now());
+    for (int pane = 0; pane < kChartPanes; ++pane) {
+      const CChartRequest& r = frame->View(pane)->Request();
+      EXPECT_EQ(r.m_interval, static_cast<int32_t>(c.interval)) << c.title;
+      EXPECT_EQ(r.m_dateMode, static_cast<int32_t>(ChartDateMode::DaysBack)) << c.title;
+      EXPECT_EQ(r.m_daysBack, c.daysBack) << c.title;
+      EXPECT_EQ(r.m_daysBackIndex, c.daysBackIndex) << c.title;
+      EXPECT_EQ(r.m_lastDate, AtLocalTime(Now(), 23, 59, 59)) << c.title;
+      const LocalFields first = LocalTimeFields(r.m_firstDate);
+      EXPECT_EQ(first.year, today.year - c.years) << c.title;
+      EXPECT_EQ(first.hour, 5) << c.title;
+    }
+    EXPECT_EQ(frame->windowTitle().toStdString(), c.title);
+    EXPECT_EQ(frame->BarSet()->GetInterval(), IntervalFromChartIndex(static_cast<int>(c.interval)));
+  }
+}
+
 // A feed chart of today's 5-minute bars; the default data host drops the request, so the test
 // plays the feed's part on the bar set.
 TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
