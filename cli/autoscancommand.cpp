@@ -14,6 +14,7 @@
 #include "base/strprintf.h"
 #include "cli/cliargs.h"
 #include "cli/cliprogram.h"
+#include "cli/serveroptions.h"
 #include "feed/inetif.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -37,9 +38,7 @@ struct CAutoscanCliOptions {
   int threads = 0;
   int timeoutSeconds = kFeedScanDefaultTimeoutMs / 1000;
   std::string dataFolder;
-  std::optional<std::string> server;
-  std::optional<std::string> user;
-  std::string passwordFile;
+  CCliServerOptions feed;
 };
 
 std::string Trimmed(const std::string& text) {
@@ -71,37 +70,13 @@ std::string LinesOf(std::string text) {
   return out;
 }
 
-// The chosen kinds alert, everything else is left out of the scan.
-CIndicatorSettingsTable ScanKinds(const std::vector<std::string>& names) {
-  CIndicatorSettingsTable table;
-  InitIndicatorDefaults(table, CFormatBlocks{});
-  for (const std::string& name : names) {
-    CIndicatorSettings& record = table[static_cast<size_t>(FindIndicatorKind(name))];
-    record.m_autoscan = 1;
-    record.m_alert = 1;
-  }
-  return table;
-}
-
 // Runs the scan over the feed in a console event loop; false when the feed could not be set up.
 bool ScanThroughFeed(const char* command, const CAutoscanCliOptions& options, CAutoscan* scan,
                      const std::function<void()>& report) {
-  CFeedConfig config;
-  config.startDataManager = false;  // a console run leaves no data manager behind
-  if (options.server) config.serverHost = *options.server;
-  if (options.user) config.account.mdcUser = *options.user;
-  if (!options.passwordFile.empty()) {
-    // The password comes from a file, never from the command line where others can see it.
-    const std::optional<std::string> text = ReadWholeFile(options.passwordFile);
-    if (!text) {
-      std::fprintf(stderr, "veltrix-cli %s: cannot read %s\n", command,
-                   options.passwordFile.c_str());
-      return false;
-    }
-    config.account.mdcPassword = text->substr(0, text->find_first_of("\r\n"));
-  }
+  const std::optional<CFeedConfig> config = ConsoleFeedConfig(command, options.feed);
+  if (!config) return false;
   {
-    CInetIf feed(config);
+    CInetIf feed(*config);
     SetDataHost(&feed);
     {
       CFeedScanSource source(&feed);
@@ -151,7 +126,7 @@ int RunScan(const char* programPath, const char* command, CAutoscanCliOptions op
   int status = kExitOk;
   {
     CAutoscan scan;
-    scan.Start(list.text, ScanKinds(options.kinds), scanOptions);
+    scan.Start(list.text, AutoscanKindsTable(options.kinds), scanOptions);
     const auto reportScan = [&] { report(scan); };
     if (!options.dataFolder.empty()) {
       CBarFileScanSource source(options.dataFolder);
@@ -261,21 +236,7 @@ void AddScanOptions(CLI::App& command, const std::shared_ptr<CAutoscanCliOptions
       .add_option("--data", options->dataFolder,
                   "Reads SYMBOL.txt daily bar files from DIR instead of the feed")
       ->type_name("DIR");
-  AddValueOption(command, "--server", "HOST:PORT",
-                 "The tick and history server (default 127.0.0.1:27500)",
-                 [options](const std::string& value) -> std::optional<std::string> {
-                   options->server = value;
-                   return std::nullopt;
-                 });
-  AddValueOption(command, "--user", "U", "The account's user name",
-                 [options](const std::string& value) -> std::optional<std::string> {
-                   options->user = value;
-                   return std::nullopt;
-                 });
-  command
-      .add_option("--password-file", options->passwordFile,
-                  "Reads the password from the first line of F, never from the command line")
-      ->type_name("F");
+  AddServerOptions(command, &options->feed);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/prompts.h"
 #include "cli/cliargs.h"
 #include "cli/cliprogram.h"
+#include "cli/serveroptions.h"
 #include "data/bartextfile.h"
 #include "feed/inetif.h"
 
@@ -103,35 +104,21 @@ bool ParseInterval(const std::string& text, CBarSetRequest* request) {
   return true;
 }
 
-// What the command line asks of the feed; the server and user stay the configuration's own
-// unless given.
+// What the command line asks of the feed.
 struct CFeedOptions {
   CBarSetRequest request;
   int days = 30;
   int liveSeconds = 0;
-  std::optional<std::string> server;
-  std::optional<std::string> user;
-  std::string passwordFile;
+  CCliServerOptions feed;
 };
 
 int RunFeed(const char* programPath, const CFeedOptions& options) {
   CBarSetRequest request = options.request;
   const int days = options.days;
   const int liveSeconds = options.liveSeconds;
-  CFeedConfig config;
-  config.startDataManager = false;  // a console run leaves no data manager behind
-  if (options.server) config.serverHost = *options.server;
-  if (options.user) config.account.mdcUser = *options.user;
-  const std::string& passwordFile = options.passwordFile;
-  if (!passwordFile.empty()) {
-    // The password comes from a file, never from the command line where others can see it.
-    const std::optional<std::string> text = ReadWholeFile(passwordFile);
-    if (!text) {
-      std::fprintf(stderr, "veltrix-cli feed: cannot read %s\n", passwordFile.c_str());
-      return kExitFailed;
-    }
-    config.account.mdcPassword = text->substr(0, text->find_first_of("\r\n"));
-  }
+  const std::optional<CFeedConfig> feedConfig = ConsoleFeedConfig("feed", options.feed);
+  if (!feedConfig) return kExitFailed;
+  const CFeedConfig& config = *feedConfig;
   const int64_t now = std::time(nullptr);
   request.start = static_cast<int32_t>(now - static_cast<int64_t>(days) * 86400);
   const LocalFields today = LocalTimeFields(now);
@@ -215,21 +202,7 @@ void AddFeedCommand(CCliProgram& program) {
                    }
                    return std::nullopt;
                  });
-  AddValueOption(command, "--server", "HOST:PORT",
-                 "The tick and history server (default 127.0.0.1:27500)",
-                 [options](const std::string& value) -> std::optional<std::string> {
-                   options->server = value;
-                   return std::nullopt;
-                 });
-  AddValueOption(command, "--user", "U", "The account's user name",
-                 [options](const std::string& value) -> std::optional<std::string> {
-                   options->user = value;
-                   return std::nullopt;
-                 });
-  command
-      .add_option("--password-file", options->passwordFile,
-                  "Reads the password from the first line of F, never from the command line")
-      ->type_name("F");
+  AddServerOptions(command, &options->feed);
   AddValueOption(command, "--live", "SECONDS", "Then prints each bar-set notice for SECONDS",
                  [options](const std::string& value) -> std::optional<std::string> {
                    if (!ParsePositive(value, &options->liveSeconds)) {

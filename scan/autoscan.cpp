@@ -426,3 +426,16 @@ CAutoSelectResult CAutoscan::AutoSelect(int entry) {
   }
   return result;
 }
+
+CIndicatorSettingsTable AutoscanKindsTable(const std::vector<std::string>& kindNames) {
+  CIndicatorSettingsTable table;
+  InitIndicatorDefaults(table, CFormatBlocks{});
+  for (const std::string& name : kindNames) {
+    const int kind = FindIndicatorKind(name);
+    if (kind < 0) continue;
+    CIndicatorSettings& record = table[static_cast<size_t>(kind)];
+    record.m_autoscan = 1;
+    record.m_alert = 1;
+  }
+  return table;
+}

@@ -96,6 +96,10 @@ struct CScanOptions {
 // than from today keeps a scan of an earlier last date from asking for an empty range.
 CScanDataRequest ScanRequestFor(const std::string& symbol, const CScanOptions& options);
 
+// A fresh installation's kinds table (factory records) with the named kinds chosen for autoscan
+// and their alerts on; names that are no kind are passed over.
+CIndicatorSettingsTable AutoscanKindsTable(const std::vector<std::string>& kindNames);
+
 // --- results ---
 
 // One line of the results: what AddScanResult received.

@@ -34,18 +34,6 @@ class CAlertRecorder final : public IAlertSink {
   std::vector<CAlertRecord> alerts;
 };
 
-// The kinds table of a fresh installation with the given kinds chosen for autoscan, alerts on.
-CIndicatorSettingsTable ChosenKinds(const std::vector<std::string>& names) {
-  CIndicatorSettingsTable table;
-  InitIndicatorDefaults(table, CFormatBlocks{});
-  for (const std::string& name : names) {
-    CIndicatorSettings& record = table[static_cast<size_t>(FindIndicatorKind(name))];
-    record.m_autoscan = 1;
-    record.m_alert = 1;
-  }
-  return table;
-}
-
 // The daily sample's lines (header first).
 std::vector<std::string> SampleLines() {
   const std::optional<std::string> text = ReadWholeFile(VELTRIX_SAMPLES_DIR "/daily.txt");
@@ -100,7 +88,8 @@ class Autoscan : public ::testing::Test {
 
 TEST_F(Autoscan, RaisesExactlyTheAlertsTheIndicatorsGiveOnTheSameBars) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 24);
-  const CIndicatorSettingsTable kinds = ChosenKinds({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
+  const CIndicatorSettingsTable kinds =
+      AutoscanKindsTable({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
 
   // The same files opened as charts, with the same indicators attached.
   std::vector<CAlertKey> expected;
@@ -161,7 +150,8 @@ TEST_F(Autoscan, ARefusedSymbolIsReportedAndTheScanGoesOn) {
   m_data.Write("BAD.txt", "20240102 0000 1 2 0.5 1.5 100\n2024xx03 0000 1 2 0.5 1.5 100\n");
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start("s00\r\nnope\r\n bad \r\n\r\ns01", ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(
+      scan.Start("s00\r\nnope\r\n bad \r\n\r\ns01", AutoscanKindsTable({"Veltrix1"}), m_options));
   EXPECT_EQ(scan.Symbols(), (std::vector<std::string>{"S00", "NOPE", "BAD", "S01"}));
   std::vector<std::string> statuses;
   while (scan.Step(source)) statuses.push_back(scan.Status().text);
@@ -183,7 +173,7 @@ TEST_F(Autoscan, ASymbolWithoutBarsInTheRangeIsRefusedAndMakesNoSet) {
   m_data.Write("HEADER.txt", "Date Time Open High Low Close Volume\r\n");
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start("OLD\r\nS00\r\nHEADER", ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start("OLD\r\nS00\r\nHEADER", AutoscanKindsTable({"Veltrix1"}), m_options));
   scan.Run(source);
   EXPECT_EQ(scan.State(), ScanState::kDone);
   ASSERT_EQ(scan.SetCount(), 1);
@@ -217,7 +207,7 @@ TEST_F(Autoscan, StopDropsTheAnswerOnItsWayAndAsksForNothingMore) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 6);
   CAutoscan scan;
   CStoppingSource source(m_data.Path(), &scan, 2);
-  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Bollinger Bands"}), m_options));
+  ASSERT_TRUE(scan.Start(ListOf(symbols), AutoscanKindsTable({"Bollinger Bands"}), m_options));
   scan.Run(source);
   EXPECT_EQ(scan.State(), ScanState::kStopped);
   EXPECT_EQ(scan.Status().text, kScanStoppedText);
@@ -229,7 +219,7 @@ TEST_F(Autoscan, StopDropsTheAnswerOnItsWayAndAsksForNothingMore) {
   // A new run starts clean; the old sets are gone, the results stay.
   const size_t results = scan.Results().size();
   CBarFileScanSource files(m_data.Path());
-  ASSERT_TRUE(scan.Start("S05", ChosenKinds({"Bollinger Bands"}), m_options));
+  ASSERT_TRUE(scan.Start("S05", AutoscanKindsTable({"Bollinger Bands"}), m_options));
   for (uint16_t id : ids) EXPECT_EQ(FindBarSet(id), nullptr);
   scan.Run(files);
   EXPECT_EQ(scan.State(), ScanState::kDone);
@@ -251,7 +241,8 @@ TEST_F(Autoscan, RepeatedScansLeaveNoSetBehind) {
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
   for (int run = 0; run < 3; ++run) {
-    ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1", "VeltrixTS"}), m_options));
+    ASSERT_TRUE(
+        scan.Start(ListOf(symbols), AutoscanKindsTable({"Veltrix1", "VeltrixTS"}), m_options));
     scan.Run(source);
     EXPECT_EQ(registered(), before + 5) << run;
   }
@@ -263,7 +254,7 @@ TEST_F(Autoscan, AnswersCanComeLater) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 2);
   CAutoscan scan;
   CBarFileScanSource files(m_data.Path());
-  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start(ListOf(symbols), AutoscanKindsTable({"Veltrix1"}), m_options));
   const std::optional<CScanDataRequest> first = scan.NextRequest();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->symbol, "S00");
@@ -285,7 +276,7 @@ TEST_F(Autoscan, APollCanStopTheRun) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 4);
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start(ListOf(symbols), AutoscanKindsTable({"Veltrix1"}), m_options));
   scan.Run(source, [](int done, int total) { return done == 1; });
   EXPECT_EQ(scan.State(), ScanState::kStopped);
   EXPECT_EQ(scan.SetCount(), 1);
@@ -293,8 +284,8 @@ TEST_F(Autoscan, APollCanStopTheRun) {
 
 TEST_F(Autoscan, RefusesToStartWithoutSymbolsOrKinds) {
   CAutoscan scan;
-  EXPECT_FALSE(scan.Start(" \r\n\r\n", ChosenKinds({"Veltrix1"}), m_options));
-  EXPECT_FALSE(scan.Start("IBM", ChosenKinds({}), m_options));
+  EXPECT_FALSE(scan.Start(" \r\n\r\n", AutoscanKindsTable({"Veltrix1"}), m_options));
+  EXPECT_FALSE(scan.Start("IBM", AutoscanKindsTable({}), m_options));
   EXPECT_EQ(scan.State(), ScanState::kIdle);
   CBarFileScanSource source(m_data.Path());
   EXPECT_FALSE(scan.Step(source));
@@ -311,7 +302,7 @@ TEST_F(Autoscan, WeeklyScansAskForWeeksOverTheChosenDays) {
 
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start("S00", ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start("S00", AutoscanKindsTable({"Veltrix1"}), m_options));
   scan.Run(source);
   ASSERT_EQ(scan.SetCount(), 1);
   EXPECT_EQ(scan.Set(0)->GetIntervalName(), "Weekly");
@@ -326,7 +317,7 @@ TEST_F(Autoscan, AnEarlierLastDateScansTheDaysBeforeIt) {
   m_options.days = 90;
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start("S00", ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start("S00", AutoscanKindsTable({"Veltrix1"}), m_options));
   scan.Run(source);
   ASSERT_EQ(scan.SetCount(), 1);
   const CBarSet& set = *scan.Set(0);
@@ -339,7 +330,7 @@ TEST_F(Autoscan, ThePortfolioTestSumsTheChosenReportsOfEverySymbol) {
   const std::vector<std::string> symbols = WriteDataFolder(m_data, 3);
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start(ListOf(symbols), AutoscanKindsTable({"Veltrix1"}), m_options));
   scan.Run(source);
   ASSERT_EQ(CheckPortfolioStart(true, scan.SetCount(), scan.Loaded(), scan.Total()),
             PortfolioStartCheck::kOk);
@@ -365,7 +356,7 @@ TEST_F(Autoscan, NextAndPreviousWrapAndFindSetsTheCurrentEntry) {
   CAutoscan scan;
   EXPECT_EQ(scan.Next(), -1);
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start(ListOf(symbols), ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start(ListOf(symbols), AutoscanKindsTable({"Veltrix1"}), m_options));
   scan.Run(source);
   EXPECT_EQ(scan.Current(), 0);
   EXPECT_EQ(scan.Previous(), 2);  // before the first comes the last
@@ -380,7 +371,7 @@ TEST_F(Autoscan, AutoSelectChoosesTheMostProfitableTspc) {
   WriteDataFolder(m_data, 1);
   CAutoscan scan;
   CBarFileScanSource source(m_data.Path());
-  ASSERT_TRUE(scan.Start("S00", ChosenKinds({"VeltrixTS"}), m_options));
+  ASSERT_TRUE(scan.Start("S00", AutoscanKindsTable({"VeltrixTS"}), m_options));
   scan.Run(source);
   ASSERT_EQ(scan.SetCount(), 1);
   const size_t alertsBefore = scan.Results().size();

@@ -56,17 +56,6 @@ class CCountingView final : public IFeedView {
   int64_t records = 0;
 };
 
-CIndicatorSettingsTable ChosenKinds(const std::vector<std::string>& names) {
-  CIndicatorSettingsTable table;
-  InitIndicatorDefaults(table, CFormatBlocks{});
-  for (const std::string& name : names) {
-    CIndicatorSettings& record = table[static_cast<size_t>(FindIndicatorKind(name))];
-    record.m_autoscan = 1;
-    record.m_alert = 1;
-  }
-  return table;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -225,7 +214,8 @@ class FeedAutoscan : public ::testing::Test {
 };
 
 TEST_F(FeedAutoscan, RaisesExactlyTheAlertsOfTheSameBarsFromFilesAndCharts) {
-  const CIndicatorSettingsTable kinds = ChosenKinds({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
+  const CIndicatorSettingsTable kinds =
+      AutoscanKindsTable({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
   const std::vector<std::string> modelSymbols = {"ZMA", "ZMB", "ZMC", "ZMD"};
   std::vector<std::string> all = m_symbols;
   all.insert(all.end(), modelSymbols.begin(), modelSymbols.end());
@@ -267,7 +257,7 @@ TEST_F(FeedAutoscan, RaisesExactlyTheAlertsOfTheSameBarsFromFilesAndCharts) {
 }
 
 TEST_F(FeedAutoscan, StopLeavesNoSymbolSubscribedAndRealTimeKeepsThemUntilStopAll) {
-  const CIndicatorSettingsTable kinds = ChosenKinds({"Bollinger Bands"});
+  const CIndicatorSettingsTable kinds = AutoscanKindsTable({"Bollinger Bands"});
   CFeedScanSource source(m_feed.get());
   {
     CAutoscan scan;
@@ -303,7 +293,7 @@ TEST_F(FeedAutoscan, AStopBeforeTheDataManagerConnectsLeavesNothingSubscribed) {
   m_mdcdm.Kill();
   CAutoscan scan;
   CFeedScanSource source(m_feed.get());
-  ASSERT_TRUE(scan.Start("S00\r\nS01\r\nS02", ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start("S00\r\nS01\r\nS02", AutoscanKindsTable({"Veltrix1"}), m_options));
   RunThroughFeed(&scan, &source);
   EXPECT_EQ(scan.SetCount(), 3);
   EXPECT_NE(m_view.states[SERVER_DM], CONN_CONNECTED);
@@ -316,8 +306,8 @@ TEST_F(FeedAutoscan, ARefusedSymbolIsReportedAndTheScanGoesOn) {
   const std::string tooLong(300, 'Q');  // longer than a request may name
   CAutoscan scan;
   CFeedScanSource source(m_feed.get());
-  ASSERT_TRUE(
-      scan.Start("S00\r\n" + tooLong + "\r\nGAPPY\r\nS01", ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start("S00\r\n" + tooLong + "\r\nGAPPY\r\nS01", AutoscanKindsTable({"Veltrix1"}),
+                         m_options));
   RunThroughFeed(&scan, &source);
   EXPECT_EQ(scan.State(), ScanState::kDone);
   EXPECT_EQ(scan.Status().text, kScanDoneText);
@@ -336,7 +326,7 @@ TEST_F(FeedAutoscan, AServerGoneMidScanRefusesTheRestAndTheScanEnds) {
   CAutoscan scan;
   CFeedScanSource source(m_feed.get());
   source.SetTimeoutMs(3000);
-  ASSERT_TRUE(scan.Start(ListOf(m_symbols), ChosenKinds({"Veltrix1"}), m_options));
+  ASSERT_TRUE(scan.Start(ListOf(m_symbols), AutoscanKindsTable({"Veltrix1"}), m_options));
   RunThroughFeed(&scan, &source, [this](CFeedAutoscanRun&, int done) {
     if (done == 3) m_mdcd.Kill();
   });
@@ -355,7 +345,7 @@ TEST_F(FeedAutoscan, AServerGoneMidScanRefusesTheRestAndTheScanEnds) {
 }
 
 TEST_F(FeedAutoscan, RepeatedScansLeaveNoBarSetOrSubscriptionBehind) {
-  const CIndicatorSettingsTable kinds = ChosenKinds({"Veltrix1", "VeltrixTS"});
+  const CIndicatorSettingsTable kinds = AutoscanKindsTable({"Veltrix1", "VeltrixTS"});
   const int baseline = RegisteredSets();
   CAutoscan scan;
   CFeedScanSource source(m_feed.get());
