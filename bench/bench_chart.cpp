@@ -223,6 +223,29 @@ void BM_OpenMillionBarFileChart(benchmark::State& state) {
   state.counters["bytes/bar"] = bytesPerBar;
 }
 
+// The part of the opening that reads the file into a bar set, for comparison.
+void BM_ReadMillionBarFile(benchmark::State& state) {
+  CChartRequest request = FileRequest(Files().million);
+  const CRequestRange range = RequestRange(request);
+  CBarSetRequest setRequest;
+  setRequest.interval = IntervalFromChartIndex(request.m_interval);
+  setRequest.minutes = request.m_minutes;
+  setRequest.start = range.start;
+  setRequest.end = range.end;
+  setRequest.name = request.m_symbol;
+  setRequest.symbol = request.m_filePath;
+  int bars = 0;
+  for (auto _ : state) {
+    CBarFileLoad load = LoadBarTextFile(setRequest, request.m_openHour * 60 + request.m_openMinute,
+                                        request.m_closeHour * 60 + request.m_closeMinute);
+    bars = load.set != nullptr ? load.set->GetCount() : 0;
+    state.PauseTiming();
+    load.set.reset();
+    state.ResumeTiming();
+  }
+  state.counters["bars"] = bars;
+}
+
 // --- the live chart ---
 
 // A feed chart of a million one-minute bars whose data host answers nothing: the benchmark
@@ -354,6 +377,7 @@ void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenMillionBarFileChart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ReadMillionBarFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_LiveTickMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScrollOnePageMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenWorkspaceTenCharts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

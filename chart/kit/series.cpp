@@ -99,6 +99,8 @@ uint32_t CKitSeries::Intern(const CKitLook& look) {
 void CKitSeries::StoreLabel(size_t index, std::string label) {
   if (m_labels.empty()) {
     if (label.empty()) return;
+    // The labels grow with the items: room for as many as the items have.
+    m_labels.reserve(m_values.capacity());
     m_labels.resize(m_values.size());
   }
   if (m_labels.size() < m_values.size()) m_labels.resize(m_values.size());
