@@ -305,6 +305,22 @@ void BM_LiveTickMillionBars(benchmark::State& state) {
       static_cast<double>(live.paints.Count()) / std::max<int64_t>(1, state.iterations());
 }
 
+// A tick in the next minute: the chart gains a bar (every iteration one more).
+void BM_LiveNewBarMillionBars(benchmark::State& state) {
+  CLiveChart& live = Live();
+  CBarSet* set = live.frame->BarSet();
+  live.paints.Reset();
+  for (auto _ : state) {
+    const CBar last = set->GetBar(set->GetCount() - 1);
+    DistributeRealTimeTick(live.symbol, last.time + 60 + 5, 1, last.close + 0.01f, 0, 0);
+    QApplication::processEvents();
+  }
+  live.newest = set->GetBar(set->GetCount() - 1);
+  state.counters["bars"] = set->GetCount();
+  state.counters["panes painted/tick"] =
+      static_cast<double>(live.paints.Count()) / std::max<int64_t>(1, state.iterations());
+}
+
 void BM_ScrollOnePageMillionBars(benchmark::State& state) {
   CLiveChart& live = Live();
   CChildFrame* frame = live.frame.get();
@@ -379,6 +395,7 @@ void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
 BENCHMARK(BM_OpenMillionBarFileChart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ReadMillionBarFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_LiveTickMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveNewBarMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScrollOnePageMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenWorkspaceTenCharts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -190,9 +190,13 @@ void CKitSeries::Truncate(size_t size) {
 }
 
 void CKitSeries::Reserve(size_t count) {
-  m_values.reserve(count);
-  m_nulls.reserve(count);
-  m_looks.reserve(count);
+  if (count <= m_values.capacity()) return;
+  // A series that has items grows as appends grow it, by half again: a writer that reserves
+  // for each new item (a live bar) must not move the whole series every time.
+  const size_t room = m_values.empty() ? count : std::max(count, m_values.capacity() * 3 / 2);
+  m_values.reserve(room);
+  m_nulls.reserve(room);
+  m_looks.reserve(room);
 }
 
 void CKitSeries::SetValue(size_t index, float value) {

@@ -70,7 +70,9 @@ class CKitSeries {
   // Drops the items from `size` on.
   void Truncate(size_t size);
   void Clear() { Truncate(0); }
-  // Room for `count` items without moving the arrays.
+  // Room for `count` items without moving the arrays. An empty series takes just that; one
+  // with items grows by at least half again, so reserving for each new item costs no more than
+  // appending it.
   void Reserve(size_t count);
 
   // Quick edits of one field of an existing item (nothing past the end).

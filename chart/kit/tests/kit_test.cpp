@@ -179,6 +179,22 @@ TEST(KitSeries, SetInOrderStoresWhatAppendStores) {
   }
 }
 
+// A live chart reserves room for its items on every new bar: the arrays must not move each time.
+TEST(KitSeries, ReservingForEachNewItemMovesTheArraysRarely) {
+  CKitSeries s;
+  s.Reserve(1000);
+  for (int i = 0; i < 1000; ++i) s.Append(ItemOf(static_cast<float>(i)));
+  int moves = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const float* before = s.Values();
+    s.Reserve(s.Size() + 1);
+    s.Set(s.Size(), ItemOf(1.0f));
+    if (s.Values() != before) ++moves;
+  }
+  EXPECT_EQ(s.Size(), 2000u);
+  EXPECT_LE(moves, 3);
+}
+
 // What was prepared from a series stays valid exactly while its versions stay the same.
 TEST(KitSeries, VersionsChangeWithEveryChangeAndOnlyThen) {
   CKitSeries s;
