@@ -5,9 +5,11 @@
 //    does) to its first painted frame, and the heap it then holds per bar (the set, the
 //    indicator records and the drawn items together);
 //  - one live tick into a chart of 1,000,000 bars with the trade signal and three indicators,
-//    through the indicators to the repainted panes, and scrolling that chart by one page;
+//    through the indicators to the repainted panes (a tick inside the newest bar, and one that
+//    opens a new bar), and scrolling that chart by one page;
 //  - opening a workspace file of ten file charts of 100,000 bars each, every one with the trade
-//    signal, until all ten have painted.
+//    signal, read with the workspace reader and shown in an MDI area, until all ten have painted.
+// The file read alone is measured too, to tell its share of the opening.
 // Run by hand:
 //   build/bin/bench_chart [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
