@@ -298,6 +298,7 @@ void CVeltrixView::WritePriceItems(int from, int n) {
   if (m_pane != 0) {
     CKitSeries& series = graph->Series(kLabelSeries);
     series.Truncate(static_cast<size_t>(from));
+    series.Reserve(static_cast<size_t>(n));
     CKitItem item;
     item.null = true;
     for (int i = from; i < n; ++i) {
@@ -346,6 +347,7 @@ void CVeltrixView::WritePlotItems(int from, int n) {
     if (slot.style == kStyleBar) continue;
     CKitSeries& series = graph->Series(PlotSeries(slot.kind, slot.plot));
     series.Truncate(static_cast<size_t>(from));
+    series.Reserve(static_cast<size_t>(n));
     const CIndicator* indicator = table[slot.kind].m_indicator;
     CKitItem item;
     item.colour = slot.colour;

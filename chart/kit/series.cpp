@@ -67,6 +67,22 @@ uint32_t KitRgbFromColour(const QColor& colour) {
          (static_cast<uint32_t>(colour.blue()) << 16);
 }
 
+uint64_t CKitSeries::ValueVersion() const {
+  if (m_valueChanged) {
+    m_valueVersion = NextVersion();
+    m_valueChanged = false;
+  }
+  return m_valueVersion;
+}
+
+uint64_t CKitSeries::LookVersion() const {
+  if (m_lookChanged) {
+    m_lookVersion = NextVersion();
+    m_lookChanged = false;
+  }
+  return m_lookVersion;
+}
+
 uint32_t CKitSeries::Intern(const CKitLook& look) {
   // Items come in runs of the same look: try the last one first.
   if (m_lastLook < m_lookTable.size() && m_lookTable[m_lastLook] == look) return m_lastLook;
@@ -83,6 +99,8 @@ uint32_t CKitSeries::Intern(const CKitLook& look) {
 void CKitSeries::StoreLabel(size_t index, std::string label) {
   if (m_labels.empty()) {
     if (label.empty()) return;
+    // The labels grow with the items: room for as many as the items have.
+    m_labels.reserve(m_values.capacity());
     m_labels.resize(m_values.size());
   }
   if (m_labels.size() < m_values.size()) m_labels.resize(m_values.size());
@@ -98,12 +116,15 @@ void CKitSeries::Append(const CKitItem& item) {
   m_looks.push_back(Intern(LookOf(item)));
   if (!m_labels.empty() || !item.label.empty()) StoreLabel(m_values.size() - 1, item.label);
   Touch(m_values.size() - 1);
-  m_valueVersion = NextVersion();
-  m_lookVersion = NextVersion();
+  m_valueChanged = true;
+  m_lookChanged = true;
 }
 
 void CKitSeries::Set(size_t index, const CKitItem& item) {
-  if (index >= m_values.size()) {
+  // Writing one past the end is an append: no null items to fill in, and the run of looks
+  // the appends share stays the one tried first.
+  if (index == m_values.size()) return Append(item);
+  if (index > m_values.size()) {
     const size_t old = m_values.size();
     CKitItem null;
     null.null = true;
@@ -119,8 +140,8 @@ void CKitSeries::Set(size_t index, const CKitItem& item) {
   m_looks[index] = Intern(LookOf(item));
   if (!m_labels.empty() || !item.label.empty()) StoreLabel(index, item.label);
   Touch(index);
-  m_valueVersion = NextVersion();
-  m_lookVersion = NextVersion();
+  m_valueChanged = true;
+  m_lookChanged = true;
 }
 
 CKitItem CKitSeries::Item(size_t index) const {
@@ -164,28 +185,32 @@ void CKitSeries::Truncate(size_t size) {
     m_labelCount = 0;
     m_lastLook = 0;
   }
-  m_valueVersion = NextVersion();
-  m_lookVersion = NextVersion();
+  m_valueChanged = true;
+  m_lookChanged = true;
 }
 
 void CKitSeries::Reserve(size_t count) {
-  m_values.reserve(count);
-  m_nulls.reserve(count);
-  m_looks.reserve(count);
+  if (count <= m_values.capacity()) return;
+  // A series that has items grows as appends grow it, by half again: a writer that reserves
+  // for each new item (a live bar) must not move the whole series every time.
+  const size_t room = m_values.empty() ? count : std::max(count, m_values.capacity() * 3 / 2);
+  m_values.reserve(room);
+  m_nulls.reserve(room);
+  m_looks.reserve(room);
 }
 
 void CKitSeries::SetValue(size_t index, float value) {
   if (index >= m_values.size()) return;
   m_values[index] = value;
   Touch(index);
-  m_valueVersion = NextVersion();
+  m_valueChanged = true;
 }
 
 void CKitSeries::SetNull(size_t index, bool null) {
   if (index >= m_values.size()) return;
   m_nulls[index] = null ? 1 : 0;
   Touch(index);
-  m_valueVersion = NextVersion();
+  m_valueChanged = true;
 }
 
 void CKitSeries::SetColour(size_t index, const QColor& colour) {
@@ -193,13 +218,13 @@ void CKitSeries::SetColour(size_t index, const QColor& colour) {
   CKitLook look = Look(index);
   look.colour = colour.rgba();
   m_looks[index] = Intern(look);
-  m_lookVersion = NextVersion();
+  m_lookChanged = true;
 }
 
 void CKitSeries::SetLabel(size_t index, std::string label) {
   if (index >= m_values.size()) return;
   StoreLabel(index, std::move(label));
-  m_lookVersion = NextVersion();
+  m_lookChanged = true;
 }
 
 const std::string& CKitSeries::Label(size_t index) const {

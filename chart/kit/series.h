@@ -70,7 +70,9 @@ class CKitSeries {
   // Drops the items from `size` on.
   void Truncate(size_t size);
   void Clear() { Truncate(0); }
-  // Room for `count` items without moving the arrays.
+  // Room for `count` items without moving the arrays. An empty series takes just that; one
+  // with items grows by at least half again, so reserving for each new item costs no more than
+  // appending it.
   void Reserve(size_t count);
 
   // Quick edits of one field of an existing item (nothing past the end).
@@ -100,9 +102,11 @@ class CKitSeries {
   bool HasLabels() const { return m_labelCount > 0; }
 
   // Raised by every change of values or null marks, and by every change of looks or labels;
-  // what the kit prepared from the series stays valid while these stay the same.
-  uint64_t ValueVersion() const { return m_valueVersion; }
-  uint64_t LookVersion() const { return m_lookVersion; }
+  // what the kit prepared from the series stays valid while these stay the same. A change only
+  // marks the series; the new number is drawn when it is next asked for, so writing a million
+  // items costs no more than writing one.
+  uint64_t ValueVersion() const;
+  uint64_t LookVersion() const;
 
  private:
   uint32_t Intern(const CKitLook& look);
@@ -128,6 +132,8 @@ class CKitSeries {
   mutable std::vector<float> m_blockHigh;
   mutable std::vector<uint8_t> m_blockStale;
   mutable bool m_anyStale = false;
-  uint64_t m_valueVersion = 0;
-  uint64_t m_lookVersion = 0;
+  mutable uint64_t m_valueVersion = 0;
+  mutable uint64_t m_lookVersion = 0;
+  mutable bool m_valueChanged = false;
+  mutable bool m_lookChanged = false;
 };

@@ -161,6 +161,63 @@ TEST(KitSeries, DistinctLooksAreStoredOnce) {
   EXPECT_EQ(s.Look(1).colour, QColor(Qt::red).rgba());
 }
 
+// Views write a chart's items in order with Set: writing one past the end is an append and
+// stores no look that no item has.
+TEST(KitSeries, SetInOrderStoresWhatAppendStores) {
+  CKitSeries appended;
+  CKitSeries set;
+  for (int i = 0; i < 200; ++i) {
+    CKitItem item = ItemOf(static_cast<float>(i), i < 100 ? Qt::green : Qt::red);
+    item.label = i % 50 == 0 ? " 15/09:30 " : "";
+    appended.Append(item);
+    set.Set(static_cast<size_t>(i), item);
+  }
+  ASSERT_EQ(set.Size(), appended.Size());
+  for (size_t i = 0; i < set.Size(); ++i) {
+    EXPECT_EQ(set.Item(i), appended.Item(i)) << i;
+    EXPECT_EQ(set.LookId(i), appended.LookId(i)) << i;
+  }
+}
+
+// A live chart reserves room for its items on every new bar: the arrays must not move each time.
+TEST(KitSeries, ReservingForEachNewItemMovesTheArraysRarely) {
+  CKitSeries s;
+  s.Reserve(1000);
+  for (int i = 0; i < 1000; ++i) s.Append(ItemOf(static_cast<float>(i)));
+  int moves = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const float* before = s.Values();
+    s.Reserve(s.Size() + 1);
+    s.Set(s.Size(), ItemOf(1.0f));
+    if (s.Values() != before) ++moves;
+  }
+  EXPECT_EQ(s.Size(), 2000u);
+  EXPECT_LE(moves, 3);
+}
+
+// What was prepared from a series stays valid exactly while its versions stay the same.
+TEST(KitSeries, VersionsChangeWithEveryChangeAndOnlyThen) {
+  CKitSeries s;
+  s.Append(ItemOf(1.0f));
+  const uint64_t values = s.ValueVersion();
+  const uint64_t looks = s.LookVersion();
+  EXPECT_EQ(s.ValueVersion(), values);
+  EXPECT_EQ(s.LookVersion(), looks);
+  s.SetColour(0, Qt::red);
+  EXPECT_EQ(s.ValueVersion(), values);
+  EXPECT_NE(s.LookVersion(), looks);
+  s.SetValue(0, 2.0f);
+  const uint64_t changed = s.ValueVersion();
+  EXPECT_NE(changed, values);
+  for (int i = 0; i < 1000; ++i) s.Append(ItemOf(static_cast<float>(i)));
+  EXPECT_NE(s.ValueVersion(), changed);
+  // A series put in the place of another never repeats a version something was prepared from.
+  CKitSeries replacement;
+  replacement.Append(ItemOf(1.0f));
+  EXPECT_NE(replacement.ValueVersion(), values);
+  EXPECT_NE(replacement.ValueVersion(), changed);
+}
+
 TEST(KitSeries, MarkerNamesAndStoredColours) {
   EXPECT_EQ(KitMarkerFromName("CIRCLE"), CKitMarker::kCircle);
   EXPECT_EQ(KitMarkerFromName("CROSS"), CKitMarker::kCross);
