@@ -132,6 +132,10 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool OpenWorkspaceFile(const std::string& path, int index);
   // Writes the charts of workspace `index` to `path`; false when it cannot be written.
   bool SaveWorkspaceFile(int index, const std::string& path);
+  // "Import From Text File": the active chart becomes a file chart of the chosen bar text file.
+  void ImportTextFileCommand();
+  // "Output ASCII Data File" / "Export To File": the active chart's bars into a bar text file.
+  void ExportTextFileCommand();
   // The Change Symbol box with `typed` already in it.
   void ChangeSymbolBox(const QString& typed);
   CSymbolWindowFormat& LastSymbolFormat() { return m_lastFormat; }

@@ -16,9 +16,11 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "base/log.h"
+#include "base/strprintf.h"
 #include "chart/split.h"
 #include "chart/ui/chartformatdlg.h"
 #include "chart/ui/symbolformatdlg.h"
+#include "data/bartextfile.h"
 #include "gui/msgdlg.h"
 #include "workspace/workspacefile.h"
 
@@ -64,6 +66,35 @@ inline constexpr const char* kNothingToPasteText = "There is nothing in the clip
 inline constexpr const char* kPasteHistSimQuestion =
     "Please confirm that you wish to paste a symbol window with historical simulation";
 inline constexpr const char* kAwsFilter = "Veltrix Workspace Files (*.aws)";
+inline constexpr const char* kImportFilter = "Text Files (*.txt);;All Files (*)";
+inline constexpr const char* kExportFilter = "Text File (*.txt);;Dat File (*.dat);;All Files (*)";
+inline constexpr const char* kExportFailedFormat = "%s could not be written.";
+
+// What a file dialog is asked for.
+struct CFileChoice {
+  const char* title;
+  QString folder;
+  const char* filters;
+  QFileDialog::FileMode mode = QFileDialog::ExistingFile;
+  QString proposed;  // a save dialog's proposed name
+  QString suffix;    // added to a save dialog's name typed without one
+};
+
+// The toolkit's own file dialog run through RunModalDialog, so the chosen files come back the
+// same way whoever answers it. Empty when cancelled.
+QStringList ChooseFiles(QWidget* parent, const CFileChoice& choice) {
+  QFileDialog dialog(parent, choice.title, choice.folder, choice.filters);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setFileMode(choice.mode);
+  if (choice.mode == QFileDialog::AnyFile) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(choice.suffix);
+    if (!choice.proposed.isEmpty()) dialog.selectFile(choice.proposed);
+  }
+  if (RunModalDialog(&dialog) != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
 
 void ShowCode(WorkspaceMessage code, QWidget* parent) {
   CErrorDlg(static_cast<int>(code), parent).Run();
@@ -127,6 +158,8 @@ bool CMainFrame::ChartCommandBuilt(int id) {
     case ID_DELETE_WINDOW:
     case ID_DELETE_WORKSPACE:
     case ID_FORMAT_CHART:
+    case ID_IMPORT_FILE:
+    case ID_EXPORT_FILE:
     case ID_RECENT_FILE_FIRST + 1:
     case ID_RECENT_FILE_FIRST + 2:
     case ID_RECENT_FILE_LAST:
@@ -161,6 +194,12 @@ bool CMainFrame::RunChartCommand(int id) {
       break;
     case ID_DELETE_WORKSPACE:
       DeleteWorkspace(current);
+      break;
+    case ID_IMPORT_FILE:
+      ImportTextFileCommand();
+      break;
+    case ID_EXPORT_FILE:
+      ExportTextFileCommand();
       break;
     case ID_FORMAT_CHART: {
       CChartFormatDlg dlg(m_state->workingChartFormat, m_state->factoryChartFormat,
@@ -463,6 +502,42 @@ void CMainFrame::OnChartMenuCommand(ChartMenuCommand command) {
     case ChartMenuCommand::VptAtThisBar:
       return;
   }
+}
+
+// --- bar text files ---
+
+void CMainFrame::ImportTextFileCommand() {
+  auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
+  if (chart == nullptr) return ShowMessage(kNeedChartWindowText);
+  const CFileChoice choice{"Open", QString::fromStdString(m_homeDir), kImportFilter};
+  for (;;) {
+    const QStringList files = ChooseFiles(this, choice);
+    if (files.isEmpty()) return;
+    const std::string path = files.front().toStdString();
+    if (!ImportFileNameFits(path)) {
+      ShowMessage(kFileNameTooLongText);
+      continue;
+    }
+    LogPrintf("Import from text file %s", path.c_str());
+    chart->ImportBarFile(path);
+    return;
+  }
+}
+
+void CMainFrame::ExportTextFileCommand() {
+  auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
+  if (chart == nullptr || chart->BarSet() == nullptr) return;
+  CFileChoice choice{"Save As", QString::fromStdString(m_homeDir), kExportFilter,
+                     QFileDialog::AnyFile};
+  choice.proposed = QString::fromStdString(chart->BarSet()->GetSymbol() + ".txt");
+  choice.suffix = "txt";
+  const QStringList files = ChooseFiles(this, choice);
+  if (files.isEmpty()) return;
+  const std::string path = files.front().toStdString();
+  if (!WriteBarExport(path, *chart->BarSet())) {
+    return ShowMessage(StrPrintf(kExportFailedFormat, path.c_str()).c_str());
+  }
+  ShowMessage(StrPrintf(kWrittenOkFormat, path.c_str()).c_str());
 }
 
 // --- workspace files ---

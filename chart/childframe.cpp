@@ -306,6 +306,17 @@ ChangeSymbolOutcome CChildFrame::ChangeSymbol(const std::string& text, bool file
     case ChangeSymbolOutcome::kSymbolChanged:
       break;
   }
+  TakeChangedSymbol(request);
+  return outcome;
+}
+
+void CChildFrame::ImportBarFile(const std::string& path) {
+  CChartRequest request = Request();
+  ApplyImportFile(&request, path, Now());
+  TakeChangedSymbol(request);
+}
+
+void CChildFrame::TakeChangedSymbol(const CChartRequest& request) {
   for (int pane = 0; pane < kChartPanes; ++pane) {
     CChartRequest& own = View(pane)->Request();
     const int32_t row = own.m_row;
@@ -319,7 +330,6 @@ ChangeSymbolOutcome CChildFrame::ChangeSymbol(const std::string& text, bool file
   setWindowTitle(title);
   emit TitleChanged(title);
   emit Modified();
-  return outcome;
 }
 
 void CChildFrame::ChangeInterval(ChangeIntervalKind kind) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -29,6 +30,7 @@
 #include "chart/split.h"
 #include "chart/ui/symbolformatdlg.h"
 #include "data/barset.h"
+#include "data/bartextfile.h"
 #include "gui/msgdlg.h"
 #include "gui/tests/scripteduser.h"
 #include "workspace/workspacefile.h"
@@ -114,6 +116,16 @@ std::string Comparable(CChartRecord record) {
   }
   record.m_paneHeights = {};
   return WriteChartRecord(record);
+}
+
+// The user picks `path` in the file dialog that opens.
+CScriptedUser::Action ChooseFile(const std::string& path) {
+  return [path](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(files)->accept();
+  };
 }
 
 class AppChartsTest : public ::testing::Test {
@@ -379,6 +391,72 @@ TEST_F(AppChartsTest, DamagedFileOpensNothing) {
                               "This file can not be opened, it may have unrecognized format."));
   EXPECT_TRUE(m_frame->ChartsOfWorkspace(1).empty());
   EXPECT_EQ(FileText(path), bytes.substr(0, bytes.size() - 100)) << "the file is left as it was";
+}
+
+// Import From Text File turns the active chart into a chart of every bar of the chosen file
+// (a name of 41 characters is refused, 40 taken); Export To File writes those bars back out in
+// the export format, and the written file imports again into the same bars.
+TEST_F(AppChartsTest, ImportAndExportBarTextFiles) {
+  EXPECT_TRUE(m_frame->Action(ID_IMPORT_FILE)->isEnabled());
+  EXPECT_TRUE(m_frame->Action(ID_EXPORT_FILE)->isEnabled());
+  {
+    CScriptedUser user;
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_IMPORT_FILE);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre("Please create a chart window first."));
+    m_frame->RunCommand(ID_EXPORT_FILE);
+    EXPECT_TRUE(user.captions.size() == 1u) << "export without a chart does nothing";
+  }
+  CChartRequest feed = InitialSymbolWindowFormat(1700000000).request;
+  feed.m_symbol = "ZZIMP";
+  CAppChartFrame* chart = m_frame->CreateChartWindow(Record(m_state, feed, {5}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  const std::string bars = FileText(Sample("daily.txt"));
+  const std::string tooLong = m_dir.File(std::string(37, 'l') + ".txt");  // 41 characters
+  const std::string fits = m_dir.File(std::string(36, 'f') + ".txt");     // 40 characters
+  PutFile(tooLong, bars);
+  PutFile(fits, bars);
+  {
+    CScriptedUser user;
+    user.Then(ChooseFile(tooLong));
+    user.ThenClick("Close");
+    user.Then(ChooseFile(fits));
+    m_frame->RunCommand(ID_IMPORT_FILE);
+    // The file dialogs show no message text of their own.
+    EXPECT_THAT(user.texts,
+                ::testing::ElementsAre(
+                    "", "The file name is too long, please rename it to shorter one.", ""));
+    EXPECT_EQ(user.Pending(), 0u);
+  }
+  ASSERT_TRUE(chart->IsFileChart());
+  EXPECT_EQ(chart->Request().m_filePath, fits);
+  EXPECT_EQ(chart->windowTitle().toStdString(), std::string(36, 'f') + ".txt  File Source");
+  ASSERT_NE(chart->BarSet(), nullptr);
+  EXPECT_EQ(chart->BarSet()->GetCount(), 500) << "every line of the file";
+  EXPECT_EQ(chart->BarSet()->GetInterval(), BarInterval::Daily);
+
+  const std::string out = m_dir.File("out.txt");
+  {
+    CScriptedUser user;
+    user.Then(ChooseFile(out));
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_EXPORT_FILE);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre("", out + " written ok"));
+  }
+  const std::string written = FileText(out);
+  EXPECT_EQ(written, FormatBarExport(*chart->BarSet(), "\r\n"));
+  EXPECT_EQ(written.substr(0, written.find('\r')), kBarFileHeader);
+  const int count = chart->BarSet()->GetCount();
+  const CBar newest = chart->BarSet()->GetBars().back();
+  {
+    CScriptedUser user;
+    user.Then(ChooseFile(out));
+    m_frame->RunCommand(ID_IMPORT_FILE);
+  }
+  EXPECT_EQ(chart->Request().m_filePath, out);
+  ASSERT_EQ(chart->BarSet()->GetCount(), count);
+  EXPECT_EQ(chart->BarSet()->GetBars().back().time, newest.time);
+  EXPECT_FLOAT_EQ(chart->BarSet()->GetBars().back().close, newest.close);
 }
 
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
