@@ -182,7 +182,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   virtual void OpenWorkspaceCommand();
   virtual void NewChartWindowCommand();
   virtual void SaveAllWorkspaces();
-  virtual void OpenQueuedWorkspace(const std::string& path);
+  // One queued name (a full path, or a name in the queue's folder) into the current workspace,
+  // or the first empty one when it has charts.
+  virtual void OpenQueuedWorkspace(const std::string& name);
   virtual void RefreshChartsOfCurrentWorkspace() {}
   virtual void CloseOwnedDialogs();
   virtual void ShowMarketClosedDays();
@@ -220,6 +222,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
   void ShowWorkspaceCharts();
+  // One of workspaces 1-8 with charts has the name `name`.
+  bool WorkspaceNameOpen(const std::string& name) const;
 
   CAppState* m_state;
   CFrameTimings m_timings;

@@ -55,6 +55,9 @@ inline constexpr const char* kDeleteTabNameQuestion =
     "file?";
 inline constexpr const char* kChangeHistSimQuestion =
     "Please confirm that you wish to change a history simulation window";
+inline constexpr const char* kQueuedOpenFailedText = "System error. Unable to open Workspace.";
+inline constexpr const char* kLastSessionGoneText =
+    "A workspace from last session no longer exists.";
 inline constexpr const char* kRecentFileGoneText = "System Error. File no longer exists.";
 inline constexpr const char* kCloseSaveQuestion =
     "Would you like to save this workspace before closing?";
@@ -550,21 +553,37 @@ void CMainFrame::OpenWorkspaceCommand() {
     if (target == 0) return ShowCode(WorkspaceMessage::kAllWorkspacesInUse, this);
     SelectWorkspace(target);
   }
-  const QStringList files = QFileDialog::getOpenFileNames(
-      this, "Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"), kAwsFilter);
+  const CFileChoice choice{"Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
+                           kAwsFilter, QFileDialog::ExistingFiles};
+  const QStringList files = ChooseFiles(this, choice);
   if (files.isEmpty()) return ShowMessage(kNoFileOpenedText);
   for (const QString& file : files) {
-    const std::string name = WorkspaceNameFromPath(file.toStdString());
-    for (int i = 1; i < kWorkspaceCount; ++i) {
-      if (!ChartsOfWorkspace(i).empty() && m_workspaces.At(i).m_name == name) {
-        return ShowCode(WorkspaceMessage::kAlreadyOpen, this);
-      }
+    if (WorkspaceNameOpen(NameUpToFirstDot(file.toStdString()))) {
+      return ShowCode(WorkspaceMessage::kAlreadyOpen, this);
     }
   }
-  if (!OpenWorkspaceFile(files.front().toStdString(), target)) return;
-  for (int i = 1; i < files.size(); ++i) {
-    m_workspaces.QueueLastSession({files[i].toStdString()});
+  const QFileInfo first(files.front());
+  const std::string name = first.fileName().toStdString();
+  if (name.empty() ||
+      (name.find('.') != std::string::npos && name.find(".aws") == std::string::npos)) {
+    return ShowCode(WorkspaceMessage::kChooseAwsExtension, this);
   }
+  std::string path = first.absoluteFilePath().toStdString();
+  if (path.find(".aws") == std::string::npos) path += ".aws";
+  if (!OpenWorkspaceFile(path, target)) return;
+  // The others open one per idle pass, each into the next empty workspace.
+  std::vector<std::string> others;
+  for (int i = 1; i < files.size(); ++i)
+    others.push_back(QFileInfo(files[i]).fileName().toStdString());
+  if (!others.empty()) m_workspaces.QueueChosenFiles(first.absolutePath().toStdString(), others);
+  RebuildRecentMenu();
+}
+
+bool CMainFrame::WorkspaceNameOpen(const std::string& name) const {
+  for (int i = 1; i < kWorkspaceCount; ++i) {
+    if (!ChartsOfWorkspace(i).empty() && m_workspaces.At(i).m_name == name) return true;
+  }
+  return false;
 }
 
 bool CMainFrame::OpenWorkspaceFile(const std::string& path, int index) {
@@ -601,7 +620,7 @@ bool CMainFrame::OpenWorkspaceFile(const std::string& path, int index) {
   return true;
 }
 
-void CMainFrame::OpenQueuedWorkspace(const std::string& path) {
+void CMainFrame::OpenQueuedWorkspace(const std::string& name) {
   int target = m_workspaces.Current();
   if (target < 1 || !ChartsOfWorkspace(target).empty()) {
     target = m_workspaces.FirstEmptyWorkspace();
@@ -611,7 +630,17 @@ void CMainFrame::OpenQueuedWorkspace(const std::string& path) {
     }
     SelectWorkspace(target);
   }
-  OpenWorkspaceFile(path, target);
+  const std::string& folder = m_workspaces.QueueFolder();
+  const CQueuedFile file = ResolveQueuedName(folder, name);
+  if (file.check == QueuedNameCheck::kBadExtension) {
+    m_workspaces.ClearQueue();
+    return ShowCode(WorkspaceMessage::kQueueBadFileName, this);
+  }
+  std::error_code error;
+  if (!fs::is_regular_file(file.path, error)) {
+    return ShowMessage(folder.empty() ? kLastSessionGoneText : kQueuedOpenFailedText);
+  }
+  OpenWorkspaceFile(file.path, target);
 }
 
 bool CMainFrame::SaveWorkspaceFile(int index, const std::string& path) {
@@ -652,6 +681,10 @@ void CMainFrame::OpenStartupFiles() {
     if (index >= kWorkspaceCount) {
       ShowCode(WorkspaceMessage::kQueueNoFreeWorkspace, this);
       break;
+    }
+    if (WorkspaceNameOpen(NameUpToFirstDot(path))) {
+      ShowCode(WorkspaceMessage::kAlreadyOpen, this);
+      continue;
     }
     SelectWorkspace(index);
     if (OpenWorkspaceFile(path, index)) ++index;

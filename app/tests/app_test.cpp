@@ -117,6 +117,38 @@ TEST(ShellState, LastSessionQueueStopsAtTheFirstEmptySlot) {
   }
 }
 
+// Names chosen together in a folder get ".aws" when they have no extension and are refused
+// with another; last-session entries are full paths as they are.
+TEST(ShellState, QueuedNamesBecomeWorkspaceFiles) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    QueuedNameCheck check;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/w", "bonds.aws", QueuedNameCheck::kOk, "/w/bonds.aws"},
+      {"/w", "bonds", QueuedNameCheck::kOk, "/w/bonds.aws"},
+      {"/w", "bonds.txt", QueuedNameCheck::kBadExtension, ""},
+      {"/w", "old.aws.bak", QueuedNameCheck::kOk, "/w/old.aws.bak"},
+      {"", "/w/x.y/last.aws", QueuedNameCheck::kOk, "/w/x.y/last.aws"},
+      {"", "/w/notes.txt", QueuedNameCheck::kOk, "/w/notes.txt"},
+  };
+  for (const Case& c : cases) {
+    const CQueuedFile file = ResolveQueuedName(c.folder, c.name);
+    EXPECT_EQ(file.check, c.check) << c.name;
+    EXPECT_EQ(file.path, c.path) << c.name;
+  }
+  EXPECT_EQ(NameUpToFirstDot("/w/x.y/bonds.2024.aws"), "bonds");
+  CWorkspaceSet set;
+  set.QueueChosenFiles("/w", {"b.aws", "c"});
+  EXPECT_EQ(set.QueueFolder(), "/w");
+  EXPECT_EQ(set.TakeQueued(), "b.aws");
+  set.ClearQueue();
+  EXPECT_TRUE(set.QueueEmpty());
+  EXPECT_EQ(set.QueueFolder(), "");
+}
+
 TEST(ShellState, OpenWorkspacePathsNeedChartsAndAPath) {
   CWorkspaceSet set;
   set.At(1) = {1, "a", "/w/a.aws", false, 2};

@@ -128,6 +128,25 @@ CScriptedUser::Action ChooseFile(const std::string& path) {
   };
 }
 
+// The user types several names of `folder` into the file dialog that opens.
+CScriptedUser::Action ChooseFilesIn(const std::string& folder,
+                                    const std::vector<std::string>& names) {
+  return [folder, names](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->setDirectory(QString::fromStdString(folder));
+    QString typed;
+    for (const std::string& name : names) typed += QString("\"%1\" ").arg(name.c_str());
+    auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(typed);
+    static_cast<QDialog*>(files)->accept();
+  };
+}
+
+inline constexpr const char* kAlreadyOpenText =
+    "You have attempted to open a workspace that is already open. Resubmit open request.";
+
 class AppChartsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -457,6 +476,107 @@ TEST_F(AppChartsTest, ImportAndExportBarTextFiles) {
   ASSERT_EQ(chart->BarSet()->GetCount(), count);
   EXPECT_EQ(chart->BarSet()->GetBars().back().time, newest.time);
   EXPECT_FLOAT_EQ(chart->BarSet()->GetBars().back().close, newest.close);
+}
+
+// Open Workspace with three files chosen while workspaces 1 and 2 hold charts: the first opens
+// into 3 at once, the others into 4 and 5 on the next idle passes; choosing one of them again
+// is refused.
+TEST_F(AppChartsTest, OpenWorkspaceQueuesTheOtherChosenFiles) {
+  for (int i : {1, 2}) {
+    ASSERT_NE(m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("daily.txt"), 1), {}),
+                                         true, i),
+              nullptr);
+  }
+  for (const char* name : {"a", "b", "c"}) {
+    WriteWorkspace(name, {Record(m_state, FileRequest(Sample("5min.txt"), 1), {})});
+  }
+  CScriptedUser user;
+  user.Then(ChooseFilesIn(m_dir.Path(), {"a.aws", "b.aws", "c.aws"}));
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_EQ(user.captions, std::vector<std::string>{"Open A Workspace"});
+  EXPECT_EQ(m_frame->Workspaces().Current(), 3);
+  EXPECT_EQ(m_frame->Workspaces().At(3).m_name, "a");
+  EXPECT_EQ(m_frame->Workspaces().Queue().size(), 2u);
+  for (int index : {4, 5}) {
+    m_frame->OnIdle();
+    ASSERT_TRUE(WaitFor([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
+    EXPECT_EQ(m_frame->Workspaces().Current(), index);
+  }
+  EXPECT_EQ(m_frame->Workspaces().At(4).m_name, "b");
+  EXPECT_EQ(m_frame->Workspaces().At(5).m_name, "c");
+  EXPECT_EQ(m_frame->Workspaces().At(5).m_path, m_dir.File("c.aws"));
+  EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
+
+  CScriptedUser again;
+  again.Then(ChooseFilesIn(m_dir.Path(), {"b.aws"}));
+  again.ThenClick("Close");
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_THAT(again.texts, ::testing::ElementsAre("", kAlreadyOpenText));
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(6).empty());
+}
+
+// The queue stops at a chosen name of another extension, and when no workspace is free for
+// the next file; the files after it are dropped.
+TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
+  for (const char* name : {"a", "b", "c", "d"}) {
+    WriteWorkspace(name, {Record(m_state, FileRequest(Sample("5min.txt"), 1), {})});
+  }
+  PutFile(m_dir.File("notes.txt"), "not a workspace\n");
+  {
+    // The dialog lists only workspace files; a name of another kind still reaches the queue
+    // when typed, as here.
+    CScriptedUser user;
+    user.Then(ChooseFilesIn(m_dir.Path(), {"a.aws"}));
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_OPEN_WORKSPACE);
+    ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
+    m_frame->Workspaces().QueueChosenFiles(m_dir.Path(), {"notes.txt", "c.aws"});
+    m_frame->OnIdle();
+    ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+    EXPECT_THAT(user.texts, ::testing::ElementsAre(
+                                "", "Multiple workspace open aborted due to invalid file name."));
+    EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
+    m_frame->OnIdle();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_frame->ChartsOfWorkspace(2).empty()) << "c.aws is dropped";
+  }
+  for (int i = 2; i <= 7; ++i) {
+    m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("daily.txt"), 1), {}), true, i);
+  }
+  CScriptedUser user;
+  user.Then(ChooseFilesIn(m_dir.Path(), {"b.aws", "c.aws", "d.aws"}));
+  user.ThenClick("Close");
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_EQ(m_frame->Workspaces().At(8).m_name, "b");
+  m_frame->OnIdle();
+  ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+  EXPECT_THAT(user.texts, ::testing::ElementsAre("",
+                                                 "All screen workspaces are in use, multiple "
+                                                 "workspace open aborted."));
+  EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
+}
+
+// A file named twice on the command line opens once; opening it again later is refused.
+TEST_F(AppChartsTest, CommandLineFileOpensOnce) {
+  const std::string one =
+      WriteWorkspace("one", {Record(m_state, FileRequest(Sample("daily.txt"), 1), {})});
+  const std::string two =
+      WriteWorkspace("two", {Record(m_state, FileRequest(Sample("5min.txt"), 1), {})});
+  CScriptedUser user;
+  user.ThenClick("Close");
+  m_frame->SetStartupFiles({one, one, two});
+  m_frame->OpenStartupFiles();
+  EXPECT_THAT(user.texts, ::testing::ElementsAre(kAlreadyOpenText));
+  EXPECT_EQ(m_frame->Workspaces().At(1).m_name, "one");
+  EXPECT_EQ(m_frame->Workspaces().At(2).m_name, "two");
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(3).empty());
+
+  CScriptedUser again;
+  again.Then(ChooseFilesIn(m_dir.Path(), {"one.aws"}));
+  again.ThenClick("Close");
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_THAT(again.texts, ::testing::ElementsAre("", kAlreadyOpenText));
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(3).empty());
 }
 
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
