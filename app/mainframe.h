@@ -54,6 +54,9 @@ struct CFrameTimings {
   CFrameTimings();
 };
 
+// Which command saves a workspace: they differ in when they ask for a file and in their texts.
+enum class WorkspaceSave { kSave, kSaveAs, kSaveAll };
+
 class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHost {
   Q_OBJECT
  public:
@@ -130,6 +133,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // Opens a workspace file into workspace `index`; false (with message 30014 shown) when it
   // does not read, and then nothing is opened.
   bool OpenWorkspaceFile(const std::string& path, int index);
+  // Save Workspace, Save Workspace As, and Save All for one workspace: the file dialog when
+  // needed, the refusals, the write.
+  void SaveWorkspaceCommand(int index, WorkspaceSave kind);
   // Writes the charts of workspace `index` to `path`; false when it cannot be written.
   bool SaveWorkspaceFile(int index, const std::string& path);
   // "Import From Text File": the active chart becomes a file chart of the chosen bar text file.

@@ -63,11 +63,11 @@ inline constexpr const char* kCloseSaveQuestion =
     "Would you like to save this workspace before closing?";
 inline constexpr const char* kDeleteWindowQuestion =
     "Please confirm that you wish to delete the most recently highlighted symbol window.";
-inline constexpr const char* kNothingToCopyText =
-    "There is no symbol window to copy to the clipboard.";
 inline constexpr const char* kNothingToPasteText = "There is nothing in the clipboard to paste.";
 inline constexpr const char* kPasteHistSimQuestion =
     "Please confirm that you wish to paste a symbol window with historical simulation";
+inline constexpr const char* kSaveAllTitleFormat =
+    "Provide filename for windows in screen workspace %d";
 inline constexpr const char* kAwsFilter = "Veltrix Workspace Files (*.aws)";
 inline constexpr const char* kImportFilter = "Text Files (*.txt);;All Files (*)";
 inline constexpr const char* kExportFilter = "Text File (*.txt);;Dat File (*.dat);;All Files (*)";
@@ -216,33 +216,11 @@ bool CMainFrame::RunChartCommand(int id) {
     }
     case ID_SAVE_WORKSPACE:
     case ID_SAVE_WS_BUTTON:
-    case ID_SAVE_WORKSPACE_AS: {
-      if (ChartsOfWorkspace(current).empty()) {
-        ShowCode(WorkspaceMessage::kSaveEmptyWorkspace, this);
-        break;
-      }
-      std::string path = m_workspaces.At(current).m_path;
-      if (path.empty() || id == ID_SAVE_WORKSPACE_AS) {
-        const QString chosen = QFileDialog::getSaveFileName(
-            this, "Save A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
-            kAwsFilter);
-        if (chosen.isEmpty()) {
-          ShowMessage(id == ID_SAVE_WORKSPACE_AS ? kNoFileSavedAsText : kNoFileSavedText);
-          break;
-        }
-        path = chosen.toStdString();
-        const std::string name = QFileInfo(chosen).fileName().toStdString();
-        if (name.find('.') != std::string::npos && name.find(".aws") == std::string::npos) {
-          ShowCode(WorkspaceMessage::kEnterAwsExtension, this);
-          break;
-        }
-        if (path.find(".aws") == std::string::npos) path += ".aws";
-      }
-      if (!SaveWorkspaceFile(current, path)) {
-        ShowMessage(id == ID_SAVE_WORKSPACE_AS ? kSaveAsFailedText : kSaveFailedText);
-      }
+      SaveWorkspaceCommand(current, WorkspaceSave::kSave);
       break;
-    }
+    case ID_SAVE_WORKSPACE_AS:
+      SaveWorkspaceCommand(current, WorkspaceSave::kSaveAs);
+      break;
     case ID_SAVE_ALL_WORKSPACES:
       SaveAllWorkspaces();
       break;
@@ -257,7 +235,7 @@ bool CMainFrame::RunChartCommand(int id) {
       if (!charts.empty() && ws.m_modified) {
         const CConfirmDlg::Answer answer = CConfirmDlg(kCloseSaveQuestion, this).Ask();
         if (answer == CConfirmDlg::Answer::Cancel) break;
-        if (answer == CConfirmDlg::Answer::Yes) RunChartCommand(ID_SAVE_WORKSPACE);
+        if (answer == CConfirmDlg::Answer::Yes) SaveWorkspaceCommand(current, WorkspaceSave::kSave);
       }
       for (CAppChartFrame* chart : charts) chart->CloseWithoutAsking();
       ResetWorkspace(current);
@@ -288,15 +266,9 @@ bool CMainFrame::RunChartCommand(int id) {
       break;
     }
     case ID_COPY_WINDOW: {
+      if (!m_chartCommands.CheckCopyWindow()) break;
       auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
-      if (chart == nullptr) {
-        ShowMessage(kNothingToCopyText);
-        break;
-      }
-      if (chart->IsAutoscanChart()) {
-        ShowMessage("The autoscan window can not be copied to the clipboard");
-        break;
-      }
+      if (chart == nullptr) break;
       m_copiedChart = chart->MakeRecord();
       if (auto* window = qobject_cast<QMdiSubWindow*>(chart->parentWidget())) {
         m_copiedGeometry = window->isMaximized() ? window->normalGeometry() : window->geometry();
@@ -664,13 +636,40 @@ bool CMainFrame::SaveWorkspaceFile(int index, const std::string& path) {
   return true;
 }
 
+void CMainFrame::SaveWorkspaceCommand(int index, WorkspaceSave kind) {
+  if (ChartsOfWorkspace(index).empty())
+    return ShowCode(WorkspaceMessage::kSaveEmptyWorkspace, this);
+  std::string path = m_workspaces.At(index).m_path;
+  if (path.empty() || kind == WorkspaceSave::kSaveAs) {
+    CFileChoice choice{"Save A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
+                       kAwsFilter, QFileDialog::AnyFile};
+    choice.suffix = "aws";
+    // Save All names the workspace whose file it asks for.
+    const std::string saveAllTitle = StrPrintf(kSaveAllTitleFormat, index);
+    if (kind == WorkspaceSave::kSaveAll) choice.title = saveAllTitle.c_str();
+    const QStringList files = ChooseFiles(this, choice);
+    if (files.isEmpty()) {
+      return ShowMessage(kind == WorkspaceSave::kSaveAs ? kNoFileSavedAsText : kNoFileSavedText);
+    }
+    path = files.front().toStdString();
+    const std::string name = QFileInfo(files.front()).fileName().toStdString();
+    if (name.find('.') != std::string::npos && name.find(".aws") == std::string::npos) {
+      return ShowCode(WorkspaceMessage::kEnterAwsExtension, this);
+    }
+    if (path.find(".aws") == std::string::npos) path += ".aws";
+  }
+  if (!SaveWorkspaceFile(index, path)) {
+    ShowMessage(kind == WorkspaceSave::kSave ? kSaveFailedText : kSaveAsFailedText);
+  }
+}
+
 void CMainFrame::SaveAllWorkspaces() {
   const int before = m_workspaces.Current();
   for (int i = 1; i < kWorkspaceCount; ++i) {
     CScreenWorkspace& ws = m_workspaces.At(i);
     if (ChartsOfWorkspace(i).empty() || !ws.m_modified) continue;
     SelectWorkspace(i);
-    RunChartCommand(ID_SAVE_WORKSPACE);
+    SaveWorkspaceCommand(i, WorkspaceSave::kSaveAll);
   }
   if (before >= 1) SelectWorkspace(before);
 }

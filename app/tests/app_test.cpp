@@ -405,6 +405,12 @@ TEST(ChartCommands, EachRefusalIsShownInItsKindOfBox) {
       {"information, report", true, true, false, false,
        [](CChartCommands& c, IChartWindow*) { c.CheckInformationWindow(); }, kInfoReportText,
        false},
+      {"copy, no chart", false, false, false, false,
+       [](CChartCommands& c, IChartWindow*) { EXPECT_FALSE(c.CheckCopyWindow()); },
+       kCopyNoChartText, false},
+      {"copy, report", true, true, false, false,
+       [](CChartCommands& c, IChartWindow*) { EXPECT_FALSE(c.CheckCopyWindow()); }, kCopyReportText,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

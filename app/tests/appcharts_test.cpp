@@ -579,6 +579,38 @@ TEST_F(AppChartsTest, CommandLineFileOpensOnce) {
   EXPECT_TRUE(m_frame->ChartsOfWorkspace(3).empty());
 }
 
+// Save All asks for a file for each unsaved workspace without one, naming the workspace in the
+// dialog's title, and returns to the workspace that was current; Save As keeps its own title.
+TEST_F(AppChartsTest, SaveAllNamesTheWorkspaceItAsksFor) {
+  for (int i : {1, 3}) {
+    ASSERT_NE(m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("daily.txt"), 1), {}),
+                                         false, i),
+              nullptr);
+  }
+  m_frame->SelectWorkspace(2);
+  CScriptedUser user;
+  user.Then(ChooseFile(m_dir.File("workspaces/one")));
+  user.Then([](QDialog* dialog) { dialog->reject(); });
+  user.ThenClick("Close");
+  m_frame->RunCommand(ID_SAVE_ALL_WORKSPACES);
+  EXPECT_THAT(user.captions, ::testing::ElementsAre(
+                                 "Provide filename for windows in screen workspace 1",
+                                 "Provide filename for windows in screen workspace 3", "Veltrix"));
+  EXPECT_THAT(user.texts, ::testing::Contains("No file chosen. Workspace not saved."));
+  EXPECT_EQ(m_frame->Workspaces().At(1).m_path, m_dir.File("workspaces/one.aws"));
+  EXPECT_TRUE(fs::exists(m_dir.File("workspaces/one.aws")));
+  EXPECT_TRUE(m_frame->Workspaces().At(3).m_modified);
+  EXPECT_EQ(m_frame->Workspaces().Current(), 2);
+
+  m_frame->SelectWorkspace(1);
+  CScriptedUser saveAs;
+  saveAs.Then([](QDialog* dialog) { dialog->reject(); });
+  saveAs.ThenClick("Close");
+  m_frame->RunCommand(ID_SAVE_WORKSPACE_AS);
+  EXPECT_THAT(saveAs.captions, ::testing::ElementsAre("Save A Workspace", "Veltrix"));
+  EXPECT_THAT(saveAs.texts, ::testing::Contains("No file chosen.  Workspace not saved."));
+}
+
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
 // --screenshot saves the picture of every chart window on screen under its title.
 TEST(AppChartsProgram, OpensCommandLineWorkspacesAndPicturesEachChart) {
