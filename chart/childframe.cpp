@@ -105,6 +105,7 @@ CChildFrame::CChildFrame(const CChartContext& context, const CChartRecord& recor
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   m_split = new CSplit(this, m_doc.get(), start, this);
+  m_split->SetColours(*m_context.format);
   layout->addWidget(m_split, 1);
   m_scrollBar = new QScrollBar(Qt::Horizontal, this);
   m_scrollBar->hide();
@@ -351,6 +352,7 @@ void CChildFrame::ApplyIndicatorSettings() {
 }
 
 void CChildFrame::ApplyChartFormat(const CChartFormat& format) {
+  m_split->SetColours(format);
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->ApplyChartFormat(format);
 }
 

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSpinBox>
+#include <QSplitterHandle>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -609,6 +610,33 @@ TEST_F(AppChartsTest, SaveAllNamesTheWorkspaceItAsksFor) {
   m_frame->RunCommand(ID_SAVE_WORKSPACE_AS);
   EXPECT_THAT(saveAs.captions, ::testing::ElementsAre("Save A Workspace", "Veltrix"));
   EXPECT_THAT(saveAs.texts, ::testing::Contains("No file chosen.  Workspace not saved."));
+}
+
+// The bars between a chart's panes show the chart format's splitter-bar colour, edged in its
+// background colour; Format Chart recolours them in the active chart.
+TEST_F(AppChartsTest, SplitterBarsTakeTheChartFormatColours) {
+  CAppChartFrame* chart = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_GE(chart->Split()->m_lastVisiblePane, 1);
+  auto colours = [&] {
+    QSplitterHandle* handle = chart->Split()->handle(1);
+    const QImage image = handle->grab().toImage();
+    return std::pair(image.pixelColor(image.width() / 2, 0),
+                     image.pixelColor(image.width() / 2, image.height() / 2));
+  };
+  // Stored colours keep red in the low byte.
+  auto stored = [](uint32_t rgb) {
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+  };
+  const CChartFormat& format = m_state.workingChartFormat;
+  EXPECT_EQ(colours(),
+            std::pair(stored(format.m_backgroundColour), stored(format.m_splitterColour)));
+  CChartFormat green = format;
+  green.m_splitterColour = 0x00FF00;
+  green.m_backgroundColour = 0xFFFFFF;
+  chart->ApplyChartFormat(green);
+  EXPECT_EQ(colours(), std::pair(QColor(Qt::white), QColor(Qt::green)));
 }
 
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
