@@ -191,7 +191,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // One queued name (a full path, or a name in the queue's folder) into the current workspace,
   // or the first empty one when it has charts.
   virtual void OpenQueuedWorkspace(const std::string& name);
-  virtual void RefreshChartsOfCurrentWorkspace() {}
+  // The periodic refresh of two chart windows of the current workspace in turn.
+  virtual void RefreshChartsOfCurrentWorkspace();
   virtual void CloseOwnedDialogs();
   virtual void ShowMarketClosedDays();
   virtual void ChangePassword();
@@ -247,6 +248,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   QRect m_copiedGeometry;
   std::vector<std::string> m_startupFiles;
   int m_creatingWorkspace = 0;
+  // The next chart window of the periodic refresh.
+  int m_refreshCounter = 0;
 
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;

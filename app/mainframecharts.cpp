@@ -343,6 +343,13 @@ CAppChartFrame* CMainFrame::CreateChartWindow(const CChartRecord& record, bool l
   return chart;
 }
 
+void CMainFrame::RefreshChartsOfCurrentWorkspace() {
+  const std::vector<CAppChartFrame*> charts = ChartsOfWorkspace(m_workspaces.Current());
+  for (int position : PeriodicRefreshTurn(&m_refreshCounter, static_cast<int>(charts.size()))) {
+    charts[position]->RefreshPanes();
+  }
+}
+
 void CMainFrame::ShowWorkspaceCharts() {
   if (m_mdi == nullptr) return;
   QMdiSubWindow* top = nullptr;

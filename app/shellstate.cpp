@@ -105,6 +105,16 @@ void CWorkspaceSet::QueueChosenFiles(const std::string& folder,
   m_openQueue.insert(m_openQueue.end(), names.begin(), names.end());
 }
 
+std::vector<int> PeriodicRefreshTurn(int* counter, int charts) {
+  std::vector<int> turn;
+  if (charts <= 0) return turn;
+  for (int k = 0; k < kChartsRefreshedPerSecond; ++k) {
+    if (*counter < 0 || *counter >= charts) *counter = 0;
+    turn.push_back((*counter)++);
+  }
+  return turn;
+}
+
 CQueuedFile ResolveQueuedName(const std::string& folder, const std::string& name) {
   CQueuedFile file;
   if (folder.empty()) {

@@ -89,6 +89,12 @@ class CWorkspaceSet {
   std::string m_queueFolder;
 };
 
+// The chart windows (by position, 0 to `charts` - 1) the once-a-second refresh visits now: two
+// in turn, `*counter` naming the next and wrapping to the first past the last, so a single
+// window is visited twice.
+inline constexpr int kChartsRefreshedPerSecond = 2;
+std::vector<int> PeriodicRefreshTurn(int* counter, int charts);
+
 // A queued workspace name made into the file to open.
 enum class QueuedNameCheck {
   kOk,

@@ -351,6 +351,18 @@ void CChildFrame::ApplyIndicatorSettings() {
   if (isVisible()) NotifyWorkspace(1);
 }
 
+int CChildFrame::RefreshPanes() {
+  int refreshed = 0;
+  for (int pane = 0; pane <= m_split->m_lastVisiblePane; ++pane) {
+    CVeltrixView* view = View(pane);
+    if (!view->Initialised()) break;
+    if (!view->isVisible() || view->ItemCount() == 0) continue;
+    view->update();
+    ++refreshed;
+  }
+  return refreshed;
+}
+
 void CChildFrame::ApplyChartFormat(const CChartFormat& format) {
   m_split->SetColours(format);
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->ApplyChartFormat(format);

@@ -118,6 +118,9 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void DecreaseBarSpacing(bool ctrl);
   void ToggleStatusLine();
   void HighlightAll(int index);
+  // The once-a-second refresh: the panes in use that show bars repaint, stopping at the first
+  // pane not yet set up. Returns the number of panes repainted.
+  int RefreshPanes();
 
   // --- Filter Charts ---
   bool FilterSourceFound() const { return m_link != nullptr; }

@@ -149,6 +149,26 @@ TEST(ShellState, QueuedNamesBecomeWorkspaceFiles) {
   EXPECT_EQ(set.QueueFolder(), "");
 }
 
+// Two windows a second in turn; a workspace with one window refreshes it twice, and a counter
+// left past the end (windows closed) starts again at the first.
+TEST(ShellState, PeriodicRefreshVisitsTwoWindowsInTurn) {
+  struct Case {
+    int counter;
+    int charts;
+    std::vector<int> turn;
+    int next;
+  };
+  const Case cases[] = {
+      {0, 0, {}, 0},     {0, 1, {0, 0}, 1}, {0, 3, {0, 1}, 2},
+      {2, 3, {2, 0}, 1}, {7, 3, {0, 1}, 2}, {1, 2, {1, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    int counter = c.counter;
+    EXPECT_EQ(PeriodicRefreshTurn(&counter, c.charts), c.turn) << c.counter << " " << c.charts;
+    EXPECT_EQ(counter, c.next) << c.counter << " " << c.charts;
+  }
+}
+
 TEST(ShellState, OpenWorkspacePathsNeedChartsAndAPath) {
   CWorkspaceSet set;
   set.At(1) = {1, "a", "/w/a.aws", false, 2};

@@ -639,6 +639,19 @@ TEST_F(AppChartsTest, SplitterBarsTakeTheChartFormatColours) {
   EXPECT_EQ(colours(), std::pair(QColor(Qt::white), QColor(Qt::green)));
 }
 
+// The once-a-second refresh repaints the panes in use that show bars, and none of a chart
+// hidden in another workspace.
+TEST_F(AppChartsTest, PeriodicRefreshRepaintsThePanesInUse) {
+  CAppChartFrame* shown = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1);
+  CAppChartFrame* hidden = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 2), {0, 11}), true, 2);
+  ASSERT_TRUE(shown && hidden);
+  ASSERT_TRUE(WaitFor([&] { return shown->isVisible(); }));
+  EXPECT_EQ(shown->RefreshPanes(), shown->Split()->m_lastVisiblePane + 1);
+  EXPECT_EQ(hidden->RefreshPanes(), 0);
+}
+
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
 // --screenshot saves the picture of every chart window on screen under its title.
 TEST(AppChartsProgram, OpensCommandLineWorkspacesAndPicturesEachChart) {
