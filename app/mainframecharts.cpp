@@ -88,7 +88,6 @@ struct CFileChoice {
 QStringList ChooseFiles(QWidget* parent, const CFileChoice& choice) {
   QFileDialog dialog(parent, choice.title, choice.folder, choice.filters);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(choice.mode);
   if (choice.mode == QFileDialog::AnyFile) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
