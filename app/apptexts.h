@@ -44,6 +44,11 @@ inline constexpr const char* kInfoReportText = "Info cannot be generated for the
 inline constexpr const char* kRefreshOrderExecText =
     "Can't refresh a chart with Order Execution enabled. You can turn off Order Execution then "
     "try again.";
+inline constexpr const char* kCopyNoChartText =
+    "There is no symbol window to copy to the clipboard.";
+inline constexpr const char* kCopyReportText = "A report window cannot be copied";
+inline constexpr const char* kCopyAutoscanText =
+    "The autoscan window can not be copied to the clipboard";
 inline constexpr const char* kPrintMemoryText = "Could Not Print--Memory Error Possible.";
 inline constexpr const char* kReportNoChartText =
     "You must create a symbol window with the trade signal \t\tindicator in order to run a "

@@ -47,6 +47,21 @@ bool CChartCommands::CheckInformationWindow() {
   return true;
 }
 
+bool CChartCommands::CheckCopyWindow() {
+  if (!m_host->StartupComplete()) return false;
+  IChartWindow* chart = m_host->ActiveChart();
+  const char* refusal = nullptr;
+  if (chart == nullptr) {
+    refusal = kCopyNoChartText;
+  } else if (chart->IsReportWindow()) {
+    refusal = kCopyReportText;
+  } else if (chart->IsAutoscanChart()) {
+    refusal = kCopyAutoscanText;
+  }
+  if (refusal != nullptr) m_host->ShowMessage(refusal);
+  return refusal == nullptr;
+}
+
 bool CChartCommands::RefreshChart(IChartWindow* chart) {
   if (chart == nullptr || chart->IsReportWindow() || !chart->ViewsReady()) return false;
   if (chart->OrderExecutionEnabled()) {

@@ -57,6 +57,9 @@ class CChartCommands {
   void OnStatusLine();
   // The toolbar's "Open Information Window": true when the Info Window command should run.
   bool CheckInformationWindow();
+  // Copy Window: true when the active window is a chart that may be copied; the refusals are
+  // shown (before the end of start-up nothing is copied and nothing shown).
+  bool CheckCopyWindow();
   // True when the chart was rebuilt.
   bool RefreshChart(IChartWindow* chart);
   // Returns the number of charts rebuilt.

@@ -54,6 +54,9 @@ struct CFrameTimings {
   CFrameTimings();
 };
 
+// Which command saves a workspace: they differ in when they ask for a file and in their texts.
+enum class WorkspaceSave { kSave, kSaveAs, kSaveAll };
+
 class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHost {
   Q_OBJECT
  public:
@@ -130,8 +133,15 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // Opens a workspace file into workspace `index`; false (with message 30014 shown) when it
   // does not read, and then nothing is opened.
   bool OpenWorkspaceFile(const std::string& path, int index);
+  // Save Workspace, Save Workspace As, and Save All for one workspace: the file dialog when
+  // needed, the refusals, the write.
+  void SaveWorkspaceCommand(int index, WorkspaceSave kind);
   // Writes the charts of workspace `index` to `path`; false when it cannot be written.
   bool SaveWorkspaceFile(int index, const std::string& path);
+  // "Import From Text File": the active chart becomes a file chart of the chosen bar text file.
+  void ImportTextFileCommand();
+  // "Output ASCII Data File" / "Export To File": the active chart's bars into a bar text file.
+  void ExportTextFileCommand();
   // The Change Symbol box with `typed` already in it.
   void ChangeSymbolBox(const QString& typed);
   CSymbolWindowFormat& LastSymbolFormat() { return m_lastFormat; }
@@ -178,8 +188,11 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   virtual void OpenWorkspaceCommand();
   virtual void NewChartWindowCommand();
   virtual void SaveAllWorkspaces();
-  virtual void OpenQueuedWorkspace(const std::string& path);
-  virtual void RefreshChartsOfCurrentWorkspace() {}
+  // One queued name (a full path, or a name in the queue's folder) into the current workspace,
+  // or the first empty one when it has charts.
+  virtual void OpenQueuedWorkspace(const std::string& name);
+  // The periodic refresh of two chart windows of the current workspace in turn.
+  virtual void RefreshChartsOfCurrentWorkspace();
   virtual void CloseOwnedDialogs();
   virtual void ShowMarketClosedDays();
   virtual void ChangePassword();
@@ -216,6 +229,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
   void ShowWorkspaceCharts();
+  // One of workspaces 1-8 with charts has the name `name`.
+  bool WorkspaceNameOpen(const std::string& name) const;
 
   CAppState* m_state;
   CFrameTimings m_timings;
@@ -233,6 +248,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   QRect m_copiedGeometry;
   std::vector<std::string> m_startupFiles;
   int m_creatingWorkspace = 0;
+  // The next chart window of the periodic refresh.
+  int m_refreshCounter = 0;
 
   QMdiArea* m_mdi = nullptr;
   CMainStatusBar* m_statusBar = nullptr;

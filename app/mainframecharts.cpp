@@ -16,9 +16,11 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "base/log.h"
+#include "base/strprintf.h"
 #include "chart/split.h"
 #include "chart/ui/chartformatdlg.h"
 #include "chart/ui/symbolformatdlg.h"
+#include "data/bartextfile.h"
 #include "gui/msgdlg.h"
 #include "workspace/workspacefile.h"
 
@@ -53,17 +55,48 @@ inline constexpr const char* kDeleteTabNameQuestion =
     "file?";
 inline constexpr const char* kChangeHistSimQuestion =
     "Please confirm that you wish to change a history simulation window";
+inline constexpr const char* kQueuedOpenFailedText = "System error. Unable to open Workspace.";
+inline constexpr const char* kLastSessionGoneText =
+    "A workspace from last session no longer exists.";
 inline constexpr const char* kRecentFileGoneText = "System Error. File no longer exists.";
 inline constexpr const char* kCloseSaveQuestion =
     "Would you like to save this workspace before closing?";
 inline constexpr const char* kDeleteWindowQuestion =
     "Please confirm that you wish to delete the most recently highlighted symbol window.";
-inline constexpr const char* kNothingToCopyText =
-    "There is no symbol window to copy to the clipboard.";
 inline constexpr const char* kNothingToPasteText = "There is nothing in the clipboard to paste.";
 inline constexpr const char* kPasteHistSimQuestion =
     "Please confirm that you wish to paste a symbol window with historical simulation";
+inline constexpr const char* kSaveAllTitleFormat =
+    "Provide filename for windows in screen workspace %d";
 inline constexpr const char* kAwsFilter = "Veltrix Workspace Files (*.aws)";
+inline constexpr const char* kImportFilter = "Text Files (*.txt);;All Files (*)";
+inline constexpr const char* kExportFilter = "Text File (*.txt);;Dat File (*.dat);;All Files (*)";
+inline constexpr const char* kExportFailedFormat = "%s could not be written.";
+
+// What a file dialog is asked for.
+struct CFileChoice {
+  const char* title;
+  QString folder;
+  const char* filters;
+  QFileDialog::FileMode mode = QFileDialog::ExistingFile;
+  QString proposed;  // a save dialog's proposed name
+  QString suffix;    // added to a save dialog's name typed without one
+};
+
+// The toolkit's own file dialog run through RunModalDialog, so the chosen files come back the
+// same way whoever answers it. Empty when cancelled.
+QStringList ChooseFiles(QWidget* parent, const CFileChoice& choice) {
+  QFileDialog dialog(parent, choice.title, choice.folder, choice.filters);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(choice.mode);
+  if (choice.mode == QFileDialog::AnyFile) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(choice.suffix);
+    if (!choice.proposed.isEmpty()) dialog.selectFile(choice.proposed);
+  }
+  if (RunModalDialog(&dialog) != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
 
 void ShowCode(WorkspaceMessage code, QWidget* parent) {
   CErrorDlg(static_cast<int>(code), parent).Run();
@@ -127,6 +160,8 @@ bool CMainFrame::ChartCommandBuilt(int id) {
     case ID_DELETE_WINDOW:
     case ID_DELETE_WORKSPACE:
     case ID_FORMAT_CHART:
+    case ID_IMPORT_FILE:
+    case ID_EXPORT_FILE:
     case ID_RECENT_FILE_FIRST + 1:
     case ID_RECENT_FILE_FIRST + 2:
     case ID_RECENT_FILE_LAST:
@@ -162,6 +197,12 @@ bool CMainFrame::RunChartCommand(int id) {
     case ID_DELETE_WORKSPACE:
       DeleteWorkspace(current);
       break;
+    case ID_IMPORT_FILE:
+      ImportTextFileCommand();
+      break;
+    case ID_EXPORT_FILE:
+      ExportTextFileCommand();
+      break;
     case ID_FORMAT_CHART: {
       CChartFormatDlg dlg(m_state->workingChartFormat, m_state->factoryChartFormat,
                           (fs::path(m_homeDir) / kCustomDefaultsFileName).string(), this);
@@ -174,33 +215,11 @@ bool CMainFrame::RunChartCommand(int id) {
     }
     case ID_SAVE_WORKSPACE:
     case ID_SAVE_WS_BUTTON:
-    case ID_SAVE_WORKSPACE_AS: {
-      if (ChartsOfWorkspace(current).empty()) {
-        ShowCode(WorkspaceMessage::kSaveEmptyWorkspace, this);
-        break;
-      }
-      std::string path = m_workspaces.At(current).m_path;
-      if (path.empty() || id == ID_SAVE_WORKSPACE_AS) {
-        const QString chosen = QFileDialog::getSaveFileName(
-            this, "Save A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
-            kAwsFilter);
-        if (chosen.isEmpty()) {
-          ShowMessage(id == ID_SAVE_WORKSPACE_AS ? kNoFileSavedAsText : kNoFileSavedText);
-          break;
-        }
-        path = chosen.toStdString();
-        const std::string name = QFileInfo(chosen).fileName().toStdString();
-        if (name.find('.') != std::string::npos && name.find(".aws") == std::string::npos) {
-          ShowCode(WorkspaceMessage::kEnterAwsExtension, this);
-          break;
-        }
-        if (path.find(".aws") == std::string::npos) path += ".aws";
-      }
-      if (!SaveWorkspaceFile(current, path)) {
-        ShowMessage(id == ID_SAVE_WORKSPACE_AS ? kSaveAsFailedText : kSaveFailedText);
-      }
+      SaveWorkspaceCommand(current, WorkspaceSave::kSave);
       break;
-    }
+    case ID_SAVE_WORKSPACE_AS:
+      SaveWorkspaceCommand(current, WorkspaceSave::kSaveAs);
+      break;
     case ID_SAVE_ALL_WORKSPACES:
       SaveAllWorkspaces();
       break;
@@ -215,7 +234,7 @@ bool CMainFrame::RunChartCommand(int id) {
       if (!charts.empty() && ws.m_modified) {
         const CConfirmDlg::Answer answer = CConfirmDlg(kCloseSaveQuestion, this).Ask();
         if (answer == CConfirmDlg::Answer::Cancel) break;
-        if (answer == CConfirmDlg::Answer::Yes) RunChartCommand(ID_SAVE_WORKSPACE);
+        if (answer == CConfirmDlg::Answer::Yes) SaveWorkspaceCommand(current, WorkspaceSave::kSave);
       }
       for (CAppChartFrame* chart : charts) chart->CloseWithoutAsking();
       ResetWorkspace(current);
@@ -246,15 +265,9 @@ bool CMainFrame::RunChartCommand(int id) {
       break;
     }
     case ID_COPY_WINDOW: {
+      if (!m_chartCommands.CheckCopyWindow()) break;
       auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
-      if (chart == nullptr) {
-        ShowMessage(kNothingToCopyText);
-        break;
-      }
-      if (chart->IsAutoscanChart()) {
-        ShowMessage("The autoscan window can not be copied to the clipboard");
-        break;
-      }
+      if (chart == nullptr) break;
       m_copiedChart = chart->MakeRecord();
       if (auto* window = qobject_cast<QMdiSubWindow*>(chart->parentWidget())) {
         m_copiedGeometry = window->isMaximized() ? window->normalGeometry() : window->geometry();
@@ -327,6 +340,13 @@ CAppChartFrame* CMainFrame::CreateChartWindow(const CChartRecord& record, bool l
   if (!loaded) m_workspaces.At(index).m_modified = true;
   RefreshWorkspaceMenus();
   return chart;
+}
+
+void CMainFrame::RefreshChartsOfCurrentWorkspace() {
+  const std::vector<CAppChartFrame*> charts = ChartsOfWorkspace(m_workspaces.Current());
+  for (int position : PeriodicRefreshTurn(&m_refreshCounter, static_cast<int>(charts.size()))) {
+    charts[position]->RefreshPanes();
+  }
 }
 
 void CMainFrame::ShowWorkspaceCharts() {
@@ -465,6 +485,42 @@ void CMainFrame::OnChartMenuCommand(ChartMenuCommand command) {
   }
 }
 
+// --- bar text files ---
+
+void CMainFrame::ImportTextFileCommand() {
+  auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
+  if (chart == nullptr) return ShowMessage(kNeedChartWindowText);
+  const CFileChoice choice{"Open", QString::fromStdString(m_homeDir), kImportFilter};
+  for (;;) {
+    const QStringList files = ChooseFiles(this, choice);
+    if (files.isEmpty()) return;
+    const std::string path = files.front().toStdString();
+    if (!ImportFileNameFits(path)) {
+      ShowMessage(kFileNameTooLongText);
+      continue;
+    }
+    LogPrintf("Import from text file %s", path.c_str());
+    chart->ImportBarFile(path);
+    return;
+  }
+}
+
+void CMainFrame::ExportTextFileCommand() {
+  auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
+  if (chart == nullptr || chart->BarSet() == nullptr) return;
+  CFileChoice choice{"Save As", QString::fromStdString(m_homeDir), kExportFilter,
+                     QFileDialog::AnyFile};
+  choice.proposed = QString::fromStdString(chart->BarSet()->GetSymbol() + ".txt");
+  choice.suffix = "txt";
+  const QStringList files = ChooseFiles(this, choice);
+  if (files.isEmpty()) return;
+  const std::string path = files.front().toStdString();
+  if (!WriteBarExport(path, *chart->BarSet())) {
+    return ShowMessage(StrPrintf(kExportFailedFormat, path.c_str()).c_str());
+  }
+  ShowMessage(StrPrintf(kWrittenOkFormat, path.c_str()).c_str());
+}
+
 // --- workspace files ---
 
 void CMainFrame::OpenWorkspaceCommand() {
@@ -475,21 +531,37 @@ void CMainFrame::OpenWorkspaceCommand() {
     if (target == 0) return ShowCode(WorkspaceMessage::kAllWorkspacesInUse, this);
     SelectWorkspace(target);
   }
-  const QStringList files = QFileDialog::getOpenFileNames(
-      this, "Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"), kAwsFilter);
+  const CFileChoice choice{"Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
+                           kAwsFilter, QFileDialog::ExistingFiles};
+  const QStringList files = ChooseFiles(this, choice);
   if (files.isEmpty()) return ShowMessage(kNoFileOpenedText);
   for (const QString& file : files) {
-    const std::string name = WorkspaceNameFromPath(file.toStdString());
-    for (int i = 1; i < kWorkspaceCount; ++i) {
-      if (!ChartsOfWorkspace(i).empty() && m_workspaces.At(i).m_name == name) {
-        return ShowCode(WorkspaceMessage::kAlreadyOpen, this);
-      }
+    if (WorkspaceNameOpen(NameUpToFirstDot(file.toStdString()))) {
+      return ShowCode(WorkspaceMessage::kAlreadyOpen, this);
     }
   }
-  if (!OpenWorkspaceFile(files.front().toStdString(), target)) return;
-  for (int i = 1; i < files.size(); ++i) {
-    m_workspaces.QueueLastSession({files[i].toStdString()});
+  const QFileInfo first(files.front());
+  const std::string name = first.fileName().toStdString();
+  if (name.empty() ||
+      (name.find('.') != std::string::npos && name.find(".aws") == std::string::npos)) {
+    return ShowCode(WorkspaceMessage::kChooseAwsExtension, this);
   }
+  std::string path = first.absoluteFilePath().toStdString();
+  if (path.find(".aws") == std::string::npos) path += ".aws";
+  if (!OpenWorkspaceFile(path, target)) return;
+  // The others open one per idle pass, each into the next empty workspace.
+  std::vector<std::string> others;
+  for (int i = 1; i < files.size(); ++i)
+    others.push_back(QFileInfo(files[i]).fileName().toStdString());
+  if (!others.empty()) m_workspaces.QueueChosenFiles(first.absolutePath().toStdString(), others);
+  RebuildRecentMenu();
+}
+
+bool CMainFrame::WorkspaceNameOpen(const std::string& name) const {
+  for (int i = 1; i < kWorkspaceCount; ++i) {
+    if (!ChartsOfWorkspace(i).empty() && m_workspaces.At(i).m_name == name) return true;
+  }
+  return false;
 }
 
 bool CMainFrame::OpenWorkspaceFile(const std::string& path, int index) {
@@ -526,7 +598,7 @@ bool CMainFrame::OpenWorkspaceFile(const std::string& path, int index) {
   return true;
 }
 
-void CMainFrame::OpenQueuedWorkspace(const std::string& path) {
+void CMainFrame::OpenQueuedWorkspace(const std::string& name) {
   int target = m_workspaces.Current();
   if (target < 1 || !ChartsOfWorkspace(target).empty()) {
     target = m_workspaces.FirstEmptyWorkspace();
@@ -536,7 +608,17 @@ void CMainFrame::OpenQueuedWorkspace(const std::string& path) {
     }
     SelectWorkspace(target);
   }
-  OpenWorkspaceFile(path, target);
+  const std::string& folder = m_workspaces.QueueFolder();
+  const CQueuedFile file = ResolveQueuedName(folder, name);
+  if (file.check == QueuedNameCheck::kBadExtension) {
+    m_workspaces.ClearQueue();
+    return ShowCode(WorkspaceMessage::kQueueBadFileName, this);
+  }
+  std::error_code error;
+  if (!fs::is_regular_file(file.path, error)) {
+    return ShowMessage(folder.empty() ? kLastSessionGoneText : kQueuedOpenFailedText);
+  }
+  OpenWorkspaceFile(file.path, target);
 }
 
 bool CMainFrame::SaveWorkspaceFile(int index, const std::string& path) {
@@ -560,13 +642,40 @@ bool CMainFrame::SaveWorkspaceFile(int index, const std::string& path) {
   return true;
 }
 
+void CMainFrame::SaveWorkspaceCommand(int index, WorkspaceSave kind) {
+  if (ChartsOfWorkspace(index).empty())
+    return ShowCode(WorkspaceMessage::kSaveEmptyWorkspace, this);
+  std::string path = m_workspaces.At(index).m_path;
+  if (path.empty() || kind == WorkspaceSave::kSaveAs) {
+    CFileChoice choice{"Save A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
+                       kAwsFilter, QFileDialog::AnyFile};
+    choice.suffix = "aws";
+    // Save All names the workspace whose file it asks for.
+    const std::string saveAllTitle = StrPrintf(kSaveAllTitleFormat, index);
+    if (kind == WorkspaceSave::kSaveAll) choice.title = saveAllTitle.c_str();
+    const QStringList files = ChooseFiles(this, choice);
+    if (files.isEmpty()) {
+      return ShowMessage(kind == WorkspaceSave::kSaveAs ? kNoFileSavedAsText : kNoFileSavedText);
+    }
+    path = files.front().toStdString();
+    const std::string name = QFileInfo(files.front()).fileName().toStdString();
+    if (name.find('.') != std::string::npos && name.find(".aws") == std::string::npos) {
+      return ShowCode(WorkspaceMessage::kEnterAwsExtension, this);
+    }
+    if (path.find(".aws") == std::string::npos) path += ".aws";
+  }
+  if (!SaveWorkspaceFile(index, path)) {
+    ShowMessage(kind == WorkspaceSave::kSave ? kSaveFailedText : kSaveAsFailedText);
+  }
+}
+
 void CMainFrame::SaveAllWorkspaces() {
   const int before = m_workspaces.Current();
   for (int i = 1; i < kWorkspaceCount; ++i) {
     CScreenWorkspace& ws = m_workspaces.At(i);
     if (ChartsOfWorkspace(i).empty() || !ws.m_modified) continue;
     SelectWorkspace(i);
-    RunChartCommand(ID_SAVE_WORKSPACE);
+    SaveWorkspaceCommand(i, WorkspaceSave::kSaveAll);
   }
   if (before >= 1) SelectWorkspace(before);
 }
@@ -577,6 +686,10 @@ void CMainFrame::OpenStartupFiles() {
     if (index >= kWorkspaceCount) {
       ShowCode(WorkspaceMessage::kQueueNoFreeWorkspace, this);
       break;
+    }
+    if (WorkspaceNameOpen(NameUpToFirstDot(path))) {
+      ShowCode(WorkspaceMessage::kAlreadyOpen, this);
+      continue;
     }
     SelectWorkspace(index);
     if (OpenWorkspaceFile(path, index)) ++index;

@@ -92,10 +92,48 @@ void CWorkspaceSet::ResetAll() {
 }
 
 void CWorkspaceSet::QueueLastSession(const std::array<std::string, kLastSessionSlots>& last) {
+  m_queueFolder.clear();
   for (const std::string& path : last) {
     if (path.empty()) break;
     m_openQueue.push_back(path);
   }
+}
+
+void CWorkspaceSet::QueueChosenFiles(const std::string& folder,
+                                     const std::vector<std::string>& names) {
+  m_queueFolder = folder;
+  m_openQueue.insert(m_openQueue.end(), names.begin(), names.end());
+}
+
+std::vector<int> PeriodicRefreshTurn(int* counter, int charts) {
+  std::vector<int> turn;
+  if (charts <= 0) return turn;
+  for (int k = 0; k < kChartsRefreshedPerSecond; ++k) {
+    if (*counter < 0 || *counter >= charts) *counter = 0;
+    turn.push_back((*counter)++);
+  }
+  return turn;
+}
+
+CQueuedFile ResolveQueuedName(const std::string& folder, const std::string& name) {
+  CQueuedFile file;
+  if (folder.empty()) {
+    file.path = name;
+    return file;
+  }
+  const bool dotted = name.find('.') != std::string::npos;
+  if (dotted && name.find(".aws") == std::string::npos) {
+    file.check = QueuedNameCheck::kBadExtension;
+    return file;
+  }
+  file.path = folder + "/" + name + (dotted ? "" : ".aws");
+  return file;
+}
+
+std::string NameUpToFirstDot(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.substr(0, name.find('.'));
 }
 
 std::string CWorkspaceSet::TakeQueued() {

@@ -63,12 +63,19 @@ class CWorkspaceSet {
   void ResetAll();
 
   // --- the queue of workspace files opened one per idle pass ---
-  // Queues the last session's paths in order, up to the first empty one.
+  // Queues the last session's paths in order, up to the first empty one: full paths, no folder.
   void QueueLastSession(const std::array<std::string, kLastSessionSlots>& lastSession);
+  // Queues the files chosen together in Open Workspace after the first: names in `folder`.
+  void QueueChosenFiles(const std::string& folder, const std::vector<std::string>& names);
   bool QueueEmpty() const { return m_openQueue.empty(); }
   std::string TakeQueued();
-  void ClearQueue() { m_openQueue.clear(); }
+  void ClearQueue() {
+    m_openQueue.clear();
+    m_queueFolder.clear();
+  }
   const std::deque<std::string>& Queue() const { return m_openQueue; }
+  // The folder of the queued names; empty when they are full paths.
+  const std::string& QueueFolder() const { return m_queueFolder; }
 
   // "Workspace 1: Empty", "Workspace 2: UnNamed", "Workspace 3: Bonds".
   std::string MenuText(int index) const;
@@ -79,7 +86,30 @@ class CWorkspaceSet {
   std::array<CScreenWorkspace, kWorkspaceCount> m_workspaces;
   int m_current = 0;
   std::deque<std::string> m_openQueue;
+  std::string m_queueFolder;
 };
+
+// The chart windows (by position, 0 to `charts` - 1) the once-a-second refresh visits now: two
+// in turn, `*counter` naming the next and wrapping to the first past the last, so a single
+// window is visited twice.
+inline constexpr int kChartsRefreshedPerSecond = 2;
+std::vector<int> PeriodicRefreshTurn(int* counter, int charts);
+
+// A queued workspace name made into the file to open.
+enum class QueuedNameCheck {
+  kOk,
+  kBadExtension,  // a name in a folder with a "." but not ".aws"
+};
+struct CQueuedFile {
+  QueuedNameCheck check = QueuedNameCheck::kOk;
+  std::string path;
+};
+// With a folder: the name in it, ".aws" added when the name has no "."; without one the name
+// is already the full path.
+CQueuedFile ResolveQueuedName(const std::string& folder, const std::string& name);
+// The name Open Workspace compares with the open workspaces' names: the file name up to its
+// first ".".
+std::string NameUpToFirstDot(const std::string& path);
 
 // The main window caption at start-up: "Veltrix    Workspace 1    " and the local time.
 std::string StartCaption(int64_t now);

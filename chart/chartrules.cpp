@@ -208,6 +208,19 @@ ChangeSymbolOutcome ApplyChangeSymbol(CChartRequest* request, const std::string&
   return ChangeSymbolOutcome::kSymbolChanged;
 }
 
+void ApplyImportFile(CChartRequest* request, const std::string& path, int64_t now) {
+  request->m_daysBack = kImportDaysBack;
+  request->m_lastDate = static_cast<int32_t>(now);
+  // A file chart reads from its first date; 100000 days back lies before any 32-bit time.
+  const int64_t first = now - int64_t{kImportDaysBack} * 86400;
+  request->m_firstDate = static_cast<int32_t>(std::max<int64_t>(first, INT32_MIN));
+  request->m_filePath = path;
+  request->m_interval = static_cast<int32_t>(ChartInterval::File);
+  const size_t slash = path.find_last_of('/');
+  request->m_symbol = slash == std::string::npos ? path : path.substr(slash + 1);
+  request->m_filterChart = 0;
+}
+
 static std::string IntervalTitleText(const CChartRequest& request) {
   switch (ChartInterval(request.m_interval)) {
     case ChartInterval::Minutes:

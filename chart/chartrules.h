@@ -111,6 +111,10 @@ ChangeSymbolOutcome ApplyChangeSymbol(CChartRequest* request, const std::string&
 // The title after only the symbol changed: a file chart gets "  File Source" and no
 // order-execution text.
 std::string ChangedSymbolTitle(const CChartRequest& request);
+// "Import From Text File": the chart becomes a file chart of `path` named after the file, its
+// range reaching back 100000 days from `now` so that every bar of the file is read.
+inline constexpr int32_t kImportDaysBack = 100000;
+void ApplyImportFile(CChartRequest* request, const std::string& path, int64_t now);
 
 enum class ChangeIntervalKind { Daily, Weekly, Monthly };
 void ApplyChangeInterval(CChartRequest* request, ChangeIntervalKind kind, int64_t now);

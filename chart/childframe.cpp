@@ -105,6 +105,7 @@ CChildFrame::CChildFrame(const CChartContext& context, const CChartRecord& recor
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   m_split = new CSplit(this, m_doc.get(), start, this);
+  m_split->SetColours(*m_context.format);
   layout->addWidget(m_split, 1);
   m_scrollBar = new QScrollBar(Qt::Horizontal, this);
   m_scrollBar->hide();
@@ -306,6 +307,17 @@ ChangeSymbolOutcome CChildFrame::ChangeSymbol(const std::string& text, bool file
     case ChangeSymbolOutcome::kSymbolChanged:
       break;
   }
+  TakeChangedSymbol(request);
+  return outcome;
+}
+
+void CChildFrame::ImportBarFile(const std::string& path) {
+  CChartRequest request = Request();
+  ApplyImportFile(&request, path, Now());
+  TakeChangedSymbol(request);
+}
+
+void CChildFrame::TakeChangedSymbol(const CChartRequest& request) {
   for (int pane = 0; pane < kChartPanes; ++pane) {
     CChartRequest& own = View(pane)->Request();
     const int32_t row = own.m_row;
@@ -319,7 +331,6 @@ ChangeSymbolOutcome CChildFrame::ChangeSymbol(const std::string& text, bool file
   setWindowTitle(title);
   emit TitleChanged(title);
   emit Modified();
-  return outcome;
 }
 
 void CChildFrame::ChangeInterval(ChangeIntervalKind kind) {
@@ -340,7 +351,20 @@ void CChildFrame::ApplyIndicatorSettings() {
   if (isVisible()) NotifyWorkspace(1);
 }
 
+int CChildFrame::RefreshPanes() {
+  int refreshed = 0;
+  for (int pane = 0; pane <= m_split->m_lastVisiblePane; ++pane) {
+    CVeltrixView* view = View(pane);
+    if (!view->Initialised()) break;
+    if (!view->isVisible() || view->ItemCount() == 0) continue;
+    view->update();
+    ++refreshed;
+  }
+  return refreshed;
+}
+
 void CChildFrame::ApplyChartFormat(const CChartFormat& format) {
+  m_split->SetColours(format);
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->ApplyChartFormat(format);
 }
 

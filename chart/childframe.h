@@ -98,6 +98,9 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void ApplyRequest(const CChartRequest& request);
   // Typing a symbol or minutes; returns what happened (the refusals are shown).
   ChangeSymbolOutcome ChangeSymbol(const std::string& text, bool fileFlag);
+  // "Import From Text File": the chart shows every bar of the bar text file `path`, titled as
+  // a changed symbol.
+  void ImportBarFile(const std::string& path);
   void ChangeInterval(ChangeIntervalKind kind);
   // Drops the bar set and asks for the data again with the current request.
   void RequestData();
@@ -115,6 +118,9 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void DecreaseBarSpacing(bool ctrl);
   void ToggleStatusLine();
   void HighlightAll(int index);
+  // The once-a-second refresh: the panes in use that show bars repaint, stopping at the first
+  // pane not yet set up. Returns the number of panes repainted.
+  int RefreshPanes();
 
   // --- Filter Charts ---
   bool FilterSourceFound() const { return m_link != nullptr; }
@@ -150,6 +156,8 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void NotifyWorkspace(int code);
   void OnViewMenuCommand(CVeltrixView* view, ChartMenuCommand command);
   void StartFilterRetry();
+  // The four panes take `request` after a symbol change and ask for the data again.
+  void TakeChangedSymbol(const CChartRequest& request);
 
   CChartContext m_context;
   std::unique_ptr<CVeltrixDoc> m_doc;

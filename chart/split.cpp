@@ -1,8 +1,10 @@
 #include "chart/split.h"
 
+#include <QPainter>
 #include <algorithm>
 
 #include "chart/childframe.h"
+#include "chart/kit/series.h"
 #include "chart/veltrixview.h"
 
 CSplit::CSplit(CChildFrame* frame, CVeltrixDoc* doc, const CChartRecord& record, QWidget* parent)
@@ -69,6 +71,38 @@ std::array<CPaneHeight, kChartPanes> CSplit::PaneHeights() const {
     heights[pane].minimum = pane == 0 ? 20 : 0;
   }
   return heights;
+}
+
+namespace {
+
+// A bar between two panes: the splitter's bar colour with a one-pixel edge of its background
+// colour above and below.
+class CSplitHandle final : public QSplitterHandle {
+ public:
+  CSplitHandle(Qt::Orientation orientation, CSplit* split)
+      : QSplitterHandle(orientation, split), m_split(split) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), m_split->BackgroundColour());
+    painter.fillRect(rect().adjusted(0, 1, 0, -1), m_split->BarColour());
+  }
+
+ private:
+  CSplit* m_split;
+};
+
+}  // namespace
+
+QSplitterHandle* CSplit::createHandle() {
+  return new CSplitHandle(orientation(), this);
+}
+
+void CSplit::SetColours(const CChartFormat& format) {
+  m_barColour = KitColourFromRgb(format.m_splitterColour);
+  m_backgroundColour = KitColourFromRgb(format.m_backgroundColour);
+  for (int i = 0; i < count(); ++i) handle(i)->update();
 }
 
 void CSplit::OnBarSetNotify(BarSetNotice notice, int index) {

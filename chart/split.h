@@ -5,6 +5,7 @@
 // order. User-interface thread only.
 #pragma once
 
+#include <QColor>
 #include <QSplitter>
 #include <array>
 
@@ -45,6 +46,15 @@ class CSplit : public QSplitter {
   // Hands a bar-set notice to the four views, pane 0 first.
   void OnBarSetNotify(BarSetNotice notice, int index);
 
+  // The bars between the panes are painted in the chart format's splitter-bar colour, edged in
+  // its background colour.
+  void SetColours(const CChartFormat& format);
+  QColor BarColour() const { return m_barColour; }
+  QColor BackgroundColour() const { return m_backgroundColour; }
+
+ protected:
+  QSplitterHandle* createHandle() override;
+
  private:
   void DistributeHeights();
 
@@ -52,4 +62,6 @@ class CSplit : public QSplitter {
   CVeltrixDoc* m_doc;
   CBarSet* m_barSet = nullptr;
   std::array<CVeltrixView*, kChartPanes> m_views{};
+  QColor m_barColour = Qt::red;
+  QColor m_backgroundColour = Qt::black;
 };

@@ -70,6 +70,8 @@ class CVeltrixView : public CKitGraphWidget {
   ~CVeltrixView() override;
 
   int Pane() const { return m_pane; }
+  // OnInitialUpdate has run.
+  bool Initialised() const { return m_initialised; }
   CChartRequest& Request() { return m_request; }
   const CChartRequest& Request() const { return m_request; }
 

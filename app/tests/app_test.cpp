@@ -117,6 +117,58 @@ TEST(ShellState, LastSessionQueueStopsAtTheFirstEmptySlot) {
   }
 }
 
+// Names chosen together in a folder get ".aws" when they have no extension and are refused
+// with another; last-session entries are full paths as they are.
+TEST(ShellState, QueuedNamesBecomeWorkspaceFiles) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    QueuedNameCheck check;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/w", "bonds.aws", QueuedNameCheck::kOk, "/w/bonds.aws"},
+      {"/w", "bonds", QueuedNameCheck::kOk, "/w/bonds.aws"},
+      {"/w", "bonds.txt", QueuedNameCheck::kBadExtension, ""},
+      {"/w", "old.aws.bak", QueuedNameCheck::kOk, "/w/old.aws.bak"},
+      {"", "/w/x.y/last.aws", QueuedNameCheck::kOk, "/w/x.y/last.aws"},
+      {"", "/w/notes.txt", QueuedNameCheck::kOk, "/w/notes.txt"},
+  };
+  for (const Case& c : cases) {
+    const CQueuedFile file = ResolveQueuedName(c.folder, c.name);
+    EXPECT_EQ(file.check, c.check) << c.name;
+    EXPECT_EQ(file.path, c.path) << c.name;
+  }
+  EXPECT_EQ(NameUpToFirstDot("/w/x.y/bonds.2024.aws"), "bonds");
+  CWorkspaceSet set;
+  set.QueueChosenFiles("/w", {"b.aws", "c"});
+  EXPECT_EQ(set.QueueFolder(), "/w");
+  EXPECT_EQ(set.TakeQueued(), "b.aws");
+  set.ClearQueue();
+  EXPECT_TRUE(set.QueueEmpty());
+  EXPECT_EQ(set.QueueFolder(), "");
+}
+
+// Two windows a second in turn; a workspace with one window refreshes it twice, and a counter
+// left past the end (windows closed) starts again at the first.
+TEST(ShellState, PeriodicRefreshVisitsTwoWindowsInTurn) {
+  struct Case {
+    int counter;
+    int charts;
+    std::vector<int> turn;
+    int next;
+  };
+  const Case cases[] = {
+      {0, 0, {}, 0},     {0, 1, {0, 0}, 1}, {0, 3, {0, 1}, 2},
+      {2, 3, {2, 0}, 1}, {7, 3, {0, 1}, 2}, {1, 2, {1, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    int counter = c.counter;
+    EXPECT_EQ(PeriodicRefreshTurn(&counter, c.charts), c.turn) << c.counter << " " << c.charts;
+    EXPECT_EQ(counter, c.next) << c.counter << " " << c.charts;
+  }
+}
+
 TEST(ShellState, OpenWorkspacePathsNeedChartsAndAPath) {
   CWorkspaceSet set;
   set.At(1) = {1, "a", "/w/a.aws", false, 2};
@@ -372,6 +424,12 @@ TEST(ChartCommands, EachRefusalIsShownInItsKindOfBox) {
        [](CChartCommands& c, IChartWindow*) { c.OnTradeSignalReport(); }, kReportActiveText, true},
       {"information, report", true, true, false, false,
        [](CChartCommands& c, IChartWindow*) { c.CheckInformationWindow(); }, kInfoReportText,
+       false},
+      {"copy, no chart", false, false, false, false,
+       [](CChartCommands& c, IChartWindow*) { EXPECT_FALSE(c.CheckCopyWindow()); },
+       kCopyNoChartText, false},
+      {"copy, report", true, true, false, false,
+       [](CChartCommands& c, IChartWindow*) { EXPECT_FALSE(c.CheckCopyWindow()); }, kCopyReportText,
        false},
   };
   for (const auto& c : cases) {

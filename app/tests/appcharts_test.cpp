@@ -9,12 +9,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSpinBox>
+#include <QSplitterHandle>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -29,6 +31,7 @@
 #include "chart/split.h"
 #include "chart/ui/symbolformatdlg.h"
 #include "data/barset.h"
+#include "data/bartextfile.h"
 #include "gui/msgdlg.h"
 #include "gui/tests/scripteduser.h"
 #include "workspace/workspacefile.h"
@@ -115,6 +118,35 @@ std::string Comparable(CChartRecord record) {
   record.m_paneHeights = {};
   return WriteChartRecord(record);
 }
+
+// The user picks `path` in the file dialog that opens.
+CScriptedUser::Action ChooseFile(const std::string& path) {
+  return [path](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(files)->accept();
+  };
+}
+
+// The user types several names of `folder` into the file dialog that opens.
+CScriptedUser::Action ChooseFilesIn(const std::string& folder,
+                                    const std::vector<std::string>& names) {
+  return [folder, names](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->setDirectory(QString::fromStdString(folder));
+    QString typed;
+    for (const std::string& name : names) typed += QString("\"%1\" ").arg(name.c_str());
+    auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(typed);
+    static_cast<QDialog*>(files)->accept();
+  };
+}
+
+inline constexpr const char* kAlreadyOpenText =
+    "You have attempted to open a workspace that is already open. Resubmit open request.";
 
 class AppChartsTest : public ::testing::Test {
  protected:
@@ -379,6 +411,245 @@ TEST_F(AppChartsTest, DamagedFileOpensNothing) {
                               "This file can not be opened, it may have unrecognized format."));
   EXPECT_TRUE(m_frame->ChartsOfWorkspace(1).empty());
   EXPECT_EQ(FileText(path), bytes.substr(0, bytes.size() - 100)) << "the file is left as it was";
+}
+
+// Import From Text File turns the active chart into a chart of every bar of the chosen file
+// (a name of 41 characters is refused, 40 taken); Export To File writes those bars back out in
+// the export format, and the written file imports again into the same bars.
+TEST_F(AppChartsTest, ImportAndExportBarTextFiles) {
+  EXPECT_TRUE(m_frame->Action(ID_IMPORT_FILE)->isEnabled());
+  EXPECT_TRUE(m_frame->Action(ID_EXPORT_FILE)->isEnabled());
+  {
+    CScriptedUser user;
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_IMPORT_FILE);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre("Please create a chart window first."));
+    m_frame->RunCommand(ID_EXPORT_FILE);
+    EXPECT_TRUE(user.captions.size() == 1u) << "export without a chart does nothing";
+  }
+  CChartRequest feed = InitialSymbolWindowFormat(1700000000).request;
+  feed.m_symbol = "ZZIMP";
+  CAppChartFrame* chart = m_frame->CreateChartWindow(Record(m_state, feed, {5}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  const std::string bars = FileText(Sample("daily.txt"));
+  const std::string tooLong = m_dir.File(std::string(37, 'l') + ".txt");  // 41 characters
+  const std::string fits = m_dir.File(std::string(36, 'f') + ".txt");     // 40 characters
+  PutFile(tooLong, bars);
+  PutFile(fits, bars);
+  {
+    CScriptedUser user;
+    user.Then(ChooseFile(tooLong));
+    user.ThenClick("Close");
+    user.Then(ChooseFile(fits));
+    m_frame->RunCommand(ID_IMPORT_FILE);
+    // The file dialogs show no message text of their own.
+    EXPECT_THAT(user.texts,
+                ::testing::ElementsAre(
+                    "", "The file name is too long, please rename it to shorter one.", ""));
+    EXPECT_EQ(user.Pending(), 0u);
+  }
+  ASSERT_TRUE(chart->IsFileChart());
+  EXPECT_EQ(chart->Request().m_filePath, fits);
+  EXPECT_EQ(chart->windowTitle().toStdString(), std::string(36, 'f') + ".txt  File Source");
+  ASSERT_NE(chart->BarSet(), nullptr);
+  EXPECT_EQ(chart->BarSet()->GetCount(), 500) << "every line of the file";
+  EXPECT_EQ(chart->BarSet()->GetInterval(), BarInterval::Daily);
+
+  const std::string out = m_dir.File("out.txt");
+  {
+    CScriptedUser user;
+    user.Then(ChooseFile(out));
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_EXPORT_FILE);
+    EXPECT_THAT(user.texts, ::testing::ElementsAre("", out + " written ok"));
+  }
+  const std::string written = FileText(out);
+  EXPECT_EQ(written, FormatBarExport(*chart->BarSet(), "\r\n"));
+  EXPECT_EQ(written.substr(0, written.find('\r')), kBarFileHeader);
+  const int count = chart->BarSet()->GetCount();
+  const CBar newest = chart->BarSet()->GetBars().back();
+  {
+    CScriptedUser user;
+    user.Then(ChooseFile(out));
+    m_frame->RunCommand(ID_IMPORT_FILE);
+  }
+  EXPECT_EQ(chart->Request().m_filePath, out);
+  ASSERT_EQ(chart->BarSet()->GetCount(), count);
+  EXPECT_EQ(chart->BarSet()->GetBars().back().time, newest.time);
+  EXPECT_FLOAT_EQ(chart->BarSet()->GetBars().back().close, newest.close);
+}
+
+// Open Workspace with three files chosen while workspaces 1 and 2 hold charts: the first opens
+// into 3 at once, the others into 4 and 5 on the next idle passes; choosing one of them again
+// is refused.
+TEST_F(AppChartsTest, OpenWorkspaceQueuesTheOtherChosenFiles) {
+  for (int i : {1, 2}) {
+    ASSERT_NE(m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("daily.txt"), 1), {}),
+                                         true, i),
+              nullptr);
+  }
+  for (const char* name : {"a", "b", "c"}) {
+    WriteWorkspace(name, {Record(m_state, FileRequest(Sample("5min.txt"), 1), {})});
+  }
+  CScriptedUser user;
+  user.Then(ChooseFilesIn(m_dir.Path(), {"a.aws", "b.aws", "c.aws"}));
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_EQ(user.captions, std::vector<std::string>{"Open A Workspace"});
+  EXPECT_EQ(m_frame->Workspaces().Current(), 3);
+  EXPECT_EQ(m_frame->Workspaces().At(3).m_name, "a");
+  EXPECT_EQ(m_frame->Workspaces().Queue().size(), 2u);
+  for (int index : {4, 5}) {
+    m_frame->OnIdle();
+    ASSERT_TRUE(WaitFor([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
+    EXPECT_EQ(m_frame->Workspaces().Current(), index);
+  }
+  EXPECT_EQ(m_frame->Workspaces().At(4).m_name, "b");
+  EXPECT_EQ(m_frame->Workspaces().At(5).m_name, "c");
+  EXPECT_EQ(m_frame->Workspaces().At(5).m_path, m_dir.File("c.aws"));
+  EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
+
+  CScriptedUser again;
+  again.Then(ChooseFilesIn(m_dir.Path(), {"b.aws"}));
+  again.ThenClick("Close");
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_THAT(again.texts, ::testing::ElementsAre("", kAlreadyOpenText));
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(6).empty());
+}
+
+// The queue stops at a chosen name of another extension, and when no workspace is free for
+// the next file; the files after it are dropped.
+TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
+  for (const char* name : {"a", "b", "c", "d"}) {
+    WriteWorkspace(name, {Record(m_state, FileRequest(Sample("5min.txt"), 1), {})});
+  }
+  PutFile(m_dir.File("notes.txt"), "not a workspace\n");
+  {
+    // The dialog lists only workspace files; a name of another kind still reaches the queue
+    // when typed, as here.
+    CScriptedUser user;
+    user.Then(ChooseFilesIn(m_dir.Path(), {"a.aws"}));
+    user.ThenClick("Close");
+    m_frame->RunCommand(ID_OPEN_WORKSPACE);
+    ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
+    m_frame->Workspaces().QueueChosenFiles(m_dir.Path(), {"notes.txt", "c.aws"});
+    m_frame->OnIdle();
+    ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+    EXPECT_THAT(user.texts, ::testing::ElementsAre(
+                                "", "Multiple workspace open aborted due to invalid file name."));
+    EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
+    m_frame->OnIdle();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_frame->ChartsOfWorkspace(2).empty()) << "c.aws is dropped";
+  }
+  for (int i = 2; i <= 7; ++i) {
+    m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("daily.txt"), 1), {}), true, i);
+  }
+  CScriptedUser user;
+  user.Then(ChooseFilesIn(m_dir.Path(), {"b.aws", "c.aws", "d.aws"}));
+  user.ThenClick("Close");
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_EQ(m_frame->Workspaces().At(8).m_name, "b");
+  m_frame->OnIdle();
+  ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+  EXPECT_THAT(user.texts, ::testing::ElementsAre("",
+                                                 "All screen workspaces are in use, multiple "
+                                                 "workspace open aborted."));
+  EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
+}
+
+// A file named twice on the command line opens once; opening it again later is refused.
+TEST_F(AppChartsTest, CommandLineFileOpensOnce) {
+  const std::string one =
+      WriteWorkspace("one", {Record(m_state, FileRequest(Sample("daily.txt"), 1), {})});
+  const std::string two =
+      WriteWorkspace("two", {Record(m_state, FileRequest(Sample("5min.txt"), 1), {})});
+  CScriptedUser user;
+  user.ThenClick("Close");
+  m_frame->SetStartupFiles({one, one, two});
+  m_frame->OpenStartupFiles();
+  EXPECT_THAT(user.texts, ::testing::ElementsAre(kAlreadyOpenText));
+  EXPECT_EQ(m_frame->Workspaces().At(1).m_name, "one");
+  EXPECT_EQ(m_frame->Workspaces().At(2).m_name, "two");
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(3).empty());
+
+  CScriptedUser again;
+  again.Then(ChooseFilesIn(m_dir.Path(), {"one.aws"}));
+  again.ThenClick("Close");
+  m_frame->RunCommand(ID_OPEN_WORKSPACE);
+  EXPECT_THAT(again.texts, ::testing::ElementsAre("", kAlreadyOpenText));
+  EXPECT_TRUE(m_frame->ChartsOfWorkspace(3).empty());
+}
+
+// Save All asks for a file for each unsaved workspace without one, naming the workspace in the
+// dialog's title, and returns to the workspace that was current; Save As keeps its own title.
+TEST_F(AppChartsTest, SaveAllNamesTheWorkspaceItAsksFor) {
+  for (int i : {1, 3}) {
+    ASSERT_NE(m_frame->CreateChartWindow(Record(m_state, FileRequest(Sample("daily.txt"), 1), {}),
+                                         false, i),
+              nullptr);
+  }
+  m_frame->SelectWorkspace(2);
+  CScriptedUser user;
+  user.Then(ChooseFile(m_dir.File("workspaces/one")));
+  user.Then([](QDialog* dialog) { dialog->reject(); });
+  user.ThenClick("Close");
+  m_frame->RunCommand(ID_SAVE_ALL_WORKSPACES);
+  EXPECT_THAT(user.captions, ::testing::ElementsAre(
+                                 "Provide filename for windows in screen workspace 1",
+                                 "Provide filename for windows in screen workspace 3", "Veltrix"));
+  EXPECT_THAT(user.texts, ::testing::Contains("No file chosen. Workspace not saved."));
+  EXPECT_EQ(m_frame->Workspaces().At(1).m_path, m_dir.File("workspaces/one.aws"));
+  EXPECT_TRUE(fs::exists(m_dir.File("workspaces/one.aws")));
+  EXPECT_TRUE(m_frame->Workspaces().At(3).m_modified);
+  EXPECT_EQ(m_frame->Workspaces().Current(), 2);
+
+  m_frame->SelectWorkspace(1);
+  CScriptedUser saveAs;
+  saveAs.Then([](QDialog* dialog) { dialog->reject(); });
+  saveAs.ThenClick("Close");
+  m_frame->RunCommand(ID_SAVE_WORKSPACE_AS);
+  EXPECT_THAT(saveAs.captions, ::testing::ElementsAre("Save A Workspace", "Veltrix"));
+  EXPECT_THAT(saveAs.texts, ::testing::Contains("No file chosen.  Workspace not saved."));
+}
+
+// The bars between a chart's panes show the chart format's splitter-bar colour, edged in its
+// background colour; Format Chart recolours them in the active chart.
+TEST_F(AppChartsTest, SplitterBarsTakeTheChartFormatColours) {
+  CAppChartFrame* chart = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_GE(chart->Split()->m_lastVisiblePane, 1);
+  auto colours = [&] {
+    QSplitterHandle* handle = chart->Split()->handle(1);
+    const QImage image = handle->grab().toImage();
+    return std::pair(image.pixelColor(image.width() / 2, 0),
+                     image.pixelColor(image.width() / 2, image.height() / 2));
+  };
+  // Stored colours keep red in the low byte.
+  auto stored = [](uint32_t rgb) {
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+  };
+  const CChartFormat& format = m_state.workingChartFormat;
+  EXPECT_EQ(colours(),
+            std::pair(stored(format.m_backgroundColour), stored(format.m_splitterColour)));
+  CChartFormat green = format;
+  green.m_splitterColour = 0x00FF00;
+  green.m_backgroundColour = 0xFFFFFF;
+  chart->ApplyChartFormat(green);
+  EXPECT_EQ(colours(), std::pair(QColor(Qt::white), QColor(Qt::green)));
+}
+
+// The once-a-second refresh repaints the panes in use that show bars, and none of a chart
+// hidden in another workspace.
+TEST_F(AppChartsTest, PeriodicRefreshRepaintsThePanesInUse) {
+  CAppChartFrame* shown = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1);
+  CAppChartFrame* hidden = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 2), {0, 11}), true, 2);
+  ASSERT_TRUE(shown && hidden);
+  ASSERT_TRUE(WaitFor([&] { return shown->isVisible(); }));
+  EXPECT_EQ(shown->RefreshPanes(), shown->Split()->m_lastVisiblePane + 1);
+  EXPECT_EQ(hidden->RefreshPanes(), 0);
 }
 
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
