@@ -113,7 +113,7 @@ class CSlidingWindow {
       : m_bars(bars),
         m_n(n),
         m_inverseN(1.0 / n),
-        m_slack(64.0 * (n + 8) * std::numeric_limits<double>::epsilon()),
+        m_slack(64.0 * (double(n) + 8) * std::numeric_limits<double>::epsilon()),
         m_price(price) {}
 
   // The window ending at bar i: the bar after the previous call's, or any bar >= n - 1 on the
