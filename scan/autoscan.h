@@ -67,7 +67,7 @@ inline constexpr const char* kScanBadDataFileReason = "data file cannot be read 
 // recorded as a refusal with this reason: a set without bars has nothing to show or alert on.
 inline constexpr const char* kScanNoHistoryReason = "no history data";
 
-// --- the specification of a run ---
+// --- the set-up of a run ---
 
 struct CScanDuration {
   const char* text;

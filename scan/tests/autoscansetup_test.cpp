@@ -1,4 +1,4 @@
-#include "scan/autoscanspec.h"
+#include "scan/autoscansetup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,26 +10,26 @@
 
 namespace {
 
-TEST(AutoscanSpec, DailyAndWeeklySwitchTheDuration) {
-  CAutoscanSpec spec = NewAutoscanSpec(1700000000);
-  EXPECT_EQ(spec.m_lastDate, 1700000000);
-  ChooseScanInterval(&spec, true);
-  EXPECT_EQ(spec.m_weekly, 1);
-  EXPECT_EQ(spec.m_durationText, "1 year");
-  EXPECT_EQ(ScanOptionsOf(spec, false).days, 366);
-  ChooseScanInterval(&spec, false);
-  EXPECT_EQ(spec.m_durationText, "90 days");
-  spec.m_durationIndex = 6;
-  spec.m_realTime = true;
-  const CScanOptions options = ScanOptionsOf(spec, true);
+TEST(AutoscanSetup, DailyAndWeeklySwitchTheDuration) {
+  CAutoscanSetup setup = NewAutoscanSetup(1700000000);
+  EXPECT_EQ(setup.m_lastDate, 1700000000);
+  ChooseScanInterval(&setup, true);
+  EXPECT_EQ(setup.m_weekly, 1);
+  EXPECT_EQ(setup.m_durationText, "1 year");
+  EXPECT_EQ(ScanOptionsOf(setup, false).days, 366);
+  ChooseScanInterval(&setup, false);
+  EXPECT_EQ(setup.m_durationText, "90 days");
+  setup.m_durationIndex = 6;
+  setup.m_realTime = true;
+  const CScanOptions options = ScanOptionsOf(setup, true);
   EXPECT_EQ(options.days, 3653);
   EXPECT_FALSE(options.weekly);
   EXPECT_TRUE(options.keepLive);
   EXPECT_TRUE(options.autoSelect);
-  EXPECT_EQ(options.lastDate, spec.m_endTime);
+  EXPECT_EQ(options.lastDate, setup.m_endTime);
 }
 
-TEST(AutoscanSpec, TheSetupRunButtonChecksInOrder) {
+TEST(AutoscanSetup, TheSetupRunButtonChecksInOrder) {
   const struct {
     const char* name;
     bool checked;
@@ -49,7 +49,7 @@ TEST(AutoscanSpec, TheSetupRunButtonChecksInOrder) {
   }
 }
 
-TEST(AutoscanSpec, TheRunCommandChecksInOrder) {
+TEST(AutoscanSetup, TheRunCommandChecksInOrder) {
   CTempDir dir;
   dir.Write("scan.lst", "IBM\r\n");
   dir.Write("scan.txt", "IBM\r\n");
@@ -76,11 +76,11 @@ TEST(AutoscanSpec, TheRunCommandChecksInOrder) {
       {dir.File("scan.lst"), true, "IBM", ScanRunCheck::kOk, dir.File("scan.lst")},
   };
   for (const auto& c : cases) {
-    CAutoscanSpec spec;
-    spec.m_listFile = c.file;
-    spec.m_symbols = c.symbols;
-    EXPECT_EQ(CheckScanRun(&spec, c.kinds ? chosen : none), c.check) << c.file;
-    EXPECT_EQ(spec.m_listFile, c.fileAfter);
+    CAutoscanSetup setup;
+    setup.m_listFile = c.file;
+    setup.m_symbols = c.symbols;
+    EXPECT_EQ(CheckScanRun(&setup, c.kinds ? chosen : none), c.check) << c.file;
+    EXPECT_EQ(setup.m_listFile, c.fileAfter);
   }
   EXPECT_STREQ(ScanRunMessage(ScanRunCheck::kIllegalExtension), kScanIllegalExtensionText);
   EXPECT_STREQ(ScanRunMessage(ScanRunCheck::kNoFileName), "");
@@ -90,11 +90,11 @@ TEST(AutoscanSpec, TheRunCommandChecksInOrder) {
   const std::string dotted = outer.Path() + "/my.lists";
   ASSERT_EQ(mkdir(dotted.c_str(), 0755), 0);
   PutFile(dotted + "/tech.lst", "IBM");
-  CAutoscanSpec spec;
-  spec.m_listFile = dotted + "/tech";
-  spec.m_symbols = "IBM";
-  EXPECT_EQ(CheckScanRun(&spec, chosen), ScanRunCheck::kOk);
-  EXPECT_EQ(spec.m_listFile, dotted + "/tech.lst");
+  CAutoscanSetup setup;
+  setup.m_listFile = dotted + "/tech";
+  setup.m_symbols = "IBM";
+  EXPECT_EQ(CheckScanRun(&setup, chosen), ScanRunCheck::kOk);
+  EXPECT_EQ(setup.m_listFile, dotted + "/tech.lst");
 }
 
 }  // namespace

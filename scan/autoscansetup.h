@@ -1,5 +1,5 @@
-// The autoscan specification the setup dialog edits (one per application), the checks of its
-// "Run Autoscan" button and of the Run AutoScan command, and the run options a specification
+// The autoscan set-up the setup dialog edits (one per application), the checks of its
+// "Run Autoscan" button and of the Run AutoScan command, and the run options a set-up
 // gives. The dialog shows the check's message and keeps itself open; the command shows it and
 // opens the dialog. User-interface thread only.
 #pragma once
@@ -10,7 +10,7 @@
 #include "indicators/settings.h"
 #include "scan/autoscan.h"
 
-struct CAutoscanSpec {
+struct CAutoscanSetup {
   int32_t m_endTime = 0;  // the chosen last date at 23:59:59 local
   std::string m_durationText;
   int32_t m_lastDate = 0;
@@ -21,11 +21,11 @@ struct CAutoscanSpec {
   int32_t m_weekly = 0;         // 0 "Daily", 1 "Weekly"
 };
 
-// A specification as at start-up: last date and end time `now`.
-CAutoscanSpec NewAutoscanSpec(int32_t now);
+// A set-up as at start-up: last date and end time `now`.
+CAutoscanSetup NewAutoscanSetup(int32_t now);
 
 // "Daily" and "Weekly" also switch the duration ("90 days", "1 year").
-void ChooseScanInterval(CAutoscanSpec* spec, bool weekly);
+void ChooseScanInterval(CAutoscanSetup* setup, bool weekly);
 
 inline constexpr const char* kScanEnterFilenameText = "Please enter filename.";
 inline constexpr const char* kScanCheckIndicatorText = "At least one indicator must be checked.";
@@ -56,11 +56,11 @@ enum class ScanRunCheck {
   kNoSymbols,
 };
 // The Run AutoScan command's checks, in order. A file name without an extension gets ".lst"
-// in `spec`. Only the file's name is looked at for the extension, so a folder with a dot in its
+// in `setup`. Only the file's name is looked at for the extension, so a folder with a dot in its
 // name is no obstacle. The list file must open for reading; the symbols come from m_symbols.
-ScanRunCheck CheckScanRun(CAutoscanSpec* spec, const CIndicatorSettingsTable& kinds);
+ScanRunCheck CheckScanRun(CAutoscanSetup* setup, const CIndicatorSettingsTable& kinds);
 // The message of a check ("" for kOk and kNoFileName).
 const char* ScanRunMessage(ScanRunCheck check);
 
-// The options of a run of `spec`.
-CScanOptions ScanOptionsOf(const CAutoscanSpec& spec, bool autoSelect);
+// The options of a run of `setup`.
+CScanOptions ScanOptionsOf(const CAutoscanSetup& setup, bool autoSelect);

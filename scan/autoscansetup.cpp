@@ -1,4 +1,4 @@
-#include "scan/autoscanspec.h"
+#include "scan/autoscansetup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,17 +20,17 @@ std::string UpperCase(std::string text) {
 
 }  // namespace
 
-CAutoscanSpec NewAutoscanSpec(int32_t now) {
-  CAutoscanSpec spec;
-  spec.m_endTime = now;
-  spec.m_lastDate = now;
-  return spec;
+CAutoscanSetup NewAutoscanSetup(int32_t now) {
+  CAutoscanSetup setup;
+  setup.m_endTime = now;
+  setup.m_lastDate = now;
+  return setup;
 }
 
-void ChooseScanInterval(CAutoscanSpec* spec, bool weekly) {
-  spec->m_weekly = weekly ? 1 : 0;
-  spec->m_durationIndex = weekly ? kScanWeeklyDurationIndex : kScanDailyDurationIndex;
-  spec->m_durationText = kScanDurations[spec->m_durationIndex].text;
+void ChooseScanInterval(CAutoscanSetup* setup, bool weekly) {
+  setup->m_weekly = weekly ? 1 : 0;
+  setup->m_durationIndex = weekly ? kScanWeeklyDurationIndex : kScanDailyDurationIndex;
+  setup->m_durationText = kScanDurations[setup->m_durationIndex].text;
 }
 
 const char* CheckSetupRun(const std::string& fileName, bool anyIndicatorChecked,
@@ -49,8 +49,8 @@ const char* CheckSetupRun(const std::string& fileName, bool anyIndicatorChecked,
   return "";
 }
 
-ScanRunCheck CheckScanRun(CAutoscanSpec* spec, const CIndicatorSettingsTable& kinds) {
-  std::string& name = spec->m_listFile;
+ScanRunCheck CheckScanRun(CAutoscanSetup* setup, const CIndicatorSettingsTable& kinds) {
+  std::string& name = setup->m_listFile;
   if (name.empty()) return ScanRunCheck::kNoFileName;
   if (StartsWithDotOrDigit(name)) return ScanRunCheck::kIllegalName;
   const size_t slash = name.rfind('/');
@@ -67,7 +67,7 @@ ScanRunCheck CheckScanRun(CAutoscanSpec* spec, const CIndicatorSettingsTable& ki
   FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) return ScanRunCheck::kCannotOpenList;
   std::fclose(file);
-  if (spec->m_symbols.empty()) return ScanRunCheck::kNoSymbols;
+  if (setup->m_symbols.empty()) return ScanRunCheck::kNoSymbols;
   return ScanRunCheck::kOk;
 }
 
@@ -90,13 +90,13 @@ const char* ScanRunMessage(ScanRunCheck check) {
   return "";
 }
 
-CScanOptions ScanOptionsOf(const CAutoscanSpec& spec, bool autoSelect) {
+CScanOptions ScanOptionsOf(const CAutoscanSetup& setup, bool autoSelect) {
   CScanOptions options;
-  options.weekly = spec.m_weekly != 0;
-  const int row = std::clamp<int>(spec.m_durationIndex, 0, kScanDurationCount - 1);
+  options.weekly = setup.m_weekly != 0;
+  const int row = std::clamp<int>(setup.m_durationIndex, 0, kScanDurationCount - 1);
   options.days = kScanDurations[row].days;
-  options.lastDate = spec.m_endTime;
-  options.keepLive = spec.m_realTime;
+  options.lastDate = setup.m_endTime;
+  options.keepLive = setup.m_realTime;
   options.autoSelect = autoSelect;
   return options;
 }
