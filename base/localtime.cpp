@@ -241,3 +241,9 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
+
+int32_t AtLocalTime(int64_t t, int hour, int minute, int second) {
+  const LocalFields f = LocalTimeFields(t);
+  const std::optional<int64_t> at = MakeLocalTime(f.year, f.month, f.day, hour, minute, second);
+  return static_cast<int32_t>(at && FitsTime32(*at) ? *at : t);
+}

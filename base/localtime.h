@@ -46,6 +46,11 @@ int SecondsOfDay(int64_t t);
 // stand).
 std::string FormatLocalTime(int64_t t, const char* format);
 
+// The given clock time on the local date of `t`, as the program's 32-bit time (daylight saving
+// left to the library, so 23:59:59 is the day's last second on 23- and 25-hour days too); `t`
+// itself where that time cannot be represented.
+int32_t AtLocalTime(int64_t t, int hour, int minute, int second);
+
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar (month 1-12), whatever
 // the time zone: calendar arithmetic that must not depend on the machine's zone rules.
 int64_t DaysFromCivil(int64_t year, int month, int day);

@@ -146,12 +146,6 @@ const char* SymbolFormatCheckText(SymbolFormatCheck check) {
   return "";
 }
 
-int32_t AtLocalTime(int64_t t, int hour, int minute, int second) {
-  const LocalFields f = LocalTimeFields(t);
-  const std::optional<int64_t> at = MakeLocalTime(f.year, f.month, f.day, hour, minute, second);
-  return static_cast<int32_t>(at.value_or(t));
-}
-
 SymbolFormatCheck CheckSymbolFormat(CChartRequest* request, bool filterSourceChosen,
                                     bool filterTypeChosen) {
   request->m_lastDate = AtLocalTime(request->m_lastDate, 23, 59, 59);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/localtime.h"
 #include "chart/record/chartrequest.h"
 
 struct CBar;
@@ -88,8 +89,6 @@ inline constexpr int64_t kMaxDateSpanSeconds = 315619200;
 // the dialog's two filter lists have a selection.
 SymbolFormatCheck CheckSymbolFormat(CChartRequest* request, bool filterSourceChosen,
                                     bool filterTypeChosen);
-// The time of `t`'s local day at hh:mm:ss.
-int32_t AtLocalTime(int64_t t, int hour, int minute, int second);
 
 // --- typing a symbol, Daily/Weekly/Monthly ---
 

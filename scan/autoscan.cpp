@@ -18,12 +18,6 @@ namespace {
 constexpr const char* kTradeSignalName = "VeltrixTS";
 constexpr int kTspcCandidates = 11;  // TSPC 0 to 10
 
-int32_t EndOfDay(int32_t t) {
-  const LocalFields f = LocalTimeFields(t);
-  const std::optional<int64_t> end = MakeLocalTime(f.year, f.month, f.day, 23, 59, 59);
-  return end && FitsTime32(*end) ? static_cast<int32_t>(*end) : t;
-}
-
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
@@ -97,7 +91,7 @@ CScanDataRequest ScanRequestFor(const std::string& symbol, const CScanOptions& o
   request.interval = options.weekly ? BarInterval::Weekly : BarInterval::Daily;
   request.start = static_cast<int32_t>(
       LocalMidnight(static_cast<int64_t>(options.lastDate) - int64_t{options.days} * 86400));
-  request.end = EndOfDay(options.lastDate);
+  request.end = AtLocalTime(options.lastDate, 23, 59, 59);
   return request;
 }
 

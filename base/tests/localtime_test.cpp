@@ -411,3 +411,29 @@ TEST_F(LocalTimeTest, OtherThreadsCachesFollowZoneChange) {
 }
 
 }  // namespace
+
+namespace {
+
+class AtLocalTimeTest : public LocalTimeTest {};
+
+// A clock time on a day of 23 or 25 hours is that day's, not a fixed offset from midnight.
+TEST_F(AtLocalTimeTest, ClockTimesOnDaysWhoseLengthChanges) {
+  ASSERT_TRUE(UseZone("America/New_York"));
+  const struct {
+    int64_t t;
+    int hour, minute, second;
+    int64_t expected;
+  } cases[] = {
+      // 23-hour day: 23:59:59 EDT is 03:59:59 UTC the next day.
+      {UtcDay(2024, 3, 10) + 17 * 3600, 23, 59, 59, UtcDay(2024, 3, 11) + 3 * 3600 + 3599},
+      // 25-hour day: 23:59:59 EST is 04:59:59 UTC the next day.
+      {UtcDay(2024, 11, 3) + 17 * 3600, 23, 59, 59, UtcDay(2024, 11, 4) + 4 * 3600 + 3599},
+      // An ordinary winter day at 05:00.
+      {UtcDay(2024, 1, 15) + 20 * 3600, 5, 0, 0, UtcDay(2024, 1, 15) + 10 * 3600},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AtLocalTime(c.t, c.hour, c.minute, c.second), c.expected) << c.t;
+  }
+}
+
+}  // namespace

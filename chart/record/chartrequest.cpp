@@ -37,10 +37,6 @@ int64_t NthSunday(int64_t year, int month, int n) {
   return first + (7 - Weekday(first)) % 7 + 7 * (n - 1);
 }
 
-int64_t AtEndOfDay(int64_t t) {
-  return LocalMidnight(t) + 23 * 3600 + 59 * 60 + 59;
-}
-
 }  // namespace
 
 void EncodeChartRequest(const CChartRequest& r, CByteWriter& out) {
@@ -244,7 +240,7 @@ void PrepareLoadedRequest(CChartRequest* r, int64_t now) {
       r->m_firstDate =
           int32_t(std::clamp<int64_t>(now - (storedLast - storedFirst), INT32_MIN, INT32_MAX));
     }
-    r->m_lastDate = int32_t(std::clamp<int64_t>(AtEndOfDay(now), INT32_MIN, INT32_MAX));
+    r->m_lastDate = AtLocalTime(now, 23, 59, 59);
   }
   r->m_scrollPosition = 0;
   r->m_autoscan = 0;
