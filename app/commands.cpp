@@ -38,14 +38,14 @@ constexpr CCommandDef kCommands[] = {
     // Insert
     {ID_NEW_CHART_WINDOW, "Chart Window", "New chart window", true, O::Charts},
     {ID_INSERT_SYMBOL, "Symbol", "Insert symbol", true, O::Charts},
-    {ID_INSERT_ANALYSIS, "Analysis", "Insert Analysis", false, O::Later},
-    {ID_SETUP_ANALYSIS, "", "Setup Analysis", false, O::Later},
+    {ID_INSERT_ANALYSIS, "Analysis", "Insert Analysis", false, O::Charts},
+    {ID_SETUP_ANALYSIS, "", "Setup Analysis", false, O::Charts},
     {ID_INSERT_PORTFOLIO_LIST, "Insert Portfolio Data List", "Insert Portfolio Data List", false,
      O::Later},
     // Format
     {ID_FORMAT_SYMBOL, "Symbol", "Format Symbol", true, O::Charts},
     {ID_MODIFY_SYMBOL, "", "Modify symbol", true, O::Charts},
-    {ID_FORMAT_INDICATORS, "Indicators", "Format Indicators", false, O::Later},
+    {ID_FORMAT_INDICATORS, "Indicators", "Format Indicators", false, O::Charts},
     {ID_FORMAT_CHART, "Chart", "Format Chart", true, O::Charts},
     {ID_FORMAT_TRADE_SIGNAL, "Trade Signal", "Format Trade Signal", true, O::Later},
     {ID_FORMAT_TS, "", "Apply Trade Signal Using Global Formats", false, O::Later},

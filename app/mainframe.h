@@ -31,6 +31,7 @@ class CMainStatusBar;
 class CNewSessionDlg;
 class CSplashWindow;
 class CHelpWindow;
+class CInfoMode;
 class CFeedAccount;
 class IPasswordStore;
 class ILoginDialog;
@@ -93,6 +94,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CInetIf* Feed() const { return m_inetIf.get(); }
   // Runs a command by id as the menu does.
   void RunCommand(int id);
+  // The info mode the chart views feed.
+  CInfoMode* InfoMode() const { return m_infoMode.get(); }
 
   // --- steps and commands ---
   bool ExitCheck();
@@ -228,6 +231,11 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The chart and workspace commands this program carries out; true when `id` was one.
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
+  // Insert Analysis and Format Indicators (mainframeindicators.cpp).
+  bool RunIndicatorCommand(int id);
+  static bool IndicatorCommandBuilt(int id);
+  void InsertAnalysisCommand();
+  void FormatIndicatorsCommand();
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;
@@ -243,6 +251,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CChartCommands m_chartCommands;
   CSymbolWindowFormat m_lastFormat;
   CChartContext m_chartContext;
+  std::unique_ptr<CInfoMode> m_infoMode;
   // Copy Window's in-process copy: the chart record and the window's place.
   std::optional<CChartRecord> m_copiedChart;
   QRect m_copiedGeometry;

@@ -1,0 +1,59 @@
+// The main window's indicator commands: "Insert Analysis" (also the toolbar's "Setup
+// Analysis") for the active chart, and "Format Indicators" on the application's default
+// records, whose result the active chart then takes.
+#include <QMdiArea>
+
+#include "app/chartwindow.h"
+#include "app/commands.h"
+#include "app/mainframe.h"
+#include "base/log.h"
+#include "chart/split.h"
+#include "gui/msgdlg.h"
+#include "indicators/indicator.h"
+#include "indicators/ui/formatindicatorsdlg.h"
+#include "indicators/ui/indicatorformat.h"
+#include "indicators/ui/insertanalysisdlg.h"
+
+bool CMainFrame::IndicatorCommandBuilt(int id) {
+  return id == ID_INSERT_ANALYSIS || id == ID_SETUP_ANALYSIS || id == ID_FORMAT_INDICATORS;
+}
+
+bool CMainFrame::RunIndicatorCommand(int id) {
+  if (!IndicatorCommandBuilt(id)) return false;
+  if (id == ID_FORMAT_INDICATORS) {
+    FormatIndicatorsCommand();
+  } else {
+    InsertAnalysisCommand();
+  }
+  return true;
+}
+
+void CMainFrame::InsertAnalysisCommand() {
+  IChartWindow* active = ActiveChart();
+  if (active != nullptr && active->IsReportWindow()) return ShowMessageBox(kReportWindowText);
+  auto* chart = dynamic_cast<CAppChartFrame*>(active);
+  if (chart == nullptr) return ShowMessage(kNoChartFocusText);
+  if (chart->IsAutoscanChart()) return ShowMessageBox(kAutoscanWindowText);
+  CSplit* split = chart->Split();
+  CInsertAnalysisDlg dlg(m_state->indicatorDefaults, &split->m_indicatorSettings, split, this);
+  if (RunModalDialog(&dlg) != QDialog::Accepted) return;
+  // The chart may have closed while the dialog was open.
+  if (ChartsOfWorkspace(chart->Workspace()).empty()) return;
+  LogPrintf("Insert Analysis: chart %s rebuilt", chart->Request().m_symbol.c_str());
+  chart->ApplyIndicatorSettings();
+  SetPendingAlertSound(kAlertSoundNone);
+}
+
+void CMainFrame::FormatIndicatorsCommand() {
+  CFormatIndicatorsDlg dlg(m_state->indicatorDefaults, nullptr, this);
+  if (dlg.Run() != QDialog::Accepted) return;
+  // The active chart, when one is shown, takes the application's records as they now are.
+  auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
+  if (chart == nullptr || !chart->isVisible()) return;
+  CIndicatorSettingsTable& records = chart->Split()->m_indicatorSettings;
+  for (int kind = 0; kind < kIndicatorKindCount && records[kind].m_listed != 0; ++kind) {
+    CopyAsFormat(m_state->indicatorDefaults[kind], records[kind], kCopyBlocks);
+  }
+  chart->ApplyIndicatorSettings();
+  SetPendingAlertSound(kAlertSoundNone);
+}
