@@ -48,7 +48,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_FORMAT_INDICATORS, "Indicators", "Format Indicators", false, O::Charts},
     {ID_FORMAT_CHART, "Chart", "Format Chart", true, O::Charts},
     {ID_FORMAT_TRADE_SIGNAL, "Trade Signal", "Format Trade Signal", true, O::Later},
-    {ID_FORMAT_TS, "", "Apply Trade Signal Using Global Formats", false, O::Later},
+    {ID_FORMAT_TS, "", "Apply Trade Signal Using Global Formats", false, O::Charts},
     // View
     {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", false, O::Frame},
     {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", false, O::Frame},

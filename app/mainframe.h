@@ -96,6 +96,14 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void RunCommand(int id);
   // The info mode the chart views feed.
   CInfoMode* InfoMode() const { return m_infoMode.get(); }
+  // The trade signal's format dialog over the application's and a chart's settings tables (true
+  // when completed), as "Format Trade Signal" of Insert Analysis and "Format TS" run it. Without
+  // one the button is disabled and "Format TS" inserts the trade signal as it is formatted.
+  using TradeSignalFormatter =
+      std::function<bool(CIndicatorSettingsTable& app, CIndicatorSettingsTable& chart)>;
+  void SetTradeSignalFormatter(TradeSignalFormatter formatter) {
+    m_tradeSignalFormatter = std::move(formatter);
+  }
 
   // --- steps and commands ---
   bool ExitCheck();
@@ -236,6 +244,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   static bool IndicatorCommandBuilt(int id);
   void InsertAnalysisCommand();
   void FormatIndicatorsCommand();
+  void FormatTsCommand();
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;
@@ -252,6 +261,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CSymbolWindowFormat m_lastFormat;
   CChartContext m_chartContext;
   std::unique_ptr<CInfoMode> m_infoMode;
+  TradeSignalFormatter m_tradeSignalFormatter;
   // Copy Window's in-process copy: the chart record and the window's place.
   std::optional<CChartRecord> m_copiedChart;
   QRect m_copiedGeometry;

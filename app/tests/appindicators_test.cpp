@@ -261,34 +261,70 @@ TEST_F(AppIndicatorsTest, FormatIndicatorsChangesTheDefaultsAndTheActiveChart) {
   EXPECT_EQ(record.m_subgraph, 0);
 }
 
-TEST_F(AppIndicatorsTest, InsertAnalysisRefusals) {
+TEST_F(AppIndicatorsTest, InsertAnalysisAndFormatTsRefusals) {
   struct RefusalCase {
     const char* name;
-    std::function<void()> arrange;
-    const char* caption;
+    bool autoscanChart;  // else no chart window at all
+    int command;
     const char* text;
   };
   const RefusalCase cases[] = {
-      {"no chart window", [] {}, kMessageCaption, kNoChartFocusText},
-      {"the autoscan's chart",
-       [this] {
-         CChartRecord record =
-             NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                            FileRequest(std::string(APPINDICATORS_SAMPLES) + "/daily.txt"));
-         for (CChartRequest& view : record.m_views) view.m_autoscan = 1;
-         m_frame->CreateChartWindow(record, false, 1);
-       },
-       kMessageCaption, kAutoscanWindowText},
+      {"no chart window", false, ID_INSERT_ANALYSIS, kNoChartFocusText},
+      {"no chart window for the trade signal", false, ID_FORMAT_TS, kNoChartFocusText},
+      {"the autoscan's chart", true, ID_INSERT_ANALYSIS, kAutoscanWindowText},
+      {"the autoscan's chart for the trade signal", true, ID_FORMAT_TS, kTradeSignalAutoscanText},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    c.arrange();
+    for (CAppChartFrame* chart : m_frame->ChartsOfWorkspace(1)) chart->CloseWithoutAsking();
+    ASSERT_TRUE(WaitFor([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
+    CAppChartFrame* autoscan = nullptr;
+    if (c.autoscanChart) {
+      CChartRecord record =
+          NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
+                         FileRequest(std::string(APPINDICATORS_SAMPLES) + "/daily.txt"));
+      for (CChartRequest& view : record.m_views) view.m_autoscan = 1;
+      autoscan = m_frame->CreateChartWindow(record, false, 1);
+      ASSERT_NE(autoscan, nullptr);
+    }
     CScriptedUser user;
-    m_frame->RunCommand(ID_INSERT_ANALYSIS);
+    m_frame->RunCommand(c.command);
     ASSERT_EQ(user.texts.size(), 1u);
-    EXPECT_EQ(user.captions[0], c.caption);
+    EXPECT_EQ(user.captions[0], kMessageCaption);
     EXPECT_EQ(user.texts[0], c.text);
+    if (autoscan != nullptr) {
+      EXPECT_EQ(autoscan->Split()->m_indicatorSettings[kTradeSignalKindIndex].m_inserted, 0)
+          << "a refusal changes nothing";
+    }
   }
+}
+
+TEST_F(AppIndicatorsTest, FormatTsPutsTheTradeSignalOnTheChart) {
+  CAppChartFrame* chart = OpenChart({kMovingAverage});
+  ASSERT_NE(chart, nullptr);
+  const CIndicatorSettingsTable& records = chart->Split()->m_indicatorSettings;
+  // Without the trade signal's own dialog it goes on as it is formatted.
+  m_frame->RunCommand(ID_FORMAT_TS);
+  for (int kind : {kTradeSignalKindIndex, kTradeSignal13KindIndex, kMovingAverage}) {
+    EXPECT_EQ(records[kind].m_inserted, 1) << kind;
+    EXPECT_NE(records[kind].m_indicator, nullptr) << kind;
+  }
+  EXPECT_TRUE(chart->HasTradeSignal());
+
+  // With it, the chart takes what the dialog formatted and the defaults come back after.
+  int opened = 0;
+  m_frame->SetTradeSignalFormatter(
+      [&](CIndicatorSettingsTable& app, CIndicatorSettingsTable& chartRecords) {
+        ++opened;
+        EXPECT_EQ(&chartRecords, &records);
+        app[kTradeSignalKindIndex].m_params[0].m_int = 6;
+        return true;
+      });
+  m_frame->RunCommand(ID_FORMAT_TS);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(records[kTradeSignalKindIndex].m_indicator->GetParameters()[0].m_int, 6);
+  EXPECT_EQ(m_state.indicatorDefaults[kTradeSignalKindIndex].m_params[0].m_int, 4);
+  EXPECT_EQ(records[kMovingAverage].m_inserted, 1) << "the other kinds stay as they are";
 }
 
 // A point inside the price pane over bar `index`.

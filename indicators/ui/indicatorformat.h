@@ -33,6 +33,12 @@ inline constexpr const char* kNoChartFocusClickText =
 inline constexpr const char* kReportWindowText = "You may not insert indicators on a report window";
 inline constexpr const char* kAutoscanWindowText =
     "You may not insert indicators directly on the autoscan window.\n Please use autoscan setup";
+inline constexpr const char* kTradeSignalReportWindowText =
+    "The TradeSignal Indicator cannot be applied to a report window.\nPlease select a regular "
+    "chart window";
+inline constexpr const char* kTradeSignalAutoscanText =
+    "You may not insert trade signal on the autoscan window.\n Please use autoscan setup for "
+    "autoscan";
 inline constexpr const char* kNothingToFormatText =
     "Please check at least one indicator other than Trade Signal before formatting indicators";
 inline constexpr const char* kOnlyBarPaintText = "This indicator is available only as a bar paint.";
