@@ -239,7 +239,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The chart and workspace commands this program carries out; true when `id` was one.
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
-  // Insert Analysis and Format Indicators (mainframeindicators.cpp).
+  // Insert Analysis, Format Indicators and Format TS (mainframeindicators.cpp).
   bool RunIndicatorCommand(int id);
   static bool IndicatorCommandBuilt(int id);
   void InsertAnalysisCommand();

@@ -23,7 +23,7 @@
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
-#include "app/newsessiondlg.h"
+#include "app/tests/chartsframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/info/infoplace.h"
@@ -39,6 +39,7 @@
 #include "indicators/kinds.h"
 #include "indicators/ui/formatindicatorsdlg.h"
 #include "indicators/ui/indicatorformat.h"
+#include "indicators/ui/tests/formatdriver.h"
 #include "workspace/workspacefile.h"
 
 namespace fs = std::filesystem;
@@ -49,35 +50,6 @@ constexpr int kMovingAverage = 5;
 constexpr int kStochastic = 6;
 constexpr int kBollinger = 13;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// The main window without the feed and the account dialog.
-class CIndicatorsFrame final : public CMainFrame {
- public:
-  explicit CIndicatorsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
-
 CChartRequest FileRequest(const std::string& path) {
   CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
   r.m_interval = static_cast<int32_t>(ChartInterval::File);
@@ -86,24 +58,6 @@ CChartRequest FileRequest(const std::string& path) {
   r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
   r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
   return r;
-}
-
-template <class W>
-W* Child(QWidget* parent, const char* name) {
-  W* w = parent->findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
-
-void ChooseKind(CFormatIndicatorsDlg& dlg, int kind) {
-  const std::vector<int>& kinds = dlg.ListedKinds();
-  const auto at = std::find(kinds.begin(), kinds.end(), kind);
-  ASSERT_NE(at, kinds.end()) << kind;
-  Child<QListWidget>(&dlg, "kinds")->setCurrentRow(static_cast<int>(at - kinds.begin()));
-}
-
-void TypeValues(QDialog* dlg, const char* text) {
-  Child<QPlainTextEdit>(dlg, "values")->setPlainText(text);
 }
 
 // The simple average of the closes of the `n` bars up to bar `i`.
@@ -121,21 +75,9 @@ class AppIndicatorsTest : public ::testing::Test {
     fs::current_path(m_dir.Path());
     fs::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CIndicatorsFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
+    m_frame = std::make_unique<CChartsFrame>(&m_state);
     m_frame->resize(1200, 900);
-    m_frame->show();
-    bool answered = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || answered) return;
-      answered = true;
-      dlg->reject();
-    });
-    poll.start(10);
-    ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
-    m_frame->SelectWorkspace(1);
+    StartChartsFrame(*m_frame, m_state);
   }
   void TearDown() override {
     m_frame.reset();
@@ -173,7 +115,7 @@ class AppIndicatorsTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CIndicatorsFrame> m_frame;
+  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppIndicatorsTest, DialogSettingsReachTheIndicatorsAndComeBackFromTheWorkspace) {

@@ -18,6 +18,7 @@
 #include "indicators/ui/formatindicatorsdlg.h"
 #include "indicators/ui/indicatorformat.h"
 #include "indicators/ui/insertanalysisdlg.h"
+#include "indicators/ui/tests/formatdriver.h"
 
 namespace {
 
@@ -34,29 +35,10 @@ CIndicatorSettingsTable Factory() {
   return table;
 }
 
-template <class W>
-W* Child(QWidget* parent, const char* name) {
-  W* w = parent->findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
-
-// Chooses `kind` in the dialog's list as the user does.
-void ChooseKind(CFormatIndicatorsDlg& dlg, int kind) {
-  const std::vector<int>& kinds = dlg.ListedKinds();
-  const auto at = std::find(kinds.begin(), kinds.end(), kind);
-  ASSERT_NE(at, kinds.end()) << kind;
-  Child<QListWidget>(&dlg, "kinds")->setCurrentRow(static_cast<int>(at - kinds.begin()));
-}
-
 void ChooseStyle(CFormatIndicatorsDlg& dlg, int plot, int style) {
   auto* combo = Child<QComboBox>(&dlg, ("style" + std::to_string(plot + 1)).c_str());
   combo->setCurrentIndex(style);
   emit combo->activated(style);
-}
-
-void TypeValues(CFormatIndicatorsDlg& dlg, const char* text) {
-  Child<QPlainTextEdit>(&dlg, "values")->setPlainText(text);
 }
 
 QCheckBox* Subgraph(CFormatIndicatorsDlg& dlg, int pane) {
@@ -186,7 +168,7 @@ TEST(FormatIndicatorsDlg, ValuesAreCheckedBeforeAnyIsApplied) {
     CFormatIndicatorsDlg dlg(app, nullptr);
     dlg.show();
     ChooseKind(dlg, c.kind);
-    TypeValues(dlg, c.typed);
+    TypeValues(&dlg, c.typed);
     Click(&dlg, "OK");
     if (c.message != nullptr) {
       ASSERT_EQ(user.texts.size(), 1u);
@@ -209,17 +191,17 @@ TEST(FormatIndicatorsDlg, ABadValueKeepsItsKindChosenAndAGoodOneIsKeptOnTheWay) 
   CFormatIndicatorsDlg dlg(app, nullptr);
   dlg.show();
   ChooseKind(dlg, kMovingAverage);
-  TypeValues(dlg, "x");
+  TypeValues(&dlg, "x");
   ChooseKind(dlg, kStochastic);
   EXPECT_EQ(dlg.ShownKind(), kMovingAverage);
   EXPECT_EQ(Child<QListWidget>(&dlg, "kinds")->currentItem()->text(), "Moving Average");
   ASSERT_EQ(user.texts.size(), 1u);
-  TypeValues(dlg, "21");
+  TypeValues(&dlg, "21");
   ChooseKind(dlg, kStochastic);
   EXPECT_EQ(dlg.ShownKind(), kStochastic);
   EXPECT_EQ(app[kMovingAverage].m_params[0].m_int, 21);
   // Cancel does not apply the box, but what the controls did stays.
-  TypeValues(dlg, "1");
+  TypeValues(&dlg, "1");
   ChooseStyle(dlg, 0, 2);
   Click(&dlg, "Cancel");
   EXPECT_EQ(app[kStochastic].m_params[0].m_int, 8);
@@ -265,7 +247,7 @@ TEST(FormatIndicatorsDlg, DefaultButtonsMoveBetweenTheLayers) {
   CFormatIndicatorsDlg dlg(app, nullptr);
   dlg.show();
   ChooseKind(dlg, kBollinger);
-  TypeValues(dlg, "1\n30\n2.5");
+  TypeValues(&dlg, "1\n30\n2.5");
   Subgraph(dlg, 2)->click();
   Click(&dlg, kSaveCustomText);
   EXPECT_EQ(app[kBollinger].m_paramsCustom[1].m_int, 30);
@@ -279,7 +261,7 @@ TEST(FormatIndicatorsDlg, DefaultButtonsMoveBetweenTheLayers) {
   EXPECT_TRUE(Subgraph(dlg, 0)->isChecked());
   // A bad value is not saved as custom.
   CScriptedUser user;
-  TypeValues(dlg, "zero");
+  TypeValues(&dlg, "zero");
   Click(&dlg, kSaveCustomText);
   EXPECT_EQ(user.texts.size(), 1u);
   EXPECT_EQ(app[kBollinger].m_paramsCustom[1].m_int, 30);
@@ -332,9 +314,9 @@ TEST_F(InsertAnalysisTest, AFormatGivesTheChartTheFormattedValuesAndRestoresTheA
     // The chart's own moving average is what the format dialog shows.
     EXPECT_EQ(format.ListedKinds(), (std::vector<int>{kMovingAverage, kBollinger}));
     EXPECT_EQ(Child<QPlainTextEdit>(d, "values")->toPlainText().split('\n')[0], "33");
-    TypeValues(format, "40");
+    TypeValues(&format, "40");
     ChooseKind(format, kBollinger);
-    TypeValues(format, "0\n25");
+    TypeValues(&format, "0\n25");
     Click(d, "OK");
   });
   EXPECT_TRUE(dlg.FormatIndicator());
