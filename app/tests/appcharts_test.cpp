@@ -120,22 +120,8 @@ CScriptedUser::Action ChooseFilesIn(const std::string& folder,
 inline constexpr const char* kAlreadyOpenText =
     "You have attempted to open a workspace that is already open. Resubmit open request.";
 
-class AppChartsTest : public ::testing::Test {
+class AppChartsTest : public ChartsFrameTest {
  protected:
-  void SetUp() override {
-    SetUserPrompts(&m_prompts);
-    m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
-    StartChartsFrame(*m_frame, m_state);
-  }
-  void TearDown() override {
-    m_frame.reset();
-    SetUserPrompts(nullptr);
-    fs::current_path(m_old);
-  }
   std::string WriteWorkspace(const std::string& name, const std::vector<CChartRecord>& records) {
     CWorkspaceFile file;
     file.name = name;
@@ -159,12 +145,6 @@ class AppChartsTest : public ::testing::Test {
     EXPECT_TRUE(read.Ok()) << read.detail;
     return read.workspace;
   }
-
-  CDialogPrompts m_prompts;
-  CTempDir m_dir;
-  fs::path m_old;
-  CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {

@@ -67,24 +67,8 @@ double CloseAverage(const CBarSet& set, int i, int n) {
   return sum / n;
 }
 
-class AppIndicatorsTest : public ::testing::Test {
+class AppIndicatorsTest : public ChartsFrameTest {
  protected:
-  void SetUp() override {
-    SetUserPrompts(&m_prompts);
-    m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
-    m_frame->resize(1200, 900);
-    StartChartsFrame(*m_frame, m_state);
-  }
-  void TearDown() override {
-    m_frame.reset();
-    SetUserPrompts(nullptr);
-    fs::current_path(m_old);
-  }
-
   // Opens a workspace of one daily file chart with `kinds` inserted into workspace `index`.
   CAppChartFrame* OpenChart(std::initializer_list<int> kinds, int index = 1) {
     CChartRecord record =
@@ -110,12 +94,6 @@ class AppIndicatorsTest : public ::testing::Test {
         qobject_cast<QMdiSubWindow*>(charts.front()->parentWidget()));
     return charts.front();
   }
-
-  CDialogPrompts m_prompts;
-  CTempDir m_dir;
-  fs::path m_old;
-  CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppIndicatorsTest, DialogSettingsReachTheIndicatorsAndComeBackFromTheWorkspace) {

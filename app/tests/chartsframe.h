@@ -1,6 +1,7 @@
 // Test support for the main window with chart windows: the window without the feed and the
-// account dialog, quick start-up timers, and its start-up run to the end with New Session Setup
-// cancelled (workspace 1 empty and current). User-interface thread only.
+// account dialog, quick start-up timers, its start-up run to the end with New Session Setup
+// cancelled (workspace 1 empty and current), and a fixture that runs each test in a home folder
+// of its own with the dialogs' prompts. User-interface thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "base/tests/tempdir.h"
+#include "gui/msgdlg.h"
 
 // Runs the event loop until `done` or `ms` milliseconds have passed; false on the timeout.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
@@ -60,3 +65,29 @@ inline void StartChartsFrame(CChartsFrame& frame, const CAppState& state) {
   ASSERT_TRUE(state.startupComplete);
   frame.SelectWorkspace(1);
 }
+
+// Each test in a fresh home folder (with its "workspaces" folder) as the working folder, with
+// the factory indicator records and a started main window.
+class ChartsFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUserPrompts(&m_prompts);
+    m_old = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    std::filesystem::create_directory(m_dir.File("workspaces"));
+    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
+    m_frame = std::make_unique<CChartsFrame>(&m_state);
+    StartChartsFrame(*m_frame, m_state);
+  }
+  void TearDown() override {
+    m_frame.reset();
+    SetUserPrompts(nullptr);
+    std::filesystem::current_path(m_old);
+  }
+
+  CDialogPrompts m_prompts;
+  CTempDir m_dir;
+  std::filesystem::path m_old;
+  CAppState m_state;
+  std::unique_ptr<CChartsFrame> m_frame;
+};

@@ -45,6 +45,18 @@ QCheckBox* Subgraph(CFormatIndicatorsDlg& dlg, int pane) {
   return Child<QCheckBox>(&dlg, ("subgraph" + std::to_string(pane)).c_str());
 }
 
+// Format Indicators on the factory records in application mode, shown with `kind` chosen, and
+// the user who answers its messages.
+struct CShownKind {
+  explicit CShownKind(int kind) {
+    dlg.show();
+    ChooseKind(dlg, kind);
+  }
+  CIndicatorSettingsTable app = Factory();
+  CScriptedUser user;
+  CFormatIndicatorsDlg dlg{app, nullptr};
+};
+
 // One control case: a kind, what the user does, the message shown (null: none) and what the
 // record and the controls hold afterwards.
 struct ControlCase {
@@ -116,11 +128,10 @@ TEST(FormatIndicatorsDlg, ControlsRefuseWhatTheKindCannotTake) {
   };
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CIndicatorSettingsTable app = Factory();
-    CScriptedUser user;
-    CFormatIndicatorsDlg dlg(app, nullptr);
-    dlg.show();
-    ChooseKind(dlg, c.kind);
+    CShownKind shown(c.kind);
+    CIndicatorSettingsTable& app = shown.app;
+    CScriptedUser& user = shown.user;
+    CFormatIndicatorsDlg& dlg = shown.dlg;
     c.act(dlg);
     if (c.message != nullptr) {
       ASSERT_EQ(user.texts.size(), 1u);
@@ -163,11 +174,10 @@ TEST(FormatIndicatorsDlg, ValuesAreCheckedBeforeAnyIsApplied) {
   };
   for (const ValuesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CIndicatorSettingsTable app = Factory();
-    CScriptedUser user;
-    CFormatIndicatorsDlg dlg(app, nullptr);
-    dlg.show();
-    ChooseKind(dlg, c.kind);
+    CShownKind shown(c.kind);
+    CIndicatorSettingsTable& app = shown.app;
+    CScriptedUser& user = shown.user;
+    CFormatIndicatorsDlg& dlg = shown.dlg;
     TypeValues(&dlg, c.typed);
     Click(&dlg, "OK");
     if (c.message != nullptr) {
