@@ -122,22 +122,6 @@ inline constexpr const char* kAlreadyOpenText =
 
 class AppChartsTest : public ChartsFrameTest {
  protected:
-  std::string WriteWorkspace(const std::string& name, const std::vector<CChartRecord>& records) {
-    CWorkspaceFile file;
-    file.name = name;
-    for (const CChartRecord& record : records) {
-      CWorkspaceChart chart;
-      chart.record = record;
-      chart.placement.left = 10;
-      chart.placement.top = 10;
-      chart.placement.right = 610;
-      chart.placement.bottom = 410;
-      file.charts.push_back(chart);
-    }
-    const std::string path = m_dir.File(name + ".aws");
-    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
-    return path;
-  }
   CWorkspaceFile Read(const std::string& path) {
     const CChartRecord blank =
         NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, CChartRequest());

@@ -75,18 +75,7 @@ class AppIndicatorsTest : public ChartsFrameTest {
         NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
                        FileRequest(std::string(APPINDICATORS_SAMPLES) + "/daily.txt"));
     for (int kind : kinds) record.m_indicatorSettings[kind].m_inserted = 1;
-    CWorkspaceFile file;
-    file.name = "charts";
-    CWorkspaceChart chart;
-    chart.record = record;
-    chart.placement.left = 0;
-    chart.placement.top = 0;
-    chart.placement.right = 900;
-    chart.placement.bottom = 700;
-    file.charts.push_back(chart);
-    const std::string path = m_dir.File("charts.aws");
-    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
-    EXPECT_TRUE(m_frame->OpenWorkspaceFile(path, index));
+    EXPECT_TRUE(m_frame->OpenWorkspaceFile(WriteWorkspace("charts", {record}), index));
     const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(index);
     EXPECT_EQ(charts.size(), 1u);
     if (charts.empty()) return nullptr;

@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
 #include "base/tests/tempdir.h"
 #include "gui/msgdlg.h"
+#include "workspace/workspacefile.h"
 
 // Runs the event loop until `done` or `ms` milliseconds have passed; false on the timeout.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
@@ -83,6 +86,23 @@ class ChartsFrameTest : public ::testing::Test {
     m_frame.reset();
     SetUserPrompts(nullptr);
     std::filesystem::current_path(m_old);
+  }
+  // Writes the workspace file `name`.aws of `records` in the home folder; its path.
+  std::string WriteWorkspace(const std::string& name, const std::vector<CChartRecord>& records) {
+    CWorkspaceFile file;
+    file.name = name;
+    for (const CChartRecord& record : records) {
+      CWorkspaceChart chart;
+      chart.record = record;
+      chart.placement.left = 10;
+      chart.placement.top = 10;
+      chart.placement.right = 610;
+      chart.placement.bottom = 410;
+      file.charts.push_back(chart);
+    }
+    const std::string path = m_dir.File(name + ".aws");
+    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
+    return path;
   }
 
   CDialogPrompts m_prompts;
