@@ -63,6 +63,7 @@ void CopyAsFormat(const CIndicatorSettings& from, CIndicatorSettings& to, unsign
   if (extras & kCopyAlert) to.m_alert = from.m_alert;
   if (extras & kCopyInserted) to.m_inserted = from.m_inserted;
   if (extras & kCopyBlocks) to.m_format = from.m_format;
+  if (extras & kCopyOrderExec) to.m_orderExec = from.m_orderExec;
   if (extras & kCopyOrderExecSwitch) to.m_orderExec.m_enabled = from.m_orderExec.m_enabled;
   if (extras & kCopyMmFirstWord) to.m_format.mm.m_mmEnabled = from.m_format.mm.m_mmEnabled;
 }

@@ -68,6 +68,7 @@ enum FormatCopyExtra : unsigned {
   kCopyBlocks = 1u << 2,           // money-management and historical-simulation blocks
   kCopyOrderExecSwitch = 1u << 3,  // the order-execution switch word
   kCopyMmFirstWord = 1u << 4,      // the money-management block's first word
+  kCopyOrderExec = 1u << 5,        // the whole order-execution block
 };
 void CopyAsFormat(const CIndicatorSettings& from, CIndicatorSettings& to, unsigned extras = 0);
 

@@ -15,8 +15,9 @@
 
 namespace {
 
-// What the backup table keeps of each application record, and gives back.
-constexpr unsigned kBackupFields = kCopyAlert | kCopyBlocks;
+// What the backup table keeps of each application record, and gives back: everything the
+// format buttons copy into it from the chart.
+constexpr unsigned kBackupFields = kCopyAlert | kCopyBlocks | kCopyOrderExec;
 
 }  // namespace
 
@@ -33,6 +34,10 @@ CInsertAnalysisDlg::CInsertAnalysisDlg(CIndicatorSettingsTable& app, CIndicatorS
   top->addWidget(m_list, 1);
   top->addWidget(new QLabel(kDoubleClickAlertText));
 
+  for (int kind = 0; m_chart != nullptr && kind < kIndicatorKindCount; ++kind) {
+    m_insertedBefore[kind] = (*m_chart)[kind].m_inserted;
+    m_alertBefore[kind] = (*m_chart)[kind].m_alert;
+  }
   while (m_chart != nullptr && m_lines < kListedKindCount && (*m_chart)[m_lines].m_listed != 0) {
     const int kind = m_lines++;
     CIndicatorSettings& record = (*m_chart)[kind];
@@ -116,8 +121,8 @@ void CInsertAnalysisDlg::PrepareFormat(bool withOrderExec) {
   for (int kind = 0; kind < m_lines; ++kind) {
     chart[kind].m_inserted = LineChecked(kind) ? 1 : 0;
     if (!m_insertedAtOpening[kind] || m_formatted) continue;
-    CopyAsFormat(chart[kind], m_app[kind], kCopyAlert | kCopyInserted | kCopyBlocks);
-    if (withOrderExec) m_app[kind].m_orderExec = chart[kind].m_orderExec;
+    CopyAsFormat(chart[kind], m_app[kind],
+                 kCopyAlert | kCopyInserted | kCopyBlocks | (withOrderExec ? kCopyOrderExec : 0));
   }
 }
 
@@ -171,9 +176,22 @@ void CInsertAnalysisDlg::accept() {
     give(kind, kind);
     if (kind == kTradeSignalKindIndex) give(kTradeSignal13KindIndex, kTradeSignalKindIndex);
   }
-  if (m_formatted) {
-    for (int u = 0; u < kIndicatorKindCount; ++u)
-      CopyAsFormat(m_backup[u], m_app[u], kBackupFields);
-  }
+  RestoreApplicationRecords();
   QDialog::accept();
+}
+
+void CInsertAnalysisDlg::reject() {
+  RestoreApplicationRecords();
+  if (CIndicatorSettingsTable* chart = Chart()) {
+    for (int kind = 0; kind < kIndicatorKindCount; ++kind) {
+      (*chart)[kind].m_inserted = m_insertedBefore[kind];
+      (*chart)[kind].m_alert = m_alertBefore[kind];
+    }
+  }
+  QDialog::reject();
+}
+
+void CInsertAnalysisDlg::RestoreApplicationRecords() {
+  if (!m_backedUp) return;
+  for (int u = 0; u < kIndicatorKindCount; ++u) CopyAsFormat(m_backup[u], m_app[u], kBackupFields);
 }

@@ -8,7 +8,10 @@
 // formatted records and the application its own back from the backup. Without a format, OK
 // gives each newly checked kind the application's current format and leaves the kinds that
 // were inserted already as the chart has them. "Format Trade Signal" does the same with the
-// trade signal's own dialog, run through a function the program provides.
+// trade signal's own dialog, run through a function the program provides. Whenever a format
+// button was used, OK and Cancel both give the application its records back from the backup,
+// so a chart's values never become the defaults; Cancel also gives the chart back the inserted
+// kinds and alerts it had at opening.
 //
 // The dialog works on the chart's table for one opening; the caller rebuilds the chart's
 // indicators after OK. A chart that goes away while the dialog is open turns the format buttons
@@ -48,6 +51,7 @@ class CInsertAnalysisDlg : public QDialog {
   bool FormatIndicator();
   bool FormatTradeSignal();
   void accept() override;
+  void reject() override;
 
   // A line's text as shown.
   QString LineText(int kind) const;
@@ -64,12 +68,16 @@ class CInsertAnalysisDlg : public QDialog {
   void PrepareFormat(bool withOrderExec);
   void AfterFormat();
   bool LineChecked(int kind) const;
+  void RestoreApplicationRecords();
 
   CIndicatorSettingsTable& m_app;
   CIndicatorSettingsTable* m_chart;
   QPointer<QObject> m_chartObject;
   CIndicatorSettingsTable m_backup;
   std::array<bool, kListedKindCount> m_insertedAtOpening{};
+  // The chart's inserted flags and alerts at opening, for Cancel.
+  std::array<int32_t, kIndicatorKindCount> m_insertedBefore{};
+  std::array<int32_t, kIndicatorKindCount> m_alertBefore{};
   int m_lines = 0;
   bool m_formatted = false;
   bool m_backedUp = false;

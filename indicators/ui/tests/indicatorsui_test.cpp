@@ -339,6 +339,47 @@ TEST_F(InsertAnalysisTest, AFormatGivesTheChartTheFormattedValuesAndRestoresTheA
   EXPECT_EQ(m_app[kBollinger].m_params[1].m_int, 20);
 }
 
+TEST_F(InsertAnalysisTest, CancelAfterAFormatLeavesBothTablesAsTheyWere) {
+  m_app[kMovingAverage].m_params[0].m_int = 12;
+  const CIndicatorSettingsTable app = m_app;
+  const CIndicatorSettingsTable chart = m_chart;
+  struct CancelCase {
+    const char* name;
+    const char* formatButton;  // the format dialog's button
+    const char* insertButton;  // then Insert Analysis's
+  };
+  for (const CancelCase& c : {CancelCase{"format done, then Cancel", "OK", "Cancel"},
+                              CancelCase{"format cancelled, then Cancel", "Cancel", "Cancel"},
+                              CancelCase{"format cancelled, then OK", "Cancel", "OK"}}) {
+    SCOPED_TRACE(c.name);
+    m_app = app;
+    m_chart = chart;
+    CInsertAnalysisDlg dlg(m_app, &m_chart, &m_owner);
+    Check(dlg, kBollinger, true);
+    emit Child<QListWidget>(&dlg, "kinds")
+        ->itemDoubleClicked(Child<QListWidget>(&dlg, "kinds")->item(kBollinger));
+    CScriptedUser user;
+    user.Then([&](QDialog* d) {
+      TypeValues(d, "40");
+      Child<QCheckBox>(d, "subgraph3")->click();
+      Click(d, c.formatButton);
+    });
+    dlg.FormatIndicator();
+    Click(&dlg, c.insertButton);
+    // The application's defaults never take the chart's values.
+    EXPECT_EQ(m_app[kMovingAverage].m_params[0].m_int, 12);
+    EXPECT_EQ(m_app[kMovingAverage].m_subgraph, 0);
+    if (std::string(c.insertButton) == "Cancel") {
+      EXPECT_EQ(m_chart[kBollinger].m_inserted, 0);
+      EXPECT_EQ(m_chart[kBollinger].m_alert, chart[kBollinger].m_alert);
+      EXPECT_EQ(m_chart[kMovingAverage].m_params[0].m_int, 33);
+    } else {
+      EXPECT_EQ(m_chart[kBollinger].m_inserted, 1);
+      EXPECT_EQ(m_chart[kMovingAverage].m_params[0].m_int, 33) << "not formatted: kept";
+    }
+  }
+}
+
 TEST_F(InsertAnalysisTest, LinesShowAlertsAndDoubleClicksSwitchThem) {
   CInsertAnalysisDlg dlg(m_app, &m_chart, &m_owner);
   auto* list = Child<QListWidget>(&dlg, "kinds");
