@@ -273,6 +273,10 @@ const char* HelpPageForTopic(int topic) {
     case ID_BAR_SPACE_INCREASE:
     case ID_BAR_SPACE_DECREASE:
       return "charts.html";
+    case ID_INSERT_ANALYSIS:
+    case ID_FORMAT_INDICATORS:
+    case ID_INFO_WINDOW:
+      return "indicators.html";
     default:
       return "index.html";
   }

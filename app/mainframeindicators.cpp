@@ -15,6 +15,10 @@
 #include "indicators/ui/indicatorformat.h"
 #include "indicators/ui/insertanalysisdlg.h"
 
+// The dialogs' Help buttons open the help of their commands.
+static_assert(kInsertAnalysisHelpTopic == ID_INSERT_ANALYSIS);
+static_assert(kFormatIndicatorsHelpTopic == ID_FORMAT_INDICATORS);
+
 bool CMainFrame::IndicatorCommandBuilt(int id) {
   return id == ID_INSERT_ANALYSIS || id == ID_SETUP_ANALYSIS || id == ID_FORMAT_INDICATORS ||
          id == ID_FORMAT_TS;
