@@ -49,7 +49,12 @@ CInsertAnalysisDlg::CInsertAnalysisDlg(CIndicatorSettingsTable& app, CIndicatorS
     item->setCheckState(record.m_inserted != 0 ? Qt::Checked : Qt::Unchecked);
     WriteLine(kind, record);
   }
-  if (m_list->count() > 0) m_list->setCurrentRow(0);
+  if (m_list->count() > 0) {
+    m_list->setCurrentRow(0);
+    // Every line in view at once.
+    m_list->setMinimumHeight(m_list->sizeHintForRow(0) * m_list->count() +
+                             2 * m_list->frameWidth() + 4);
+  }
   connect(m_list, &QListWidget::itemDoubleClicked, this, &CInsertAnalysisDlg::OnDoubleClick);
 
   auto* buttons = new QHBoxLayout;

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -275,6 +277,20 @@ TEST(FormatIndicatorsDlg, DefaultButtonsMoveBetweenTheLayers) {
   Click(&dlg, kSaveCustomText);
   EXPECT_EQ(user.texts.size(), 1u);
   EXPECT_EQ(app[kBollinger].m_paramsCustom[1].m_int, 30);
+}
+
+TEST(IndicatorDialogs, ShowUnderTheirCaptions) {
+  CIndicatorSettingsTable app = Factory();
+  CIndicatorSettingsTable chart = Factory();
+  QObject owner;
+  const std::string dir = std::getenv("INDICATORSUI_SHOTS") != nullptr
+                              ? std::getenv("INDICATORSUI_SHOTS")
+                              : QDir::tempPath().toStdString();
+  CFormatIndicatorsDlg format(app, nullptr);
+  ChooseKind(format, kVeltrix1);
+  ExpectCapturedUnderCaption(&format, kFormatIndicatorsCaption, dir + "/formatindicators.png");
+  CInsertAnalysisDlg insert(app, &chart, &owner);
+  ExpectCapturedUnderCaption(&insert, kInsertAnalysisCaption, dir + "/insertanalysis.png");
 }
 
 // --- Insert Analysis ---
