@@ -317,6 +317,38 @@ TEST_F(AppIndicatorsTest, ClickingABarInInfoModeShowsItInThePanel) {
   EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(AppIndicatorsTest, ThePanelFollowsNewBarsOnlyFromTheNewestBar) {
+  CAppChartFrame* chart = OpenChart({kMovingAverage});
+  ASSERT_NE(chart, nullptr);
+  CVeltrixView* view = chart->View(0);
+  CBarSet& set = *chart->BarSet();
+  CInfoMode& mode = *m_frame->InfoMode();
+  m_frame->RunCommand(ID_INFO_WINDOW);
+  struct FollowCase {
+    const char* name;
+    int back;  // bars before the newest that are clicked
+    bool follows;
+  };
+  for (const FollowCase& c :
+       {FollowCase{"the newest bar", 0, true}, FollowCase{"an older bar", 3, false}}) {
+    SCOPED_TRACE(c.name);
+    const int clicked = set.GetCount() - 1 - c.back;
+    QTest::mouseClick(view, Qt::LeftButton, {}, PointOfBar(view, clicked));
+    ASSERT_EQ(mode.ShownBar(), clicked);
+    // A new bar arrives and the periodic refresh runs.
+    CBar bar = set.GetBar(set.GetCount() - 1);
+    bar.time += 86400;
+    bar.close += 1;
+    set.AddBar(bar);
+    set.UpdateIndicatorsFrom(set.GetCount() - 1);
+    set.NotifyOwner(BarSetNotice::NewBars, set.GetCount() - 1);
+    chart->RefreshPanes();
+    const int expected = c.follows ? set.GetCount() - 1 : clicked;
+    EXPECT_EQ(mode.ShownBar(), expected);
+    EXPECT_TRUE(mode.Panel()->PlainText().contains(QString("Bar No. = %1").arg(expected)));
+  }
+}
+
 TEST_F(AppIndicatorsTest, AutoHighlightSwitchesTheHighlightUnderTheMouse) {
   CAppChartFrame* chart = OpenChart({kStochastic});
   ASSERT_NE(chart, nullptr);
