@@ -582,6 +582,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     for (int i = 0; i < kWorkspaceCount; ++i) ResetWorkspace(i);
   }
   if (m_inetIf) m_inetIf->Shutdown();
+  m_state->infoMode = false;
+  m_infoMode->SetOn(false);
   m_hiddenSince = QDateTime::currentMSecsSinceEpoch();
   StartTimer(TIMER_FINAL_CLOSE, 100, false);
   hide();

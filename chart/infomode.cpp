@@ -16,16 +16,18 @@ void CInfoMode::MakePanel() {
 }
 
 void CInfoMode::SetOn(bool on) {
-  MakePanel();
   m_on = on;
   if (on) {
+    MakePanel();
     m_lastText.clear();
-  } else {
+    return;
+  }
+  if (m_panel) {
     m_panel->SetPinned(false);
     m_panel->hide();
-    m_view = nullptr;
-    m_followNewest = false;
   }
+  m_view = nullptr;
+  m_followNewest = false;
 }
 
 void CInfoMode::OnClick(CVeltrixView* view, int index, QPoint global) {
