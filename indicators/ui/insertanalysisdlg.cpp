@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,6 +57,9 @@ CInsertAnalysisDlg::CInsertAnalysisDlg(CIndicatorSettingsTable& app, CIndicatorS
                              2 * m_list->frameWidth() + 4);
   }
   connect(m_list, &QListWidget::itemDoubleClicked, this, &CInsertAnalysisDlg::OnDoubleClick);
+  // From the keyboard: Space checks a line, "A" switches its alert.
+  m_list->installEventFilter(this);
+  m_list->setToolTip("Space: check or clear the line; A or a double click: alert on or off");
 
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(kOkButtonText);
@@ -79,6 +83,15 @@ CInsertAnalysisDlg::CInsertAnalysisDlg(CIndicatorSettingsTable& app, CIndicatorS
 void CInsertAnalysisDlg::SetTradeSignalFormatter(TradeSignalFormatter formatter) {
   m_formatTradeSignal = std::move(formatter);
   m_tradeSignalButton->setEnabled(static_cast<bool>(m_formatTradeSignal));
+}
+
+bool CInsertAnalysisDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_list && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_A && m_list->currentItem() != nullptr) {
+    OnDoubleClick(m_list->currentItem());
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QString CInsertAnalysisDlg::LineText(int kind) const {

@@ -57,6 +57,9 @@ class CInsertAnalysisDlg : public QDialog {
   QString LineText(int kind) const;
   bool Formatted() const { return m_formatted; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   CIndicatorSettingsTable* Chart() const { return m_chartObject ? m_chart : nullptr; }
   // The kinds with a line: 0 up to the first kind the chart does not list.

@@ -6,13 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <cstdlib>
+#include <QTest>
 #include <functional>
 #include <string>
 
+#include "base/tests/tempdir.h"
 #include "gui/msgdlg.h"
 #include "gui/tests/scripteduser.h"
 #include "indicators/kinds.h"
@@ -283,14 +283,12 @@ TEST(IndicatorDialogs, ShowUnderTheirCaptions) {
   CIndicatorSettingsTable app = Factory();
   CIndicatorSettingsTable chart = Factory();
   QObject owner;
-  const std::string dir = std::getenv("INDICATORSUI_SHOTS") != nullptr
-                              ? std::getenv("INDICATORSUI_SHOTS")
-                              : QDir::tempPath().toStdString();
+  CTempDir dir;
   CFormatIndicatorsDlg format(app, nullptr);
   ChooseKind(format, kVeltrix1);
-  ExpectCapturedUnderCaption(&format, kFormatIndicatorsCaption, dir + "/formatindicators.png");
+  ExpectCapturedUnderCaption(&format, kFormatIndicatorsCaption, dir.File("formatindicators.png"));
   CInsertAnalysisDlg insert(app, &chart, &owner);
-  ExpectCapturedUnderCaption(&insert, kInsertAnalysisCaption, dir + "/insertanalysis.png");
+  ExpectCapturedUnderCaption(&insert, kInsertAnalysisCaption, dir.File("insertanalysis.png"));
 }
 
 // --- Insert Analysis ---
@@ -411,6 +409,12 @@ TEST_F(InsertAnalysisTest, LinesShowAlertsAndDoubleClicksSwitchThem) {
   EXPECT_EQ(list->item(kBollinger)->checkState(), Qt::Unchecked);
   emit list->itemDoubleClicked(list->item(kMovingAverage));
   EXPECT_EQ(m_chart[kMovingAverage].m_alert, 0) << "a kind without an alert";
+  // The keyboard: "A" switches the alert of the current line, Space its check mark.
+  list->setCurrentRow(kBollinger);
+  QTest::keyClick(list, Qt::Key_A);
+  EXPECT_EQ(dlg.LineText(kBollinger), padded + " Alert Off");
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(list->item(kBollinger)->checkState(), Qt::Checked);
 }
 
 TEST(InsertAnalysisDlg, AChartThatWentAwayIsReported) {
