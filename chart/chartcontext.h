@@ -11,6 +11,7 @@
 #include "indicators/settings.h"
 
 class CChildFrame;
+class IOrderPoster;
 
 struct CChartContext {
   const CChartFormat* format = nullptr;
@@ -18,4 +19,6 @@ struct CChartContext {
   const CFormatBlocks* defaultBlocks = nullptr;
   // The chart windows of the workspace a chart belongs to (the chart itself included).
   std::function<std::vector<CChildFrame*>(const CChildFrame* chart)> workspaceCharts;
+  // Where the charts' trade signals post their orders (the main window); null: nowhere.
+  IOrderPoster* orderPoster = nullptr;
 };
