@@ -3,10 +3,32 @@
 #include <QWidget>
 
 #include "base/log.h"
+#include "base/prompts.h"
 #include "gui/msgdlg.h"
 #include "orders/ui/instantorderdlg.h"
 #include "orders/ui/ordersound.h"
 #include "orders/ui/tradelogwindow.h"
+
+namespace {
+
+class CProcessWidePrompts final : public IUserPrompts {
+ public:
+  void ShowMessage(const std::string& text) override { UserPrompts().ShowMessage(text); }
+  void ShowMessageBox(const std::string& text) override { UserPrompts().ShowMessageBox(text); }
+  int Ask(const std::string& text, const std::vector<std::string>& buttons) override {
+    return UserPrompts().Ask(text, buttons);
+  }
+  void Beep(int frequencyHz, int milliseconds) override {
+    UserPrompts().Beep(frequencyHz, milliseconds);
+  }
+};
+
+}  // namespace
+
+IUserPrompts& ProcessWidePrompts() {
+  static CProcessWidePrompts prompts;
+  return prompts;
+}
 
 COrderCenter::COrderCenter(QWidget* window, IUserPrompts& prompts, std::string homeFolder,
                            QSettings* profile)

@@ -25,6 +25,10 @@ class IUserPrompts;
 class QSettings;
 class QWidget;
 
+// Prompts that show through whatever the process has installed at the time of each message
+// (UserPrompts()), for windows made before the program installs its dialogs.
+IUserPrompts& ProcessWidePrompts();
+
 class COrderCenter final : public QObject, public IOrderPoster, private IOrderDeskView {
   Q_OBJECT
  public:
