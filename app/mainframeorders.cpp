@@ -53,8 +53,8 @@ int PointedBar(const CAppChartFrame* chart) {
 }  // namespace
 
 void CMainFrame::CreateOrderCenter() {
-  m_orders = std::make_unique<COrderCenter>(this, ProcessWidePrompts(), m_homeDir,
-                                            new QSettings(this));
+  m_orders =
+      std::make_unique<COrderCenter>(this, ProcessWidePrompts(), m_homeDir, new QSettings(this));
   m_chartContext.orderPoster = m_orders.get();
 }
 
@@ -68,10 +68,9 @@ void CMainFrame::AttachChartOrders(CAppChartFrame* chart, QMdiSubWindow* window)
     if (m_orders) m_orders->InstantOrderDialog()->ChartClosed(gone);
   });
   QAction* settings = new QAction(kOrderExecutionMenuText, window);
-  connect(settings, &QAction::triggered, this,
-          [this, frame = QPointer<CAppChartFrame>(chart)] {
-            if (frame) OrderExecutionDialog(frame);
-          });
+  connect(settings, &QAction::triggered, this, [this, frame = QPointer<CAppChartFrame>(chart)] {
+    if (frame) OrderExecutionDialog(frame);
+  });
   if (QMenu* menu = window->systemMenu()) {
     menu->insertAction(menu->actions().value(0), settings);
   }

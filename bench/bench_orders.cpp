@@ -246,7 +246,10 @@ void BM_TickToMakeOrder(benchmark::State& state) {
       ordering > 0 ? firstSumMs / static_cast<double>(ordering) : 0;
   state.counters["first_order_worst_ms"] = firstWorstMs;
 }
-BENCHMARK(BM_TickToMakeOrder)->UseManualTime()->Iterations(40 * kTicksPerBar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickToMakeOrder)
+    ->UseManualTime()
+    ->Iterations(40 * kTicksPerBar)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReplayedDay(benchmark::State& state) {
   BindOnce();

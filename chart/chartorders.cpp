@@ -1,8 +1,8 @@
 #include "chart/chartorders.h"
 
 #include "chart/childframe.h"
-#include "chart/split.h"
 #include "chart/record/chartrecord.h"
+#include "chart/split.h"
 
 CChartOrders::~CChartOrders() {
   Detach();

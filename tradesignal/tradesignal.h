@@ -192,9 +192,9 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   float LastBarProfit() const { return m_lastBarProfit; }
 
   void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
-  ITradeSignalOrders* Orders() const { return m_orders; }
   void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
+  ITradeSignalOrders* Orders() const { return m_orders; }
   // The machine's clock, seconds since the epoch (null: the system clock). The pass reads it
   // only for the end-of-day exit on the newest bar, as the local time of day.
   using Clock = int64_t (*)();

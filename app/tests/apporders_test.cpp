@@ -142,15 +142,14 @@ TEST_F(AppOrdersTest, PluginsLoadAtStartUpFromThePluginsFoldersOnly) {
   const std::string junk = m_home.File("plugins/odexjunk.so");
   const std::string old = m_home.File("plugins/odexv100.so");
   ASSERT_EQ(m_prompts.messages.size(), 2u);
-  EXPECT_EQ(m_prompts.messages[0].rfind(StrPrintf(orderclienttext::kErrorWhileLoading,
-                                                  junk.c_str()) +
-                                            orderclienttext::kCannotLoad,
-                                        0),
-            0u)
+  EXPECT_EQ(
+      m_prompts.messages[0].rfind(StrPrintf(orderclienttext::kErrorWhileLoading, junk.c_str()) +
+                                      orderclienttext::kCannotLoad,
+                                  0),
+      0u)
       << m_prompts.messages[0];
-  EXPECT_EQ(m_prompts.messages[1],
-            StrPrintf(orderclienttext::kErrorWhileLoading, old.c_str()) +
-                orderclienttext::kOutOfDate);
+  EXPECT_EQ(m_prompts.messages[1], StrPrintf(orderclienttext::kErrorWhileLoading, old.c_str()) +
+                                       orderclienttext::kOutOfDate);
 
   // At exit every client is unloaded.
   const std::string good = m_home.File("plugins/odexgood.so");

@@ -158,10 +158,10 @@ bool CInstantOrderDlg::Place(const char* side) {
 void CInstantOrderDlg::CloseWindow() {
   if (windowTitle() != iot::kTestTitle && BelongsToChartSettings()) {
     const bool off = m_override->isChecked();
-    const std::string question =
-        std::string("You have turned ") + (off ? "OFF" : "ON") +
-        " Auto Order Execution, are you sure? \n" + "Press 'Yes' to keep it " +
-        (off ? "OFF," : "ON,") + "Press 'No' to turn it " + (off ? "ON" : "OFF");
+    const std::string question = std::string("You have turned ") + (off ? "OFF" : "ON") +
+                                 " Auto Order Execution, are you sure? \n" +
+                                 "Press 'Yes' to keep it " + (off ? "OFF," : "ON,") +
+                                 "Press 'No' to turn it " + (off ? "ON" : "OFF");
     if (m_prompts.Ask(question, {"Yes", "No"}) == 1 && m_chart.setOrderExecution) {
       m_chart.setOrderExecution(off);
     }

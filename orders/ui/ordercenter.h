@@ -34,8 +34,7 @@ class COrderCenter final : public QObject, public IOrderPoster, private IOrderDe
  public:
   // `window` (the main window) parents the order windows; `profile` keeps the Trading Log's
   // column widths (may be null). None is owned.
-  COrderCenter(QWidget* window, IUserPrompts& prompts, std::string homeFolder,
-               QSettings* profile);
+  COrderCenter(QWidget* window, IUserPrompts& prompts, std::string homeFolder, QSettings* profile);
   ~COrderCenter() override;
 
   // Start-up: loads every "odex*.so" of `folders` (one message per bad file). Returns the

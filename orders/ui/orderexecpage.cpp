@@ -26,8 +26,7 @@ namespace oet = orderexectext;
 namespace {
 
 // A group of radio buttons in a box, ids in order from 0.
-QButtonGroup* RadioGroup(QGroupBox* box, std::initializer_list<const char*> texts,
-                         QWidget* owner) {
+QButtonGroup* RadioGroup(QGroupBox* box, std::initializer_list<const char*> texts, QWidget* owner) {
   auto* group = new QButtonGroup(owner);
   auto* layout = new QVBoxLayout(box);
   int id = 0;
@@ -94,8 +93,8 @@ COrderExecPage::COrderExecPage(const COrderClientMap* clients, IUserPrompts& pro
   grid->addWidget(slippageBox, 2, 1);
 
   auto* positionBox = new QGroupBox(oet::kPositionHeld, this);
-  m_position = RadioGroup(positionBox, {oet::kPositionNone, oet::kPositionOne, oet::kPositionSize},
-                          this);
+  m_position =
+      RadioGroup(positionBox, {oet::kPositionNone, oet::kPositionOne, oet::kPositionSize}, this);
   m_positionSize = new QSpinBox(positionBox);
   m_positionSize->setRange(0, oet::kPositionSizeMax);
   positionBox->layout()->addWidget(m_positionSize);
@@ -133,9 +132,8 @@ COrderExecPage::COrderExecPage(const COrderClientMap* clients, IUserPrompts& pro
 
   // Kept and stored with the block; orders do not use them, so the page does not show them.
   m_realTime = new QGroupBox("Real-time Execution", this);
-  m_rtMode = RadioGroup(m_realTime,
-                        {"Real-time Enter/Fix with Damping", "Real-time Enter/Bar Close Fix Only"},
-                        this);
+  m_rtMode = RadioGroup(
+      m_realTime, {"Real-time Enter/Fix with Damping", "Real-time Enter/Bar Close Fix Only"}, this);
   m_damping = new QButtonGroup(this);
   for (const char* text : {"Damping by Time", "Damping by Price"}) {
     auto* button = new QRadioButton(text, m_realTime);
@@ -226,9 +224,9 @@ void COrderExecPage::Store(OrderExecSettings* s) const {
   *s = m_loaded;
   s->m_enabled = m_enable->isChecked() ? 1 : 0;
   static constexpr uint8_t kMethodBits[] = {kOrderFullAuto, kOrderSemiAuto, kOrderManual};
-  s->m_flags = static_cast<uint8_t>(kMethodBits[std::max(0, m_method->checkedId())] |
-                                    (m_scope->checkedId() == 1 ? kOrderClosePosition
-                                                               : kOrderAllTrades));
+  s->m_flags =
+      static_cast<uint8_t>(kMethodBits[std::max(0, m_method->checkedId())] |
+                           (m_scope->checkedId() == 1 ? kOrderClosePosition : kOrderAllTrades));
   s->m_limit = m_orderType->checkedId() == 1 ? 1 : 0;
   ParseSlippage(m_buySlippage, &s->m_buySlippage);
   ParseSlippage(m_sellSlippage, &s->m_sellSlippage);

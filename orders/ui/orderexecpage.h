@@ -67,8 +67,7 @@ class COrderExecPage : public QWidget {
  public:
   // `clients` (not owned, may be null) lists the loaded order clients and sets one up;
   // `prompts` shows the page's messages.
-  COrderExecPage(const COrderClientMap* clients, IUserPrompts& prompts,
-                 QWidget* parent = nullptr);
+  COrderExecPage(const COrderClientMap* clients, IUserPrompts& prompts, QWidget* parent = nullptr);
 
   // Fills the controls from `settings`. The client list holds every loaded client; the first
   // one that begins with the stored name (ignoring case) is chosen, else the first; a stored

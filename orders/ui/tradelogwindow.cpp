@@ -73,8 +73,9 @@ CTradeLogWindow::CTradeLogWindow(CTradeLog* log, QSettings* profile, IUserPrompt
   m_list->setHeaderLabels(headings);
   for (int c = 0; c < kTradeLogColumns; ++c) {
     const int width = m_profile != nullptr
-                          ? m_profile->value(QString("%1/%2").arg(tlw::kProfileSection).arg(c),
-                                             tlw::kDefaultColumnWidth)
+                          ? m_profile
+                                ->value(QString("%1/%2").arg(tlw::kProfileSection).arg(c),
+                                        tlw::kDefaultColumnWidth)
                                 .toInt()
                           : tlw::kDefaultColumnWidth;
     m_list->setColumnWidth(c, width);

@@ -36,8 +36,8 @@ class CTradeSummaryPanel : public QFrame {
   static constexpr int kFields = 8;
   // The labels, in the order of the fields below.
   static constexpr std::array<const char*, kFields> kLabels = {
-      "Symbol",      "Total Trades:",  "Times of Buy:", "Times of Sell:",
-      "Open Entry",  "Open Position:", "Open Size:",    "Close Profit:"};
+      "Symbol",     "Total Trades:",  "Times of Buy:", "Times of Sell:",
+      "Open Entry", "Open Position:", "Open Size:",    "Close Profit:"};
   explicit CTradeSummaryPanel(QWidget* parent = nullptr);
   void Fill(const CTradeSummary& summary);
   // The field under label `i`.

@@ -113,7 +113,9 @@ class OrderCenterTest : public ::testing::Test {
     unsetenv("ODEX_TEST_LOG");
   }
   // What the client was given, one line per call.
-  std::vector<std::string> ClientCalls() const { return Lines(FileText(m_home.File("client.log"))); }
+  std::vector<std::string> ClientCalls() const {
+    return Lines(FileText(m_home.File("client.log")));
+  }
   std::string LogFileText() const { return FileText(m_center->Desk().Log()->Path()); }
 
   CTempDir m_home;
@@ -232,8 +234,8 @@ TEST_F(OrderCenterTest, TradeLogWindowShowsTheLogFilesRows) {
   window->ActivateRow(0, QPoint(20, 40));
   const CTradeSummaryPanel* panel = window->Summary();
   EXPECT_TRUE(panel->isVisible());
-  const std::vector<std::string> expected = {"IBM(5 Minutes)", "2", "1", "1", "None", "None", "0",
-                                             "100.0000"};
+  const std::vector<std::string> expected = {"IBM(5 Minutes)", "2",    "1", "1",
+                                             "None",           "None", "0", "100.0000"};
   for (int i = 0; i < CTradeSummaryPanel::kFields; ++i) {
     EXPECT_EQ(panel->Field(i).toStdString(), expected[i]) << CTradeSummaryPanel::kLabels[i];
   }
@@ -271,9 +273,8 @@ class CInstantChart final : public IOrderSignalHost {
     set->m_session_open = 570;
     set->m_session_close = 960;
     for (int i = 0; i < 3; ++i) {
-      set->InsertBar(MakeBar(25, 24, 27, 25.5f + i, 1000, Noon() - 900 + 300 * i, 25.4f + i,
-                             25.6f + i),
-                     i);
+      set->InsertBar(
+          MakeBar(25, 24, 27, 25.5f + i, 1000, Noon() - 900 + 300 * i, 25.4f + i, 25.6f + i), i);
     }
     stored.m_enabled = 1;
     stored.m_flags = 0x41;
@@ -315,8 +316,8 @@ class CInstantChart final : public IOrderSignalHost {
 std::string OrderLine(const COrder& o) {
   return StrPrintf("%s %d %s %s %.4f %s %s %s bid %.2f ask %.2f%s at %+d", o.m_side.c_str(),
                    o.m_quantity, o.m_symbol.c_str(), o.m_orderType.c_str(), o.m_price,
-                   o.m_mode.c_str(), o.m_clientName.c_str(), o.m_account.c_str(), o.m_bid,
-                   o.m_ask, o.m_instant ? " instant" : "", o.m_time - Noon());
+                   o.m_mode.c_str(), o.m_clientName.c_str(), o.m_account.c_str(), o.m_bid, o.m_ask,
+                   o.m_instant ? " instant" : "", o.m_time - Noon());
 }
 
 // What each way of using the window orders: nothing without Manual Override or once the chart
@@ -325,22 +326,42 @@ std::string OrderLine(const COrder& o) {
 TEST(InstantOrderTest, WhatTheButtonsOrder) {
   struct Case {
     const char* name;
-    bool test;                // VPT at bar 1, else the chart's newest bar
-    bool override;            // Manual Override checked
-    bool chartClosed;         // the chart window has gone
-    int size;                 // typed into Size:
+    bool test;         // VPT at bar 1, else the chart's newest bar
+    bool override;     // Manual Override checked
+    bool chartClosed;  // the chart window has gone
+    int size;          // typed into Size:
     const char* button;
     std::vector<std::string> orders;  // to the chart's generator's poster, then the dialog's
   };
   const std::vector<Case> cases = {
       {"no override", false, false, false, 5, "Buy", {}},
-      {"chart buy", false, true, false, 5, "Buy",
+      {"chart buy",
+       false,
+       true,
+       false,
+       5,
+       "Buy",
        {"BUY 5 IBM LIMIT 27.7500 SEMI AUTO Good A-1 bid 27.40 ask 27.60 instant at -300"}},
-      {"chart short", false, true, false, 3, "Short",
+      {"chart short",
+       false,
+       true,
+       false,
+       3,
+       "Short",
        {"SHORT 3 IBM LIMIT 27.0000 SEMI AUTO Good A-1 bid 27.40 ask 27.60 instant at -300"}},
-      {"size clamps to the top", false, true, false, 20000000, "Sell",
+      {"size clamps to the top",
+       false,
+       true,
+       false,
+       20000000,
+       "Sell",
        {"SELL 10000000 IBM LIMIT 27.0000 SEMI AUTO Good A-1 bid 27.40 ask 27.60 instant at -300"}},
-      {"test sell", true, true, false, 2, "Sell",
+      {"test sell",
+       true,
+       true,
+       false,
+       2,
+       "Sell",
        {"SELL 2 IBM MARKET 26.5000 MANUAL Manual Test Manual Test bid 26.40 ask 26.60 instant at "
         "-600"}},
       {"test without override", true, false, false, 2, "Sell", {}},
@@ -443,15 +464,15 @@ class CRecordedPrompts final : public IUserPrompts {
 
 // Every field of a block, as text, to compare blocks.
 std::string Dump(const OrderExecSettings& s) {
-  return StrPrintf("on %d flags %02x limit %d slip %.3f/%.3f pos %d/%d sep %d client '%s' "
-                   "account '%s' other %d '%s' rt %d %d %d %.1f long %d short %d",
-                   s.m_enabled, s.m_flags, s.m_limit, s.m_buySlippage, s.m_sellSlippage,
-                   s.m_positionKind, s.m_positionSize, s.m_separateShortSell,
-                   FieldText(s.m_clientName, sizeof s.m_clientName).c_str(),
-                   FieldText(s.m_account, sizeof s.m_account).c_str(), s.m_otherSymbol,
-                   FieldText(s.m_tradingSymbol, sizeof s.m_tradingSymbol).c_str(), s.m_rtMode,
-                   s.m_damping, s.m_dampingSeconds, s.m_dampingPercent, s.m_longTrades,
-                   s.m_shortTrades);
+  return StrPrintf(
+      "on %d flags %02x limit %d slip %.3f/%.3f pos %d/%d sep %d client '%s' "
+      "account '%s' other %d '%s' rt %d %d %d %.1f long %d short %d",
+      s.m_enabled, s.m_flags, s.m_limit, s.m_buySlippage, s.m_sellSlippage, s.m_positionKind,
+      s.m_positionSize, s.m_separateShortSell,
+      FieldText(s.m_clientName, sizeof s.m_clientName).c_str(),
+      FieldText(s.m_account, sizeof s.m_account).c_str(), s.m_otherSymbol,
+      FieldText(s.m_tradingSymbol, sizeof s.m_tradingSymbol).c_str(), s.m_rtMode, s.m_damping,
+      s.m_dampingSeconds, s.m_dampingPercent, s.m_longTrades, s.m_shortTrades);
 }
 
 class OrderExecPageTest : public ::testing::Test {
@@ -512,7 +533,7 @@ TEST_F(OrderExecPageTest, MethodScopeAndDamagedFields) {
     uint8_t written;
   };
   const std::vector<Case> cases = {
-      {0x81, COrderExecPage::kMethodFull, 0x81}, {0xC1, COrderExecPage::kMethodFull, 0x81},
+      {0x81, COrderExecPage::kMethodFull, 0x81},   {0xC1, COrderExecPage::kMethodFull, 0x81},
       {0x21, COrderExecPage::kMethodManual, 0x21}, {0x61, COrderExecPage::kMethodSemi, 0x41},
       {0x00, COrderExecPage::kMethodSemi, 0x41},   {0x22, COrderExecPage::kMethodManual, 0x22},
   };
@@ -594,8 +615,8 @@ TEST_F(OrderExecPageTest, ClientChoiceAndSetUp) {
     const char* stored;
     bool reported;
   };
-  for (const Case& c : std::vector<Case>{{"", false}, {"good", false}, {"Go", false},
-                                          {"Nobody", true}, {"Goodbye", true}}) {
+  for (const Case& c : std::vector<Case>{
+           {"", false}, {"good", false}, {"Go", false}, {"Nobody", true}, {"Goodbye", true}}) {
     SCOPED_TRACE(c.stored);
     m_prompts.messages.clear();
     COrderExecPage page(&m_clients, m_prompts);
