@@ -26,6 +26,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "app/tests/nofeedframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
@@ -39,35 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// The main window without the feed and the account dialog.
-class CChartsFrame final : public CMainFrame {
- public:
-  explicit CChartsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
 
 std::string Sample(const char* name) {
   return std::string(APPCHARTS_SAMPLES) + "/" + name;
@@ -156,22 +128,9 @@ class AppChartsTest : public ::testing::Test {
     fs::current_path(m_dir.Path());
     fs::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
-    // The start-up ends in New Session Setup: cancelled, it leaves workspace 1 empty.
-    bool answered = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || answered) return;
-      answered = true;
-      dlg->reject();
-    });
-    poll.start(10);
-    ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
+    m_frame = std::make_unique<CNoFeedFrame>(&m_state);
+    StartNoFeedFrame(*m_frame);
     ASSERT_TRUE(m_state.startupComplete);
-    m_frame->SelectWorkspace(1);
   }
   void TearDown() override {
     m_frame.reset();
@@ -206,7 +165,7 @@ class AppChartsTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
+  std::unique_ptr<CNoFeedFrame> m_frame;
 };
 
 TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {
@@ -263,7 +222,7 @@ TEST_F(AppChartsTest, FilterChartBeforeItsSourceFindsIt) {
   ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
   const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
   ASSERT_EQ(charts.size(), 2u);
-  ASSERT_TRUE(WaitFor([&] { return charts[0]->FilterSourceFound(); }, 3000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return charts[0]->FilterSourceFound(); }, 3000));
   EXPECT_EQ(charts[0]->FilterSource(), charts[1]);
   // Saved again, the Filter Chart carries its source's identity.
   const std::string again = m_dir.File("again.aws");
@@ -358,7 +317,7 @@ TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
   CScriptedUser user;
   user.ThenClick("OK");
   m_frame->RunCommand(ID_DELETE_WORKSPACE);
-  ASSERT_TRUE(WaitFor([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(m_frame->RecentCount(), 0);
   EXPECT_TRUE(m_frame->Workspaces().At(1).m_path.empty());
@@ -500,7 +459,7 @@ TEST_F(AppChartsTest, OpenWorkspaceQueuesTheOtherChosenFiles) {
   EXPECT_EQ(m_frame->Workspaces().Queue().size(), 2u);
   for (int index : {4, 5}) {
     m_frame->OnIdle();
-    ASSERT_TRUE(WaitFor([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
     EXPECT_EQ(m_frame->Workspaces().Current(), index);
   }
   EXPECT_EQ(m_frame->Workspaces().At(4).m_name, "b");
@@ -533,7 +492,7 @@ TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
     ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
     m_frame->Workspaces().QueueChosenFiles(m_dir.Path(), {"notes.txt", "c.aws"});
     m_frame->OnIdle();
-    ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return user.Pending() == 0; }));
     EXPECT_THAT(user.texts, ::testing::ElementsAre(
                                 "", "Multiple workspace open aborted due to invalid file name."));
     EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
@@ -550,7 +509,7 @@ TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
   m_frame->RunCommand(ID_OPEN_WORKSPACE);
   EXPECT_EQ(m_frame->Workspaces().At(8).m_name, "b");
   m_frame->OnIdle();
-  ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return user.Pending() == 0; }));
   EXPECT_THAT(user.texts, ::testing::ElementsAre("",
                                                  "All screen workspaces are in use, multiple "
                                                  "workspace open aborted."));
@@ -647,7 +606,7 @@ TEST_F(AppChartsTest, PeriodicRefreshRepaintsThePanesInUse) {
   CAppChartFrame* hidden = m_frame->CreateChartWindow(
       Record(m_state, FileRequest(Sample("daily.txt"), 2), {0, 11}), true, 2);
   ASSERT_TRUE(shown && hidden);
-  ASSERT_TRUE(WaitFor([&] { return shown->isVisible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return shown->isVisible(); }));
   EXPECT_EQ(shown->RefreshPanes(), shown->Split()->m_lastVisiblePane + 1);
   EXPECT_EQ(hidden->RefreshPanes(), 0);
 }

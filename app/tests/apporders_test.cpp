@@ -26,7 +26,7 @@
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
-#include "app/newsessiondlg.h"
+#include "app/tests/nofeedframe.h"
 #include "base/localtime.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
@@ -43,16 +43,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 class CRecordedPrompts final : public IUserPrompts {
  public:
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -61,25 +51,6 @@ class CRecordedPrompts final : public IUserPrompts {
     return 0;
   }
   std::vector<std::string> messages;
-};
-
-// The main window without the feed and the account dialog.
-class COrdersFrame final : public CMainFrame {
- public:
-  explicit COrdersFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
 };
 
 std::string Built(const char* name) {
@@ -104,20 +75,8 @@ class AppOrdersTest : public ::testing::Test {
     fs::copy_file(Built("odextwina"), m_home.File("odextwina.so"));
     SetUserPrompts(&m_prompts);
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<COrdersFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
-    bool answered = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || answered) return;
-      answered = true;
-      dlg->reject();
-    });
-    poll.start(10);
-    ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
-    m_frame->SelectWorkspace(1);
+    m_frame = std::make_unique<CNoFeedFrame>(&m_state);
+    StartNoFeedFrame(*m_frame);
   }
   void TearDown() override {
     m_frame.reset();
@@ -130,7 +89,7 @@ class AppOrdersTest : public ::testing::Test {
   fs::path m_old;
   CRecordedPrompts m_prompts;
   CAppState m_state;
-  std::unique_ptr<COrdersFrame> m_frame;
+  std::unique_ptr<CNoFeedFrame> m_frame;
 };
 
 TEST_F(AppOrdersTest, PluginsLoadAtStartUpFromThePluginsFoldersOnly) {
@@ -183,7 +142,7 @@ TEST_F(AppOrdersTest, InstantOrderFromAChartReachesTheTradingLog) {
   std::strcpy(ts.m_orderExec.m_account, "PRACTICE");
   CAppChartFrame* chart = m_frame->CreateChartWindow(record, true, 1);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return chart->HasTradeSignal(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return chart->HasTradeSignal(); }));
   ASSERT_NE(chart->Orders()->Generator(), nullptr);
   EXPECT_TRUE(chart->OrderExecutionEnabled());
 
@@ -197,7 +156,7 @@ TEST_F(AppOrdersTest, InstantOrderFromAChartReachesTheTradingLog) {
   EXPECT_FALSE(chart->OrderExecutionEnabled());  // the user trades by hand now
   dialog->Size()->setValue(25);
   dialog->Button(instantordertext::kBuy)->click();
-  ASSERT_TRUE(WaitFor([&] { return m_frame->Orders()->Desk().Placed().size() == 1; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return m_frame->Orders()->Desk().Placed().size() == 1; }));
   const std::string close = dialog->PriceText()->text().toStdString();
   EXPECT_EQ(m_prompts.messages.back(),
             "Now you can manually place the order:\nBUY " + chart->BarSet()->GetSymbol() +
@@ -217,12 +176,12 @@ TEST_F(AppOrdersTest, InstantOrderFromAChartReachesTheTradingLog) {
   const size_t asked = m_prompts.messages.size();
   QPointer<CAppChartFrame> closing(chart);
   chart->CloseWithoutAsking();
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(ProcessEventsUntil([&] {
     // The window goes by a deferred delete, which only an event loop (not this one) runs.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return closing.isNull();
   }));
-  ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->isVisible(); }));
   EXPECT_FALSE(dialog->Attached());
   EXPECT_EQ(m_prompts.messages.size(), asked);
 }

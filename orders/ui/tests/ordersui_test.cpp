@@ -45,23 +45,7 @@ namespace {
 
 // Wednesday 13 March 2024, 12:00 local time.
 int32_t Noon() {
-  struct tm t {};
-  t.tm_year = 124;
-  t.tm_mon = 2;
-  t.tm_mday = 13;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  return static_cast<int32_t>(mktime(&t));
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return Local(2024, 3, 13, 12);
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
@@ -157,7 +141,8 @@ TEST_F(OrderCenterTest, QueueHandlesOrdersOneAtATime) {
   m_center->PostOrder(Order("SELL", 40, 26, ordertext::kSemiAuto, "Nobody", t + 1));
   m_center->PostOrder(Order("SHORT", 30, 26.5f, ordertext::kManual, "", t + 2));
   m_center->PostOrder(Order("BUY", 70, 24, ordertext::kSemiAuto, "Good", t + 3));
-  ASSERT_TRUE(WaitFor([&] { return m_center->Desk().Pending().empty() && user.Pending() == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return m_center->Desk().Pending().empty() && user.Pending() == 0; }));
 
   EXPECT_EQ(user.texts, (std::vector<std::string>{
                             std::string(orderdesktext::kSemiAutoPrefix) +
@@ -189,7 +174,7 @@ TEST_F(OrderCenterTest, FullAutoOrdersDoNotWait) {
   CScriptedUser user;
   m_center->PostOrder(Order("BUY", 100, 25.5f, ordertext::kFullAuto, "Good", Noon()));
   m_center->PostOrder(Order("SELL", 100, 26, ordertext::kFullAuto, "Good", Noon() + 60));
-  ASSERT_TRUE(WaitFor([&] { return m_center->Desk().Placed().size() == 2; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return m_center->Desk().Placed().size() == 2; }));
   EXPECT_TRUE(user.captions.empty());
   EXPECT_EQ(ClientCalls(), (std::vector<std::string>{
                                "good|IBM|BUY|100|LIMIT|25.5000|FULL AUTO|A-1",
@@ -217,7 +202,7 @@ TEST_F(OrderCenterTest, TradeLogWindowShowsTheLogFilesRows) {
   m_center->PostOrder(Order("BUY", 100, 10, ordertext::kManual, "", Noon()));
   m_center->PostOrder(Order("BUY", 50, 20, ordertext::kManual, "", Noon() + 60, "MSFT"));
   m_center->PostOrder(Order("SELL", 100, 11, ordertext::kManual, "", Noon() + 120));
-  ASSERT_TRUE(WaitFor([&] { return m_center->Desk().Placed().size() == 3; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return m_center->Desk().Placed().size() == 3; }));
 
   const std::string text = LogFileText();
   const std::vector<std::string> lines = Lines(text, "\r\n");
