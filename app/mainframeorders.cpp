@@ -65,7 +65,7 @@ void CMainFrame::DiscoverOrderPlugins() {
 
 void CMainFrame::AttachChartOrders(CAppChartFrame* chart, QMdiSubWindow* window) {
   connect(chart, &QObject::destroyed, this, [this](QObject* gone) {
-    if (m_orders) m_orders->InstantOrderDialog()->ChartClosed(gone);
+    if (m_orders) m_orders->ChartClosed(gone);
   });
   QAction* settings = new QAction(kOrderExecutionMenuText, window);
   connect(settings, &QAction::triggered, this, [this, frame = QPointer<CAppChartFrame>(chart)] {

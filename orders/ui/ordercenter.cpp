@@ -102,6 +102,10 @@ CInstantOrderDlg* COrderCenter::InstantOrderDialog() {
   return m_instant;
 }
 
+void COrderCenter::ChartClosed(QObject* chart) {
+  if (m_instant != nullptr) m_instant->ChartClosed(chart);
+}
+
 void COrderCenter::PlayOrderSound() {
   m_sound->Play(m_homeFolder, orderdesktext::kOrderSound);
 }

@@ -56,6 +56,8 @@ class COrderCenter final : public QObject, public IOrderPoster, private IOrderDe
   CTradeLogWindow* TradeLogWindow() const;
   // The Instant Order Execution window, made on first need.
   CInstantOrderDlg* InstantOrderDialog();
+  // A chart window goes: the Instant Order Execution window, if it was made for it, lets go.
+  void ChartClosed(QObject* chart);
   // The latest full-auto notice while it is open.
   CMessageDlg* LatestNotice() const;
   const COrderDesk& Desk() const { return m_desk; }

@@ -37,6 +37,7 @@
 #include "orders/ui/instantorderdlg.h"
 #include "orders/ui/ordercenter.h"
 #include "orders/ui/orderexecpage.h"
+#include "orders/ui/ordersound.h"
 #include "orders/ui/tradelogwindow.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +177,7 @@ TEST_F(OrderCenterTest, FullAutoOrdersDoNotWait) {
   m_center->PostOrder(Order("SELL", 100, 26, ordertext::kFullAuto, "Good", Noon() + 60));
   ASSERT_TRUE(ProcessEventsUntil([&] { return m_center->Desk().Placed().size() == 2; }));
   EXPECT_TRUE(user.captions.empty());
+  EXPECT_EQ(m_center->Sound().Played(), 0);  // no "order.wav" in the home folder: silence
   EXPECT_EQ(ClientCalls(), (std::vector<std::string>{
                                "good|IBM|BUY|100|LIMIT|25.5000|FULL AUTO|A-1",
                                "good|IBM|SELL|100|LIMIT|26.0000|FULL AUTO|A-1",
