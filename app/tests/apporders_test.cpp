@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -37,6 +39,7 @@
 #include "orders/orderclient.h"
 #include "orders/ui/instantorderdlg.h"
 #include "orders/ui/ordercenter.h"
+#include "orders/ui/orderexecpage.h"
 #include "orders/ui/tradelogwindow.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +88,28 @@ class AppOrdersTest : public ::testing::Test {
     fs::current_path(m_old);
   }
 
+  // A daily file chart with the trade signal, its orders manual and on, account "PRACTICE".
+  CChartRecord TradeSignalChart() const {
+    CChartRequest request = InitialSymbolWindowFormat(1700000000).request;
+    request.m_interval = static_cast<int32_t>(ChartInterval::File);
+    request.m_filePath = std::string(APPORDERS_SAMPLES) + "/daily.txt";
+    request.m_symbol = "daily.txt";
+    request.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
+    request.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+    request.m_openHour = 9;
+    request.m_openMinute = 30;
+    request.m_closeHour = 16;
+    request.m_closeMinute = 5;
+    CChartRecord record =
+        NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, request);
+    CIndicatorSettings& ts = record.m_indicatorSettings[kTradeSignalKind];
+    ts.m_inserted = 1;
+    ts.m_orderExec.m_enabled = 1;
+    ts.m_orderExec.m_flags = 0x21;  // manual, all trades
+    std::strcpy(ts.m_orderExec.m_account, "PRACTICE");
+    return record;
+  }
+
   CTempDir m_home;
   fs::path m_old;
   CRecordedPrompts m_prompts;
@@ -123,23 +148,7 @@ TEST_F(AppOrdersTest, PluginsLoadAtStartUpFromThePluginsFoldersOnly) {
 // newest bar, an order placed there goes through the chart's signal into the main window's
 // queue, is shown to the user to place, and is listed in the Trading Log.
 TEST_F(AppOrdersTest, InstantOrderFromAChartReachesTheTradingLog) {
-  CChartRequest request = InitialSymbolWindowFormat(1700000000).request;
-  request.m_interval = static_cast<int32_t>(ChartInterval::File);
-  request.m_filePath = std::string(APPORDERS_SAMPLES) + "/daily.txt";
-  request.m_symbol = "daily.txt";
-  request.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
-  request.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
-  request.m_openHour = 9;
-  request.m_openMinute = 30;
-  request.m_closeHour = 16;
-  request.m_closeMinute = 5;
-  CChartRecord record =
-      NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, request);
-  CIndicatorSettings& ts = record.m_indicatorSettings[kTradeSignalKind];
-  ts.m_inserted = 1;
-  ts.m_orderExec.m_enabled = 1;
-  ts.m_orderExec.m_flags = 0x21;  // manual, all trades
-  std::strcpy(ts.m_orderExec.m_account, "PRACTICE");
+  CChartRecord record = TradeSignalChart();
   CAppChartFrame* chart = m_frame->CreateChartWindow(record, true, 1);
   ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(ProcessEventsUntil([&] { return chart->HasTradeSignal(); }));
@@ -184,6 +193,42 @@ TEST_F(AppOrdersTest, InstantOrderFromAChartReachesTheTradingLog) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->isVisible(); }));
   EXPECT_FALSE(dialog->Attached());
   EXPECT_EQ(m_prompts.messages.size(), asked);
+}
+
+// The chart window's menu opens its Order Execution settings; OK stores them into the chart,
+// whose signal orders with them from then on, and the workspace counts as changed.
+TEST_F(AppOrdersTest, OrderExecutionSettingsFromTheChartWindowMenu) {
+  CAppChartFrame* chart = m_frame->CreateChartWindow(TradeSignalChart(), true, 1);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return chart->HasTradeSignal(); }));
+  m_frame->Workspaces().At(1).m_modified = false;
+  auto* window = qobject_cast<QMdiSubWindow*>(chart->parentWidget());
+  ASSERT_NE(window, nullptr);
+  QAction* settings = nullptr;
+  for (QAction* action : window->systemMenu()->actions()) {
+    if (action->text() == "Order Execution...") settings = action;
+  }
+  ASSERT_NE(settings, nullptr);
+
+  CScriptedUser user;
+  user.Then([](QDialog* dialog) {
+    auto* page = dialog->findChild<COrderExecPage*>();
+    ASSERT_NE(page, nullptr);
+    page->EnableBox()->setChecked(false);
+    page->MethodGroup()->button(COrderExecPage::kMethodSemi)->setChecked(true);
+    page->Account()->setText("LIVE-7");
+    Click(dialog, "OK");
+  });
+  settings->trigger();
+  EXPECT_EQ(user.captions, std::vector<std::string>{orderexectext::kTitle});
+  const OrderExecSettings& stored = *chart->Orders()->StoredOrderExec();
+  EXPECT_EQ(stored.m_enabled, 0);
+  EXPECT_EQ(stored.m_flags, kOrderSemiAuto | kOrderAllTrades);
+  EXPECT_EQ(FieldText(stored.m_account, sizeof stored.m_account), "LIVE-7");
+  EXPECT_FALSE(chart->OrderExecutionEnabled());
+  EXPECT_EQ(chart->Orders()->Signal()->m_orderExec.m_enabled, 0);
+  EXPECT_EQ(FieldText(chart->Orders()->Signal()->m_orderExec.m_account, 50), "LIVE-7");
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
 }
 
 }  // namespace
