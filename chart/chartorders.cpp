@@ -10,6 +10,7 @@ CChartOrders::~CChartOrders() {
 
 void CChartOrders::Attach(CTradeSignalIndicator* signal, IOrderPoster* poster) {
   Detach();
+  m_poster = poster;
   m_signal = signal;
   if (m_signal == nullptr) return;
   m_signal->SetChart(this);
@@ -20,7 +21,8 @@ void CChartOrders::Attach(CTradeSignalIndicator* signal, IOrderPoster* poster) {
 }
 
 void CChartOrders::Detach() {
-  if (m_signal != nullptr) {
+  // Only the chart's own signal is touched: one the settings no longer hold may be gone.
+  if (m_signal != nullptr && m_signal == CurrentSignal()) {
     m_signal->SetOrders(nullptr);
     m_signal->SetChart(nullptr);
   }
@@ -29,9 +31,36 @@ void CChartOrders::Detach() {
   m_signal = nullptr;
 }
 
+void CChartOrders::Sync() {
+  CTradeSignalIndicator* current = CurrentSignal();
+  // A new signal made where the old one was still has to be given its orders.
+  const bool tied =
+      current == nullptr || m_generator == nullptr || current->Orders() == m_generator.get();
+  if (current == m_signal && tied) return;
+  m_generator.reset();
+  m_host.reset();
+  m_signal = nullptr;
+  Attach(current, m_poster);
+}
+
+COrderGenerator* CChartOrders::Generator() {
+  Sync();
+  return m_generator.get();
+}
+
+CTradeSignalIndicator* CChartOrders::Signal() {
+  Sync();
+  return m_signal;
+}
+
+CTradeSignalIndicator* CChartOrders::CurrentSignal() const {
+  return dynamic_cast<CTradeSignalIndicator*>(
+      m_frame->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+}
+
 void CChartOrders::SetOrderExecution(bool on) {
   StoredOrderExec()->m_enabled = on ? 1 : 0;
-  if (m_signal != nullptr) m_signal->m_orderExec.m_enabled = on ? 1 : 0;
+  if (CTradeSignalIndicator* signal = Signal()) signal->m_orderExec.m_enabled = on ? 1 : 0;
 }
 
 OrderExecSettings* CChartOrders::StoredOrderExec() {

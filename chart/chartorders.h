@@ -26,10 +26,14 @@ class CChartOrders final : public IOrderChart, public ITradeSignalChart {
   void Attach(CTradeSignalIndicator* signal, IOrderPoster* poster);
   // Unties the signal before it goes away.
   void Detach();
+  // Follows the chart's settings when they hold another trade signal than the one attached
+  // (one made outside the chart's own data requests): the old one, gone, is left alone and the
+  // new one is attached. The frame calls it every second; the getters below call it too.
+  void Sync();
 
   // The generator while the chart's trade signal exists and orders have somewhere to go.
-  COrderGenerator* Generator() const { return m_generator.get(); }
-  CTradeSignalIndicator* Signal() const { return m_signal; }
+  COrderGenerator* Generator();
+  CTradeSignalIndicator* Signal();
   // Switches order execution of the chart on or off: the stored block and the signal's copy.
   void SetOrderExecution(bool on);
 
@@ -42,7 +46,11 @@ class CChartOrders final : public IOrderChart, public ITradeSignalChart {
   CTradeSignalIndicator* SourceTradeSignal() const override;
 
  private:
+  // The trade signal the chart's settings hold now.
+  CTradeSignalIndicator* CurrentSignal() const;
+
   CChildFrame* m_frame;
+  IOrderPoster* m_poster = nullptr;
   CTradeSignalIndicator* m_signal = nullptr;
   std::unique_ptr<CTradeSignalOrderHost> m_host;
   std::unique_ptr<COrderGenerator> m_generator;

@@ -185,6 +185,7 @@ bool CChildFrame::HasTradeSignal() const {
 }
 
 void CChildFrame::OnIconTimer() {
+  m_orders->Sync();
   const FrameIconKind kind = IconKindOf(m_split->m_indicatorSettings[kTradeSignalKind]);
   if (kind != m_iconKind) {
     // A new set starts from its first picture.

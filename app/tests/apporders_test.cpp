@@ -36,6 +36,7 @@
 #include "chart/chartorders.h"
 #include "chart/split.h"
 #include "data/barset.h"
+#include "indicators/kinds.h"
 #include "orders/orderclient.h"
 #include "orders/ui/instantorderdlg.h"
 #include "orders/ui/ordercenter.h"
@@ -229,6 +230,23 @@ TEST_F(AppOrdersTest, OrderExecutionSettingsFromTheChartWindowMenu) {
   EXPECT_EQ(chart->Orders()->Signal()->m_orderExec.m_enabled, 0);
   EXPECT_EQ(FieldText(chart->Orders()->Signal()->m_orderExec.m_account, 50), "LIVE-7");
   EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
+}
+
+// A trade signal the chart's settings come to hold by another way than the chart's own data
+// request (a settings dialog remaking it) is given its orders at the frame's next tick.
+TEST_F(AppOrdersTest, ARemadeTradeSignalIsGivenItsOrders) {
+  CAppChartFrame* chart = m_frame->CreateChartWindow(TradeSignalChart(), true, 1);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return chart->HasTradeSignal(); }));
+  CIndicatorSettings& ts = chart->Split()->m_indicatorSettings[kTradeSignalKind];
+  chart->BarSet()->RemoveIndicator(ts.m_indicator->GetId());
+  auto* remade = static_cast<CTradeSignalIndicator*>(
+      MakeIndicatorFromSettings(ts, kTradeSignalKind, chart->BarSet()));
+  ASSERT_NE(remade, nullptr);
+  chart->OnIconTimer();
+  ASSERT_NE(chart->Orders()->Generator(), nullptr);
+  EXPECT_EQ(remade->Orders(), chart->Orders()->Generator());
+  EXPECT_EQ(chart->Orders()->Signal(), remade);
 }
 
 }  // namespace
