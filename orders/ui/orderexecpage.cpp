@@ -184,8 +184,11 @@ void COrderExecPage::Load(const OrderExecSettings& s) {
   Check(m_position, s.m_positionKind == 0 || s.m_positionKind == 2 ? s.m_positionKind : 1);
   m_positionSize->setValue(std::max(0, s.m_positionSize));
   m_separate->setChecked(s.m_separateShortSell != 0);
-  m_longTrades->setChecked(s.m_longTrades != 0);
-  m_shortTrades->setChecked(s.m_shortTrades != 0);
+  // A block never set up (no trading method chosen) offers both kinds of trades: with neither,
+  // orders could only close positions, and a new chart would never open one.
+  const bool neverSetUp = (s.m_flags & (kOrderFullAuto | kOrderSemiAuto | kOrderManual)) == 0;
+  m_longTrades->setChecked(s.m_longTrades != 0 || neverSetUp);
+  m_shortTrades->setChecked(s.m_shortTrades != 0 || neverSetUp);
   m_account->setText(QString::fromStdString(FieldText(s.m_account, sizeof s.m_account)));
   Check(m_symbol, s.m_otherSymbol == 1 ? 1 : 0);
   m_otherSymbol->setText(

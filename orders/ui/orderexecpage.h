@@ -71,7 +71,8 @@ class COrderExecPage : public QWidget {
 
   // Fills the controls from `settings`. The client list holds every loaded client; the first
   // one that begins with the stored name (ignoring case) is chosen, else the first; a stored
-  // name that matches none is reported ("no long available").
+  // name that matches none is reported ("no long available"). A block without a trading method
+  // (never set up) shows Long Trades and Short Trades checked.
   void Load(const OrderExecSettings& settings);
   // True when the controls hold a block that can be stored; otherwise shows why (the first
   // problem found) and leaves the controls as they are.

@@ -535,6 +535,16 @@ TEST_F(OrderExecPageTest, MethodScopeAndDamagedFields) {
     page.Store(&stored);
     EXPECT_EQ(stored.m_flags, c.written);
   }
+  // A block never set up offers both kinds of trades; one set up keeps its choice.
+  for (const uint8_t flags : {uint8_t{0x00}, uint8_t{0x41}}) {
+    OrderExecSettings fresh;
+    fresh.m_flags = flags;
+    page.Load(fresh);
+    OrderExecSettings stored;
+    page.Store(&stored);
+    EXPECT_EQ(stored.m_longTrades, flags == 0 ? 1 : 0);
+    EXPECT_EQ(stored.m_shortTrades, flags == 0 ? 1 : 0);
+  }
   OrderExecSettings damaged = Block();
   damaged.m_positionKind = 7;
   damaged.m_positionSize = -5;
