@@ -9,6 +9,7 @@
 //     (taken as the desk starts the order sound, just before MakeOrder): mean and worst, in
 //     milliseconds, of every order and of the first order of each tick (which waits for the
 //     ten charts only, not for the client's and the log's disk work of earlier orders).
+//   BM_PaperMakeOrder: the paper client's MakeOrder alone.
 //   BM_ReplayedDay: one trading day (78 five-minute bars, 20 ticks a bar) on one chart with its
 //     signal, generator, desk and paper client: the seconds of work the day costs, against the
 //     390 s it lasts when replayed at 60 times real speed.
@@ -285,6 +286,24 @@ void BM_ReplayedDay(benchmark::State& state) {
   state.counters["replay_speed60_s"] = 390;
 }
 BENCHMARK(BM_ReplayedDay)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The paper-trading client's own MakeOrder (the order line appended, the ledger rewritten and
+// synced): what an order of the same tick waits for behind the one before it.
+void BM_PaperMakeOrder(benchmark::State& state) {
+  CDesk desk;
+  const COrderClient* paper = desk.clients.FindOrderClient("Paper Trading");
+  if (paper == nullptr) {
+    state.SkipWithError("no paper-trading client");
+    return;
+  }
+  bool buy = true;
+  for (auto _ : state) {
+    paper->MakeOrder("BENCH", buy ? ODEX_SIDE_BUY : ODEX_SIDE_SELL, 100, ODEX_TYPE_MARKET, 100.5f,
+                     ODEX_MODE_FULL_AUTO, "BENCH");
+    buy = !buy;
+  }
+}
+BENCHMARK(BM_PaperMakeOrder)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 
