@@ -87,7 +87,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_MONEY_MANAGEMENT_CALCULATOR, "Money Management Calculator", "Money Management Calculator",
      false, O::Later},
     {ID_INSTANT_ORDER, "Instant Order Execution", "Instant Order Execution", false, O::Later},
-    {ID_VPT_AT_BAR, "VPT at This Bar", "VPT at This Bar", false, O::Later},
+    {ID_VPT_AT_BAR, "VPT at This Bar\tCtrl+Z", "VPT at This Bar", false, O::Later},
     {ID_SR_DISTRIBUTION, "Support / Resistance Distribution ", "Support / Resistance Distribution",
      false, O::Later},
     // Window

@@ -38,6 +38,7 @@
 #include "feed/ui/logindlg.h"
 #include "gui/helpwindow.h"
 #include "gui/msgdlg.h"
+#include "orders/ui/ordercenter.h"
 #include "prefs/prefs.h"
 
 namespace {
@@ -92,6 +93,7 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
   m_homeDir = std::filesystem::current_path(error).string();
   ReadRecentFiles();
   ReadLastSession();
+  CreateOrderCenter();
   // The nine workspaces exist from construction; m_current stays 0 until the posted
   // set-current-workspace runs.
 }
@@ -184,7 +186,7 @@ void CMainFrame::BuildActions() {
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
     const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id) ||
-                       IndicatorCommandBuilt(command.id);
+                       IndicatorCommandBuilt(command.id) || OrderCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -831,7 +833,7 @@ void CMainFrame::ShowMessageBox(const char* text) {
 void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
-  if (RunChartCommand(id) || RunIndicatorCommand(id)) return;
+  if (RunChartCommand(id) || RunIndicatorCommand(id) || RunOrderCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
     return SelectWorkspace(id - ID_WORKSPACE_MENU_FIRST + 1);

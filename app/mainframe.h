@@ -29,6 +29,8 @@ class CAppChartFrame;
 class CInetIf;
 class CMainStatusBar;
 class CNewSessionDlg;
+class COrderCenter;
+class QMdiSubWindow;
 class CSplashWindow;
 class CHelpWindow;
 class CInfoMode;
@@ -92,6 +94,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool IsTimerRunning(int id) const;
   bool Closing() const { return m_closing; }
   CInetIf* Feed() const { return m_inetIf.get(); }
+  // Order clients, the order queue and the order windows.
+  COrderCenter* Orders() const { return m_orders.get(); }
   // Runs a command by id as the menu does.
   void RunCommand(int id);
   // The info mode the chart views feed.
@@ -186,7 +190,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // when the user quit from the dialog.
   virtual bool LoadAccountSettings();
   virtual void StartFeed();
-  virtual void DiscoverOrderPlugins() {}
+  virtual void DiscoverOrderPlugins();
   virtual void ApplyDefaultIndicatorTables();
   virtual void ReadMoneyManagementPrefs();
   virtual void ReadHistSimPrefs();
@@ -248,6 +252,12 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;
+  // Order execution (mainframeorders.cpp).
+  void CreateOrderCenter();
+  void AttachChartOrders(CAppChartFrame* chart, QMdiSubWindow* window);
+  void OrderExecutionDialog(CAppChartFrame* chart);
+  static bool OrderCommandBuilt(int id);
+  bool RunOrderCommand(int id);
 
   CAppState* m_state;
   CFrameTimings m_timings;
@@ -305,6 +315,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
     bool moneyManagement = false;
     bool histSim = false;
   } m_prefsLoaded;
+  // Last, so it goes first: the charts that post to it are gone by then.
+  std::unique_ptr<COrderCenter> m_orders;
 };
 
 // The main window while it exists (for code that reports status without a window at hand).

@@ -323,6 +323,7 @@ CAppChartFrame* CMainFrame::CreateChartWindow(const CChartRecord& record, bool l
   connect(chart, &CChildFrame::TitleChanged, window, &QMdiSubWindow::setWindowTitle);
   connect(chart, &CChildFrame::MenuCommand, this, &CMainFrame::OnChartMenuCommand);
   connect(chart, &CChildFrame::SymbolTyped, this, &CMainFrame::ChangeSymbolBox);
+  AttachChartOrders(chart, window);
   connect(chart, &CChildFrame::Modified, this,
           [this, index] { m_workspaces.At(index).m_modified = true; });
   ++m_workspaces.At(index).m_chartCount;
@@ -479,8 +480,9 @@ void CMainFrame::OnChartMenuCommand(ChartMenuCommand command) {
       return RunCommand(ID_REFRESH);
     case ChartMenuCommand::RefreshAllCharts:
       return RunCommand(ID_REFRESH_ALL);
-    case ChartMenuCommand::EditThisBar:
     case ChartMenuCommand::VptAtThisBar:
+      return RunCommand(ID_VPT_AT_BAR);
+    case ChartMenuCommand::EditThisBar:
       return;
   }
 }

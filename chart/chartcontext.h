@@ -12,6 +12,7 @@
 
 class CChildFrame;
 class CInfoMode;
+class IOrderPoster;
 
 struct CChartContext {
   const CChartFormat* format = nullptr;
@@ -23,4 +24,6 @@ struct CChartContext {
   CInfoMode* info = nullptr;
   // Auto Highlight: the bar under the mouse is highlighted in all panes (none: always).
   const bool* autoHighlight = nullptr;
+  // Where the charts' trade signals post their orders (the main window); null: nowhere.
+  IOrderPoster* orderPoster = nullptr;
 };

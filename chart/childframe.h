@@ -21,6 +21,7 @@
 #include "data/datahost.h"
 
 class CBarSet;
+class CChartOrders;
 class CSplit;
 class CVeltrixDoc;
 class QScrollBar;
@@ -87,6 +88,8 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void UpdateTitle();
   // The trade signal kind has its indicator made.
   bool HasTradeSignal() const;
+  // The chart's order generation (never null).
+  CChartOrders* Orders() const { return m_orders.get(); }
   // The icon shown and its picture in the set (advanced by the icon timer).
   FrameIconKind IconKind() const { return m_iconKind; }
   int IconPicture() const { return m_iconPicture; }
@@ -167,6 +170,7 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   QScrollBar* m_scrollBar = nullptr;
   std::unique_ptr<CBarSet> m_barSet;
   std::unique_ptr<CFilterLink> m_link;
+  std::unique_ptr<CChartOrders> m_orders;
   QTimer* m_filterRetry = nullptr;
   QTimer* m_iconTimer = nullptr;
   FrameIconKind m_iconKind = FrameIconKind::kStill;

@@ -185,7 +185,7 @@ TEST_F(AppChartsTest, FilterChartBeforeItsSourceFindsIt) {
   ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
   const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
   ASSERT_EQ(charts.size(), 2u);
-  ASSERT_TRUE(WaitFor([&] { return charts[0]->FilterSourceFound(); }, 3000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return charts[0]->FilterSourceFound(); }, 3000));
   EXPECT_EQ(charts[0]->FilterSource(), charts[1]);
   // Saved again, the Filter Chart carries its source's identity.
   const std::string again = m_dir.File("again.aws");
@@ -280,7 +280,7 @@ TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
   CScriptedUser user;
   user.ThenClick("OK");
   m_frame->RunCommand(ID_DELETE_WORKSPACE);
-  ASSERT_TRUE(WaitFor([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(m_frame->RecentCount(), 0);
   EXPECT_TRUE(m_frame->Workspaces().At(1).m_path.empty());
@@ -422,7 +422,7 @@ TEST_F(AppChartsTest, OpenWorkspaceQueuesTheOtherChosenFiles) {
   EXPECT_EQ(m_frame->Workspaces().Queue().size(), 2u);
   for (int index : {4, 5}) {
     m_frame->OnIdle();
-    ASSERT_TRUE(WaitFor([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
     EXPECT_EQ(m_frame->Workspaces().Current(), index);
   }
   EXPECT_EQ(m_frame->Workspaces().At(4).m_name, "b");
@@ -455,7 +455,7 @@ TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
     ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
     m_frame->Workspaces().QueueChosenFiles(m_dir.Path(), {"notes.txt", "c.aws"});
     m_frame->OnIdle();
-    ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return user.Pending() == 0; }));
     EXPECT_THAT(user.texts, ::testing::ElementsAre(
                                 "", "Multiple workspace open aborted due to invalid file name."));
     EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
@@ -472,7 +472,7 @@ TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
   m_frame->RunCommand(ID_OPEN_WORKSPACE);
   EXPECT_EQ(m_frame->Workspaces().At(8).m_name, "b");
   m_frame->OnIdle();
-  ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return user.Pending() == 0; }));
   EXPECT_THAT(user.texts, ::testing::ElementsAre("",
                                                  "All screen workspaces are in use, multiple "
                                                  "workspace open aborted."));
@@ -569,7 +569,7 @@ TEST_F(AppChartsTest, PeriodicRefreshRepaintsThePanesInUse) {
   CAppChartFrame* hidden = m_frame->CreateChartWindow(
       Record(m_state, FileRequest(Sample("daily.txt"), 2), {0, 11}), true, 2);
   ASSERT_TRUE(shown && hidden);
-  ASSERT_TRUE(WaitFor([&] { return shown->isVisible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return shown->isVisible(); }));
   EXPECT_EQ(shown->RefreshPanes(), shown->Split()->m_lastVisiblePane + 1);
   EXPECT_EQ(hidden->RefreshPanes(), 0);
 }
