@@ -1,8 +1,10 @@
 #include "indicators/classic.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/bar.h"
@@ -16,6 +18,7 @@ using classic::From;
 using classic::PriceField;
 using classic::RunningAverage;
 using classic::SetPlot;
+using classic::SetDrawn;
 using classic::SetPlots;
 
 namespace {
@@ -110,37 +113,63 @@ void DrawNothing(Records& records, int start, int end) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The moving average's lines over bars start ... end - 1, for one set of lines that are on
+// (bit k of kLines: line k has a positive length). Every record gets all four plots and
+// averages, 0 where a line is off, so that a line switched off leaves nothing behind. Each
+// line's running average stays in a local from bar to bar: read back from the record just
+// stored, every bar would wait for that store. Made once per set of lines, so that the loop
+// over the lines unrolls into straight code with no test of a line's length per bar.
+template <unsigned kLines>
+void AverageLines(const CBar* bars, CMovingAverageBar* records, int start, int end,
+                  float CBar::*const* prices, const int* lengths) {
+  float averages[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    if (kLines >> k & 1 && start > 0) averages[k] = records[start - 1].m_average[k];
+  }
+  for (int i = start; i < end; ++i) {
+    CMovingAverageBar& r = records[i];
+    uint32_t drawn = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (!(kLines >> k & 1)) {
+        r.m_average[k] = 0;
+        r.m_value[k] = 0;
+        continue;
+      }
+      const int n = lengths[k];
+      const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
+      averages[k] = RunningAverage(i, n, averages[k], bars[i].*prices[k], dropped);
+      r.m_average[k] = averages[k];
+      const bool on = i >= n - 1;
+      r.m_value[k] = on ? averages[k] : 0.0f;
+      drawn |= uint32_t{on} << (8 * k);
+    }
+    SetDrawn(r, drawn);
+  }
+}
+
+template <unsigned... kLines>
+constexpr auto AverageLinesTable(std::integer_sequence<unsigned, kLines...>) {
+  return std::array{&AverageLines<kLines>...};
+}
+
+}  // namespace
+
 void CMovingAverage::UpdateFrom(int index) {
   const int start = std::max(index, 0);
   const int end = PassEnd();
   if (start >= end) return;
-  const CBar* bars = m_barSet->GetBars().data();
   float CBar::*prices[4];
   int lengths[4];
-  // Each line's running average stays in a local from bar to bar: read back from the record
-  // just stored, every bar would wait for that store.
-  float averages[4];
+  unsigned lines = 0;
   for (int k = 0; k < 4; ++k) {
     prices[k] = PriceField(m_p.type[k]);
     lengths[k] = std::max(m_p.length[k], 0);
-    averages[k] = start > 0 ? m_bars[start - 1].m_average[k] : 0.0f;
+    if (lengths[k] > 0) lines |= 1u << k;
   }
-  CMovingAverageBar* records = m_bars.data();
-  for (int i = start; i < end; ++i) {
-    CMovingAverageBar& r = records[i];
-    ClearDrawn(r);
-    for (int k = 0; k < 4; ++k) {
-      const int n = lengths[k];
-      if (n == 0) {
-        averages[k] = 0;
-      } else {
-        const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
-        averages[k] = RunningAverage(i, n, averages[k], bars[i].*prices[k], dropped);
-      }
-      r.m_average[k] = averages[k];
-      SetPlot(r, k, n > 0 && i >= n - 1, averages[k]);
-    }
-  }
+  static constexpr auto kKernels = AverageLinesTable(std::make_integer_sequence<unsigned, 16>{});
+  kKernels[lines](m_barSet->GetBars().data(), m_bars.data(), start, end, prices, lengths);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,6 +74,12 @@ inline void SetPlots(CIndicatorBar& bar, Plots... plots) {
   detail::SetPlotsAt(bar, std::index_sequence_for<Plots...>{}, CPlotValue(plots)...);
 }
 
+// The four drawn flags of a bar at once from `drawn`, whose byte k is flag k (see SetPlots).
+inline void SetDrawn(CIndicatorBar& bar, uint32_t drawn) {
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(bar.m_draw, &drawn, sizeof drawn);
+}
+
 // Whether bar i lies at or after bar `first` (computed without overflow for any lengths).
 inline bool From(int i, int64_t first) {
   return static_cast<int64_t>(i) >= first;
