@@ -13,6 +13,8 @@
 #include "indicators/kinds.h"
 
 using classic::CPlotValue;
+using classic::FetchAhead;
+using classic::FetchAheadToWrite;
 using classic::PriceField;
 using classic::SetPlot;
 using classic::SetPlots;
@@ -237,6 +239,8 @@ void CBollingerBands::UpdateFrom(int index) {
   CSlidingWindow window(bars, n, PriceField(m_p.priceType));
   CBollingerBar* records = m_bars.data();
   for (int i = firstBands; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     const CSlidingWindow::CMoments moments = window.Advance(i);
     CBollingerBar& r = records[i];
     r.m_mean = moments.mean;
