@@ -13,8 +13,6 @@
 #include "indicators/kinds.h"
 
 using classic::CPlotValue;
-using classic::FetchAhead;
-using classic::FetchAheadToWrite;
 using classic::PriceField;
 using classic::SetPlot;
 using classic::SetPlots;

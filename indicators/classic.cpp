@@ -15,8 +15,6 @@
 
 using classic::ClearDrawn;
 using classic::CPlotValue;
-using classic::FetchAhead;
-using classic::FetchAheadToWrite;
 using classic::From;
 using classic::PriceField;
 using classic::RunningAverage;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/prefetch.h"
 #include "data/bar.h"
 #include "indicators/indicator.h"
 
@@ -78,28 +79,6 @@ inline void SetPlots(CIndicatorBar& bar, Plots... plots) {
 inline void SetDrawn(CIndicatorBar& bar, uint32_t drawn) {
   static_assert(std::endian::native == std::endian::little);
   std::memcpy(bar.m_draw, &drawn, sizeof drawn);
-}
-
-// How many bars ahead of the one being computed a pass asks for the bars it will read and
-// the records it will write. The processor's own prefetcher does not keep a pass over a
-// million bars fed on the machines measured: without these hints the kinds waited on memory
-// most of the time (RSI 16 ns a bar, with them 7).
-inline constexpr int kFetchAhead = 32;
-
-// Asks for element i + kFetchAhead of `array` to be brought into the cache for reading (or,
-// below, for writing). A hint only: it never faults, past the end of the array neither (the
-// address is computed as a number, not as a pointer into the array).
-template <class T>
-inline void FetchAhead(const T* array, int i) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(array) +
-                       static_cast<uintptr_t>(static_cast<intptr_t>(i) + kFetchAhead) * sizeof(T);
-  __builtin_prefetch(reinterpret_cast<const void*>(at), 0);
-}
-template <class T>
-inline void FetchAheadToWrite(T* array, int i) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(array) +
-                       static_cast<uintptr_t>(static_cast<intptr_t>(i) + kFetchAhead) * sizeof(T);
-  __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
 }
 
 // Whether bar i lies at or after bar `first` (computed without overflow for any lengths).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/localtime.h"
+#include "base/prefetch.h"
 #include "base/strprintf.h"
 #include "data/bar.h"
 #include "data/barset.h"
@@ -290,6 +291,7 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
     float* closeEq = s.m_close.data();
     const int32_t sign = trade.IsLong() ? 1 : -1;
     for (; j < close; ++j) {
+      FetchAhead(bars.data(), j);
       const CBar& bar = bars[static_cast<size_t>(j)];
       const size_t b = at(j);
       const double o = bar.open, h = bar.high, l = bar.low, c = bar.close;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/localtime.h"
+#include "base/prefetch.h"
 #include "data/barset.h"
 #include "indicators/primitives.h"
 #include "tradesignal/optimize.h"
@@ -975,6 +976,8 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   CSignalStep step;
   for (int a = begin; a <= last; ++a) {
     const int j = a - base;
+    FetchAhead(bars, j);
+    FetchAheadToWrite(recs, j);
     CTradeSignalBar& r = recs[j];
     const CBar& bar = bars[j];
     CSimBarContext x(set, st, bars, recs, a, j);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/prefetch.h"
 #include "data/barset.h"
 #include "tradesignal/tradesignal.h"
 
@@ -51,6 +52,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
   double highest = -std::numeric_limits<double>::infinity();
   const double money = static_cast<double>(wp.contractSize) * wp.pointValues;
   for (int b = first; b <= last; ++b) {
+    FetchAhead(bars, b);
     const CBar& bar = bars[b];
     const CWalkBar w = at(b);
     const CTradeSignalBar& rec = *w.rec;
@@ -162,6 +164,7 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   wp.skipLong = m_view.m_viewShort != 0;
   const CTradeSignalBar* recs = m_bars.data();
   auto at = [recs](int b) {
+    FetchAhead(recs, b);
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
     w.rec = &r;
