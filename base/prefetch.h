@@ -11,7 +11,7 @@
 inline constexpr int kFetchAhead = 32;
 
 namespace prefetch_detail {
-// Every cache line of element i + kFetchAhead of `array`, for reading (write 0) or writing
+// The cache lines of element i + kFetchAhead of `array`, for reading (write 0) or writing
 // (write 1). A hint only: it never faults, past the end of the array neither (the address is
 // computed as a number, not as a pointer into the array).
 template <int kWrite, class T>
@@ -19,8 +19,9 @@ inline void Lines(const T* array, int i) {
   constexpr size_t kLine = 64;
   const uintptr_t at = reinterpret_cast<uintptr_t>(array) +
                        static_cast<uintptr_t>(static_cast<intptr_t>(i) + kFetchAhead) * sizeof(T);
-  // An element that is not aligned to a line can touch one line more than its size.
-  for (size_t offset = 0; offset < sizeof(T) + kLine - 1; offset += kLine) {
+  // A line's worth apart: the lines an element shares with the next one are asked for with
+  // that element, one pass step later.
+  for (size_t offset = 0; offset < sizeof(T); offset += kLine) {
     __builtin_prefetch(reinterpret_cast<const void*>(at + offset), kWrite);
   }
 }
