@@ -27,6 +27,18 @@ inline void Lines(const T* array, int i) {
 }
 }  // namespace prefetch_detail
 
+// Asks for the bytes [from, to) of element i + kFetchAhead of `array`, offsets inside the
+// element, to be read: for a pass that reads a few fields at the end of large records.
+template <class T>
+inline void FetchPartAhead(const T* array, int i, size_t from, size_t to) {
+  constexpr size_t kLine = 64;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(array) +
+                       static_cast<uintptr_t>(static_cast<intptr_t>(i) + kFetchAhead) * sizeof(T);
+  for (size_t offset = from; offset < to; offset += kLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(at + offset), 0);
+  }
+}
+
 // Asks for element i + kFetchAhead of `array`, to be read.
 template <class T>
 inline void FetchAhead(const T* array, int i) {
