@@ -361,26 +361,20 @@ class CRecordFloor final : public IRecordFloor {
   std::vector<Rec> m_records;
 };
 
-// The floor of a kind of the table (5 ... 13).
+template <class Rec>
+std::unique_ptr<IRecordFloor> MakeFloor() {
+  return std::make_unique<CRecordFloor<Rec>>();
+}
+
+// The floor of a kind of the table (5 ... 13), over the kind's record type.
 std::unique_ptr<IRecordFloor> RecordFloorOf(int kindIndex) {
-  switch (kindIndex) {
-    case 5:
-      return std::make_unique<CRecordFloor<CMovingAverageBar>>();
-    case 6:
-      return std::make_unique<CRecordFloor<CStochasticBar>>();
-    case 8:
-      return std::make_unique<CRecordFloor<CExponentialAverageBar>>();
-    case 9:
-      return std::make_unique<CRecordFloor<CMacdBar>>();
-    case 10:
-      return std::make_unique<CRecordFloor<CPercentRBar>>();
-    case 11:
-      return std::make_unique<CRecordFloor<CRsiBar>>();
-    case 13:
-      return std::make_unique<CRecordFloor<CBollingerBar>>();
-    default:  // Volume and Weighted Average keep the plain record
-      return std::make_unique<CRecordFloor<CIndicatorBar>>();
-  }
+  using Make = std::unique_ptr<IRecordFloor> (*)();
+  static const Make kFloors[] = {MakeFloor<CMovingAverageBar>, MakeFloor<CStochasticBar>,
+                                 MakeFloor<CIndicatorBar>,     MakeFloor<CExponentialAverageBar>,
+                                 MakeFloor<CMacdBar>,          MakeFloor<CPercentRBar>,
+                                 MakeFloor<CRsiBar>,           MakeFloor<CIndicatorBar>,
+                                 MakeFloor<CBollingerBar>};
+  return kFloors[kindIndex - 5]();
 }
 
 // The baseline of a kind of the table (5 ... 13), with the kind's factory parameters.

@@ -18,8 +18,8 @@ using classic::CPlotValue;
 using classic::From;
 using classic::PriceField;
 using classic::RunningAverage;
-using classic::SetPlot;
 using classic::SetDrawn;
+using classic::SetPlot;
 using classic::SetPlots;
 
 namespace {

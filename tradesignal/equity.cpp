@@ -477,8 +477,8 @@ void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord
                          CDrawDown drawDowns[3]) {
   const int32_t n = static_cast<int32_t>(bars.size());
   if (n == 0) {
-    for (int k = 0; k < 3; ++k) drawDowns[k] = ComputeEquity(bars, trades, params, openCloseBar,
-                                                             requests[k], series);
+    for (int k = 0; k < 3; ++k)
+      drawDowns[k] = ComputeEquity(bars, trades, params, openCloseBar, requests[k], series);
     return;
   }
   openCloseBar = std::clamp(openCloseBar, 0, n - 1);

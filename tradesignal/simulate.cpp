@@ -665,7 +665,6 @@ void TrailingStopExit(CSimBarContext& x) {
   }
 }
 
-
 // Q. MA: the two averages of the close cross against a signal trade.
 void MovingAverageExit(CSimBarContext& x) {
   CTradeSignalBar& r = x.r;

@@ -165,9 +165,9 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   const CTradeSignalBar* recs = m_bars.data();
   // The walk reads the fields of the simulation at the end of each record, and the drawn flags
   // near its start only on a bar with an entry: only the end is asked for ahead.
-  const size_t simulationFields = static_cast<size_t>(
-      reinterpret_cast<const char*>(&recs[first].m_position) -
-      reinterpret_cast<const char*>(&recs[first]));
+  const size_t simulationFields =
+      static_cast<size_t>(reinterpret_cast<const char*>(&recs[first].m_position) -
+                          reinterpret_cast<const char*>(&recs[first]));
   auto at = [recs, simulationFields](int b) {
     FetchPartAhead(recs, b, simulationFields, sizeof(CTradeSignalBar));
     const CTradeSignalBar& r = recs[b];

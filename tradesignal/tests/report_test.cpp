@@ -599,6 +599,23 @@ class RangeWalkTest : public ReportTest {
     }
   }
 
+  // A new 5-minute set of 40 to 200 random bars, the contract size and a random trade list
+  // over a random range of the set, all from `seed`.
+  struct CRandomRange {
+    int count, first, last;
+  };
+  CRandomRange RandomRangeWithTrades(uint32_t seed) {
+    rng.seed(seed);
+    set = MakeSet(BarInterval::Minutes, 5, "SYM");
+    const int count = Pick(40, 200);
+    RandomBars(count);
+    const int first = Pick(0, count / 2);
+    const int last = Pick(first + 8, count - 1);
+    params.m_contractSize = Pick(2, 4);
+    RandomTrades(first, last);
+    return {count, first, last};
+  }
+
   std::mt19937 rng;
 };
 
@@ -678,14 +695,7 @@ TEST_F(RangeWalkTest, SummaryOverARangeEqualsTheWholeWalk) {
 TEST_F(RangeWalkTest, EquityOverARangeEqualsTheWholeCurve) {
   for (uint32_t seed = 100; seed < 130; ++seed) {
     SCOPED_TRACE(seed);
-    rng.seed(seed);
-    set = MakeSet(BarInterval::Minutes, 5, "SYM");
-    const int count = Pick(40, 200);
-    RandomBars(count);
-    const int first = Pick(0, count / 2);
-    const int last = Pick(first + 8, count - 1);
-    params.m_contractSize = Pick(2, 4);
-    RandomTrades(first, last);
+    const auto [count, first, last] = RandomRangeWithTrades(seed);
     for (int k = 0; k < 6; ++k) {
       CEquityRequest whole;
       whole.m_longs = k % 3 != 2;
@@ -720,15 +730,8 @@ TEST_F(RangeWalkTest, SidesWalkedBesideAllTradesGiveTheDrawDownsOfTheirOwnWalks)
   int besideBoth = 0;
   for (uint32_t seed = 200; seed < 600; ++seed) {
     SCOPED_TRACE(seed);
-    rng.seed(seed);
-    set = MakeSet(BarInterval::Minutes, 5, "SYM");
-    const int count = Pick(40, 200);
-    RandomBars(count);
-    const int first = Pick(0, count / 2);
-    const int last = Pick(first + 8, count - 1);
-    params.m_contractSize = Pick(2, 4);
+    const auto [count, first, last] = RandomRangeWithTrades(seed);
     params.m_costPerTrade = Pick(0, 1) ? 1.5f : 0;
-    RandomTrades(first, last);
     if (seed % 3 != 0) {
       // No split trades: both sides go beside.
       std::erase_if(trades, [](const CTradeRecord& t) { return t.m_exitCodes == "IT"; });

@@ -276,7 +276,8 @@ TEST_F(SimulateTest, ExitAveragesAreTheWindowMeansOverAMillionBars) {
     int length;
     float CTradeSignalBar::*average;
   };
-  for (const Line line : {Line{5, &CTradeSignalBar::m_exitMa1}, Line{9, &CTradeSignalBar::m_exitMa2}}) {
+  for (const Line line :
+       {Line{5, &CTradeSignalBar::m_exitMa1}, Line{9, &CTradeSignalBar::m_exitMa2}}) {
     SCOPED_TRACE(line.length);
     int offStep = 0, worse = 0;
     for (int i = 0; i < kCount; ++i) {
