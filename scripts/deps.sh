@@ -2,7 +2,7 @@
 # Sourced by ./run and ./test.
 veltrix_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
                   libbenchmark-dev tzdata qt6-base-dev qtkeychain-qt6-dev libcli11-dev
-                  qt6-multimedia-dev)
+                  qt6-multimedia-dev hyperfine)
 
 veltrix_install_deps() {
   local missing=()
