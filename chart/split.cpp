@@ -5,6 +5,7 @@
 
 #include "chart/childframe.h"
 #include "chart/kit/series.h"
+#include "chart/veltrixdoc.h"
 #include "chart/veltrixview.h"
 
 CSplit::CSplit(CChildFrame* frame, CVeltrixDoc* doc, const CChartRecord& record, QWidget* parent)
@@ -103,6 +104,15 @@ void CSplit::SetColours(const CChartFormat& format) {
   m_barColour = KitColourFromRgb(format.m_splitterColour);
   m_backgroundColour = KitColourFromRgb(format.m_backgroundColour);
   for (int i = 0; i < count(); ++i) handle(i)->update();
+}
+
+CKitPrintStatus CSplit::Print(QPrinter& printer) const {
+  const QList<int> heights = sizes();
+  std::vector<CKitPrintPane> panes;
+  for (int pane = 0; pane <= m_lastVisiblePane && pane < heights.size(); ++pane) {
+    panes.push_back({&m_doc->Graph(pane), heights[pane]});
+  }
+  return PrintGraphs(printer, panes);
 }
 
 void CSplit::OnBarSetNotify(BarSetNotice notice, int index) {

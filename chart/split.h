@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <array>
 
+#include "chart/kit/print.h"
 #include "chart/record/chartrecord.h"
 #include "data/datahost.h"
 #include "indicators/settings.h"
@@ -17,6 +18,7 @@ class CBarSet;
 class CChildFrame;
 class CVeltrixDoc;
 class CVeltrixView;
+class QPrinter;
 
 class CSplit : public QSplitter {
   Q_OBJECT
@@ -42,6 +44,10 @@ class CSplit : public QSplitter {
   // Applies stored heights (current, minimum) to the panes in use.
   void ApplyPaneHeights(const std::array<CPaneHeight, kChartPanes>& heights);
   std::array<CPaneHeight, kChartPanes> PaneHeights() const;
+
+  // Prints the chart through the kit on one page of `printer` (set up by the caller): the panes
+  // in use in the proportions of their heights on screen, each showing the bars it shows now.
+  CKitPrintStatus Print(QPrinter& printer) const;
 
   // Hands a bar-set notice to the four views, pane 0 first.
   void OnBarSetNotify(BarSetNotice notice, int index);
