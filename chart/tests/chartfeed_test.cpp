@@ -1,11 +1,14 @@
 // A feed chart against the market-data stand-in on 127.0.0.1: the chart window asks the data
 // host for its symbol and shows the bars the feed answers, the same bars a bar set asking the
-// feed directly gets.
+// feed directly gets; and live trades, replayed by mdcd from a day of the sample's minute bars,
+// rewrite only the chart's newest bar.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <ctime>
+#include <map>
+#include <vector>
 
 #include "base/localtime.h"
 #include "base/strprintf.h"
@@ -88,6 +91,115 @@ TEST(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
   }
   EXPECT_EQ(chart.View(1)->ItemCount(), set->GetCount());
   EXPECT_EQ(chart.windowTitle().toStdString(), "ZZFEED Daily");
+  SetDataHost(nullptr);
+}
+
+// The items of every series of a pane's graph, by series number.
+using CPaneItems = std::map<int, std::vector<std::pair<float, uint8_t>>>;
+
+CPaneItems ItemsOf(const CKitGraph& graph) {
+  CPaneItems items;
+  for (int number : graph.SeriesNumbers()) {
+    const CKitSeries& series = *graph.FindSeries(number);
+    auto& copy = items[number];
+    for (size_t i = 0; i < series.Size(); ++i) {
+      copy.emplace_back(series.Value(i), series.IsNull(i) ? 1 : 0);
+    }
+  }
+  return items;
+}
+
+// A live 5-minute chart of the sample's ACME while mdcd replays 26 March 2024 at 120 times real
+// speed: the history is the file's bars up to the replayed moment, and each trade that arrives
+// afterwards leaves every item before the newest bar as it was, in the price pane and in the
+// RSI pane, whether it changes the newest bar or opens the next one. The replay fixes the
+// market's clock, so the test sees the same trades whatever the time of day it runs.
+TEST(ChartFeed, LiveTradesRewriteOnlyTheNewestBar) {
+  CTempDir dir;
+  ASSERT_TRUE(WriteAccounts(dir.File("accounts"), kUser, kPassword));
+  const int serverPort = FreePort();
+  const int dmPort = FreePort();
+  CServerProcess mdcd(
+      ProgramFolder() + "/mdcd",
+      {"--data", CHARTFEED_SAMPLES_MDC, "--replay", "20240326", "--speed", "120", "--listen",
+       StrPrintf("127.0.0.1:%d", serverPort), "--accounts", dir.File("accounts")});
+  CServerProcess mdcdm(ProgramFolder() + "/mdcdm",
+                       {"--server", StrPrintf("127.0.0.1:%d", serverPort), "--listen",
+                        StrPrintf("127.0.0.1:%d", dmPort)});
+  ASSERT_TRUE(mdcd.Start(serverPort));
+  ASSERT_TRUE(mdcdm.Start(dmPort));
+  CFeedConfig config;
+  config.account.mdcUser = kUser;
+  config.account.mdcPassword = kPassword;
+  config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
+  config.dmHost = StrPrintf("localhost:%d", dmPort);
+  config.logFolder = dir.Path();
+  config.startDataManager = false;
+  CRecordingView view;
+  CInetIf feed(config, &view);
+  SetDataHost(&feed);
+
+  CChartFormat format;
+  CIndicatorSettingsTable table;
+  CFormatBlocks blocks;
+  InitIndicatorDefaults(table, blocks);
+  CChartContext context;
+  context.format = &format;
+  context.indicatorDefaults = &table;
+  context.defaultBlocks = &blocks;
+  const int64_t now = std::time(nullptr);
+  CChartRequest request = InitialSymbolWindowFormat(now).request;
+  request.m_symbol = "ACME";
+  request.m_interval = static_cast<int32_t>(ChartInterval::Minutes);
+  request.m_minutes = 5;
+  request.m_dateMode = static_cast<int32_t>(ChartDateMode::FirstDate);
+  request.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2024, 3, 25, 0, 0, 0));
+  // Up to today, so the chart takes live trades.
+  request.m_lastDate = AtLocalTime(now, 23, 59, 59);
+  CChartRecord record = NewChartRecord(table, blocks, request);
+  record.m_indicatorSettings[11].m_inserted = 1;  // RSI, pane 1
+  record.m_lastVisiblePane = 1;
+  CChildFrame chart(context, record, false);
+  chart.resize(800, 600);
+  chart.show();
+  ASSERT_TRUE(WaitFor([&] { return chart.BarSet()->m_load_complete; }, 15000));
+  const int dayBefore = 78;  // 25 March, 09:30 to 15:55
+  ASSERT_EQ(chart.BarSet()->GetCount(), dayBefore) << "history stops at the replayed moment";
+
+  // Two bars of the replayed day: the history asked again after the first live bar is in.
+  ASSERT_TRUE(WaitFor([&] { return chart.BarSet()->GetCount() >= dayBefore + 2; }, 15000));
+  bool sawInsideBar = false;
+  bool sawNewBar = false;
+  for (int round = 0; round < 200 && !(sawInsideBar && sawNewBar); ++round) {
+    CBarSet& set = *chart.BarSet();
+    const int before = set.GetCount();
+    const CBar newest = set.GetBar(before - 1);
+    const CPaneItems prices = ItemsOf(chart.Doc()->Graph(0));
+    const CPaneItems rsi = ItemsOf(chart.Doc()->Graph(1));
+    ASSERT_TRUE(WaitFor(
+        [&] { return set.GetCount() != before || set.GetBar(before - 1).volume != newest.volume; },
+        10000))
+        << "no trade arrived";
+    const int after = set.GetCount();
+    (after == before ? sawInsideBar : sawNewBar) = true;
+    SCOPED_TRACE(StrPrintf("bars %d -> %d", before, after));
+    for (const auto& [pane, items] : {std::pair{0, &prices}, std::pair{1, &rsi}}) {
+      const CPaneItems now = ItemsOf(chart.Doc()->Graph(pane));
+      for (const auto& [number, old] : *items) {
+        const auto& current = now.at(number);
+        ASSERT_EQ(static_cast<int>(current.size()), after)
+            << "pane " << pane << " series " << number;
+        for (int i = 0; i + 1 < before; ++i) {
+          ASSERT_EQ(current[i], old[i]) << "pane " << pane << " series " << number << " bar " << i;
+        }
+      }
+      EXPECT_GE(chart.View(pane)->LastRewriteFrom(), before - 1) << "pane " << pane;
+    }
+    const CKitSeries& close = *chart.Doc()->Graph(0).FindSeries(kCloseSeries);
+    for (int i = before - 1; i < after; ++i) EXPECT_FLOAT_EQ(close.Value(i), set.GetBar(i).close);
+  }
+  EXPECT_TRUE(sawInsideBar);
+  EXPECT_TRUE(sawNewBar);
   SetDataHost(nullptr);
 }
 
