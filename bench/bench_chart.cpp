@@ -206,6 +206,17 @@ size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// Where chart `k` of a workspace of ten goes: five across, two down in a 2000 × 1000 area, so
+// every chart is in view.
+CWindowPlacement Placement(int k) {
+  CWindowPlacement placement;
+  placement.left = (k % 5) * 400;
+  placement.top = (k / 5) * 500;
+  placement.right = placement.left + 400;
+  placement.bottom = placement.top + 500;
+  return placement;
+}
+
 struct CFiles {
   CTempDir dir;
   std::string million;
@@ -224,16 +235,9 @@ CFiles& Files() {
       const std::string path = f->dir.File("walk100k-" + std::to_string(k) + ".txt");
       WriteBarFile(path, WalkBars(kWorkspaceBars, 100 + k));
       f->workspaceCharts.push_back(path);
-      CWorkspaceChart chart;
       CChartRequest request = FileRequest(path);
       request.m_chartId = 100 + k;
-      chart.record = Charts().Record(request, {});
-      // Five across, two down in a 2000 × 1000 area: every chart in view.
-      chart.placement.left = (k % 5) * 400;
-      chart.placement.top = (k / 5) * 500;
-      chart.placement.right = chart.placement.left + 400;
-      chart.placement.bottom = chart.placement.top + 500;
-      workspace.charts.push_back(chart);
+      workspace.charts.push_back({Placement(k), Charts().Record(request, {})});
     }
     f->workspace = f->dir.File("bench.aws");
     if (WriteWorkspaceFile(f->workspace, workspace) != WorkspaceWriteStatus::kOk) {
@@ -472,8 +476,7 @@ void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
 // them, and a workspace of ten feed charts of those symbols.
 struct CFeedCharts {
   CTempDir dir;
-  std::unique_ptr<CServerProcess> mdcd;
-  std::unique_ptr<CServerProcess> mdcdm;
+  CLoopbackServers servers{dir.Path(), "bench", "bench password"};
   CRecordingView view;
   std::unique_ptr<CInetIf> feed;
   std::string workspace;
@@ -502,49 +505,20 @@ CFeedCharts& FeedCharts() {
       request.m_lastDate = AtLocalTime(now, 23, 59, 59);
       request.m_style = static_cast<int32_t>(ChartStyle::Candlestick);
       request.m_chartId = 200 + k;
-      CWorkspaceChart chart;
-      chart.record = Charts().Record(request, {});
-      chart.placement.left = (k % 5) * 400;
-      chart.placement.top = (k / 5) * 500;
-      chart.placement.right = chart.placement.left + 400;
-      chart.placement.bottom = chart.placement.top + 500;
-      workspace.charts.push_back(chart);
+      workspace.charts.push_back({Placement(k), Charts().Record(request, {})});
     }
     f->workspace = f->dir.File("feed.aws");
     if (WriteWorkspaceFile(f->workspace, workspace) != WorkspaceWriteStatus::kOk) {
       f->error = "the workspace file could not be written";
       return f;
     }
-    const char* user = "bench";
-    const char* password = "bench password";
-    if (!WriteAccounts(f->dir.File("accounts"), user, password)) {
-      f->error = "mdcd did not store the account";
-      return f;
-    }
-    const int serverPort = FreePort();
-    const int dmPort = FreePort();
     // After today's session, so every bar on file is in the past for the servers.
     const int64_t evening = AtLocalTime(now, 23, 0, 0);
-    f->mdcd = std::make_unique<CServerProcess>(
-        ProgramFolder() + "/mdcd",
-        std::vector<std::string>{"--data", data, "--listen", StrPrintf("127.0.0.1:%d", serverPort),
-                                 "--accounts", f->dir.File("accounts"), "--clock-offset",
-                                 std::to_string(evening - now)});
-    f->mdcdm = std::make_unique<CServerProcess>(
-        ProgramFolder() + "/mdcdm",
-        std::vector<std::string>{"--server", StrPrintf("127.0.0.1:%d", serverPort), "--listen",
-                                 StrPrintf("127.0.0.1:%d", dmPort)});
-    if (!f->mdcd->Start(serverPort) || !f->mdcdm->Start(dmPort)) {
+    if (!f->servers.Start({"--data", data, "--clock-offset", std::to_string(evening - now)})) {
       f->error = "mdcd or mdcdm did not start";
       return f;
     }
-    CFeedConfig config;
-    config.account.mdcUser = user;
-    config.account.mdcPassword = password;
-    config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
-    config.dmHost = StrPrintf("localhost:%d", dmPort);
-    config.logFolder = f->dir.Path();
-    config.startDataManager = false;
+    const CFeedConfig config = f->servers.FeedConfig();
     f->feed = std::make_unique<CInetIf>(config, &f->view);
     SetDataHost(f->feed.get());
     const bool connected = WaitFor(

@@ -546,26 +546,35 @@ TEST(ChartFrame, DailyWeeklyMonthlyReachBackOneThreeAndTenYears) {
 
 // A feed chart of today's 5-minute bars; the default data host drops the request, so the test
 // plays the feed's part on the bar set.
-TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
-  CTestCharts charts;
+// A 5-minute chart of `symbol` from yesterday through today, so it takes live ticks.
+CChartRequest LiveRequest(const std::string& symbol) {
   CChartRequest request = InitialSymbolWindowFormat(Now()).request;
-  request.m_symbol = "ZZLIVE";
+  request.m_symbol = symbol;
   request.m_lastDate = AtLocalTime(Now(), 23, 59, 59);
   request.m_firstDate = AtLocalTime(Now() - 86400, 5, 0, 0);
+  return request;
+}
+
+// Bar `i` of a day of 5-minute bars from `midnight` on, each a little higher than the one before.
+CBar RisingBar(int64_t midnight, int i) {
+  CBar bar;
+  bar.time = static_cast<int32_t>(midnight + i * 300);
+  bar.open = 100 + i * 0.1f;
+  bar.high = bar.open + 1;
+  bar.low = bar.open - 1;
+  bar.close = bar.open + 0.5f;
+  bar.volume = 1000;
+  return bar;
+}
+
+TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
+  CTestCharts charts;
+  const CChartRequest request = LiveRequest("ZZLIVE");
   auto frame = charts.Open(charts.Record(request, {5, 11}));  // moving average, RSI in pane 1
   CBarSet* set = frame->BarSet();
   ASSERT_NE(set, nullptr);
   const int64_t midnight = LocalMidnight(Now());
-  for (int i = 0; i < 60; ++i) {
-    CBar bar;
-    bar.time = static_cast<int32_t>(midnight + i * 300);
-    bar.open = 100 + i * 0.1f;
-    bar.high = bar.open + 1;
-    bar.low = bar.open - 1;
-    bar.close = bar.open + 0.5f;
-    bar.volume = 1000;
-    set->AddBar(bar);
-  }
+  for (int i = 0; i < 60; ++i) set->AddBar(RisingBar(midnight, i));
   set->UpdateIndicatorsFrom(0);
   set->m_has_history = true;
   set->SetLoadComplete(true);
@@ -610,10 +619,7 @@ TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
 // completes the set, reaches them at once.
 TEST(ChartFrame, PacketsOfALoadingSetReachThePanesTogether) {
   CTestCharts charts;
-  CChartRequest request = InitialSymbolWindowFormat(Now()).request;
-  request.m_symbol = "ZZLOAD";
-  request.m_lastDate = AtLocalTime(Now(), 23, 59, 59);
-  request.m_firstDate = AtLocalTime(Now() - 86400, 5, 0, 0);
+  const CChartRequest request = LiveRequest("ZZLOAD");
   auto frame = charts.Open(charts.Record(request, {11}));  // RSI in pane 1
   frame->show();
   CBarSet* set = frame->BarSet();
@@ -621,16 +627,7 @@ TEST(ChartFrame, PacketsOfALoadingSetReachThePanesTogether) {
   const int64_t midnight = LocalMidnight(Now());
   int next = 0;
   auto packet = [&](int count) {
-    for (int k = 0; k < count; ++k, ++next) {
-      CBar bar;
-      bar.time = static_cast<int32_t>(midnight + next * 300);
-      bar.open = 100 + next * 0.1f;
-      bar.high = bar.open + 1;
-      bar.low = bar.open - 1;
-      bar.close = bar.open + 0.5f;
-      bar.volume = 1000;
-      set->AddBar(bar);
-    }
+    for (int k = 0; k < count; ++k) set->AddBar(RisingBar(midnight, next++));
     set->UpdateIndicatorsFrom(0);
     // What the feed tells after each packet of a set that has history.
     set->NotifyOwner(BarSetNotice::Reset, 0);

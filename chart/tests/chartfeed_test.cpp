@@ -26,38 +26,46 @@ namespace {
 constexpr const char* kUser = "chartuser";
 constexpr const char* kPassword = "chart password";
 
-TEST(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
-  CTempDir dir;
-  ASSERT_TRUE(WriteAccounts(dir.File("accounts"), kUser, kPassword));
-  const int serverPort = FreePort();
-  const int dmPort = FreePort();
-  CServerProcess mdcd(ProgramFolder() + "/mdcd",
-                      {"--data", dir.Path(), "--listen", StrPrintf("127.0.0.1:%d", serverPort),
-                       "--accounts", dir.File("accounts")});
-  CServerProcess mdcdm(ProgramFolder() + "/mdcdm",
-                       {"--server", StrPrintf("127.0.0.1:%d", serverPort), "--listen",
-                        StrPrintf("127.0.0.1:%d", dmPort)});
-  ASSERT_TRUE(mdcd.Start(serverPort));
-  ASSERT_TRUE(mdcdm.Start(dmPort));
-  CFeedConfig config;
-  config.account.mdcUser = kUser;
-  config.account.mdcPassword = kPassword;
-  config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
-  config.dmHost = StrPrintf("localhost:%d", dmPort);
-  config.logFolder = dir.Path();
-  config.startDataManager = false;
-  CRecordingView view;
-  CInetIf feed(config, &view);
-  SetDataHost(&feed);
+// The servers and the feed, and what a chart window needs besides.
+class ChartFeed : public ::testing::Test {
+ protected:
+  void TearDown() override { SetDataHost(nullptr); }
 
-  CChartFormat format;
-  CIndicatorSettingsTable table;
-  CFormatBlocks blocks;
-  InitIndicatorDefaults(table, blocks);
-  CChartContext context;
-  context.format = &format;
-  context.indicatorDefaults = &table;
-  context.defaultBlocks = &blocks;
+  // Starts mdcd (with `mdcdArguments`) and mdcdm, and the feed logged on to them.
+  bool StartFeed(const std::vector<std::string>& mdcdArguments) {
+    if (!m_servers.Start(mdcdArguments)) return false;
+    m_feed = std::make_unique<CInetIf>(m_servers.FeedConfig(), &m_view);
+    SetDataHost(m_feed.get());
+    return true;
+  }
+
+  // A new chart of `request` with RSI in pane 1.
+  std::unique_ptr<CChildFrame> OpenWithRsi(const CChartRequest& request) {
+    CChartRecord record = NewChartRecord(m_table, m_blocks, request);
+    record.m_indicatorSettings[11].m_inserted = 1;
+    record.m_lastVisiblePane = 1;
+    return std::make_unique<CChildFrame>(m_context, record, false);
+  }
+
+  CTempDir m_dir;
+  CLoopbackServers m_servers{m_dir.Path(), kUser, kPassword};
+  CRecordingView m_view;
+  std::unique_ptr<CInetIf> m_feed;
+  CChartFormat m_format;
+  CIndicatorSettingsTable m_table;
+  CFormatBlocks m_blocks;
+  CChartContext m_context = [this] {
+    InitIndicatorDefaults(m_table, m_blocks);
+    CChartContext context;
+    context.format = &m_format;
+    context.indicatorDefaults = &m_table;
+    context.defaultBlocks = &m_blocks;
+    return context;
+  }();
+};
+
+TEST_F(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
+  ASSERT_TRUE(StartFeed({"--data", m_dir.Path()}));
   const int64_t now = std::time(nullptr);
   CChartRequest request = InitialSymbolWindowFormat(now).request;
   request.m_symbol = "ZZFEED";
@@ -65,10 +73,8 @@ TEST(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
   request.m_dateMode = static_cast<int32_t>(ChartDateMode::FirstDate);
   request.m_firstDate = static_cast<int32_t>(now - 120 * 86400LL);
   request.m_lastDate = AtLocalTime(now, 23, 59, 59);
-  CChartRecord record = NewChartRecord(table, blocks, request);
-  record.m_indicatorSettings[11].m_inserted = 1;  // RSI, pane 1
-  record.m_lastVisiblePane = 1;
-  CChildFrame chart(context, record, false);
+  auto frame = OpenWithRsi(request);
+  CChildFrame& chart = *frame;
   ASSERT_TRUE(WaitFor([&] { return chart.BarSet()->m_load_complete; }, 15000));
 
   // The same range asked of the feed by a bar set of its own.
@@ -77,7 +83,7 @@ TEST(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
   direct.interval = BarInterval::Daily;
   direct.start = request.m_firstDate;
   direct.end = request.m_lastDate;
-  auto set = feed.GetData(direct, CChartDataOptions());
+  auto set = m_feed->GetData(direct, CChartDataOptions());
   ASSERT_TRUE(WaitFor([&] { return set->m_load_complete; }, 15000));
 
   ASSERT_GT(set->GetCount(), 60);
@@ -91,7 +97,6 @@ TEST(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
   }
   EXPECT_EQ(chart.View(1)->ItemCount(), set->GetCount());
   EXPECT_EQ(chart.windowTitle().toStdString(), "ZZFEED Daily");
-  SetDataHost(nullptr);
 }
 
 // The items of every series of a pane's graph, by series number.
@@ -114,39 +119,9 @@ CPaneItems ItemsOf(const CKitGraph& graph) {
 // afterwards leaves every item before the newest bar as it was, in the price pane and in the
 // RSI pane, whether it changes the newest bar or opens the next one. The replay fixes the
 // market's clock, so the test sees the same trades whatever the time of day it runs.
-TEST(ChartFeed, LiveTradesRewriteOnlyTheNewestBar) {
-  CTempDir dir;
-  ASSERT_TRUE(WriteAccounts(dir.File("accounts"), kUser, kPassword));
-  const int serverPort = FreePort();
-  const int dmPort = FreePort();
-  CServerProcess mdcd(
-      ProgramFolder() + "/mdcd",
-      {"--data", CHARTFEED_SAMPLES_MDC, "--replay", "20240326", "--speed", "120", "--listen",
-       StrPrintf("127.0.0.1:%d", serverPort), "--accounts", dir.File("accounts")});
-  CServerProcess mdcdm(ProgramFolder() + "/mdcdm",
-                       {"--server", StrPrintf("127.0.0.1:%d", serverPort), "--listen",
-                        StrPrintf("127.0.0.1:%d", dmPort)});
-  ASSERT_TRUE(mdcd.Start(serverPort));
-  ASSERT_TRUE(mdcdm.Start(dmPort));
-  CFeedConfig config;
-  config.account.mdcUser = kUser;
-  config.account.mdcPassword = kPassword;
-  config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
-  config.dmHost = StrPrintf("localhost:%d", dmPort);
-  config.logFolder = dir.Path();
-  config.startDataManager = false;
-  CRecordingView view;
-  CInetIf feed(config, &view);
-  SetDataHost(&feed);
-
-  CChartFormat format;
-  CIndicatorSettingsTable table;
-  CFormatBlocks blocks;
-  InitIndicatorDefaults(table, blocks);
-  CChartContext context;
-  context.format = &format;
-  context.indicatorDefaults = &table;
-  context.defaultBlocks = &blocks;
+TEST_F(ChartFeed, LiveTradesRewriteOnlyTheNewestBar) {
+  ASSERT_TRUE(
+      StartFeed({"--data", CHARTFEED_SAMPLES_MDC, "--replay", "20240326", "--speed", "120"}));
   const int64_t now = std::time(nullptr);
   CChartRequest request = InitialSymbolWindowFormat(now).request;
   request.m_symbol = "ACME";
@@ -156,10 +131,8 @@ TEST(ChartFeed, LiveTradesRewriteOnlyTheNewestBar) {
   request.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2024, 3, 25, 0, 0, 0));
   // Up to today, so the chart takes live trades.
   request.m_lastDate = AtLocalTime(now, 23, 59, 59);
-  CChartRecord record = NewChartRecord(table, blocks, request);
-  record.m_indicatorSettings[11].m_inserted = 1;  // RSI, pane 1
-  record.m_lastVisiblePane = 1;
-  CChildFrame chart(context, record, false);
+  auto frame = OpenWithRsi(request);
+  CChildFrame& chart = *frame;
   chart.resize(800, 600);
   chart.show();
   ASSERT_TRUE(WaitFor([&] { return chart.BarSet()->m_load_complete; }, 15000));
@@ -200,7 +173,6 @@ TEST(ChartFeed, LiveTradesRewriteOnlyTheNewestBar) {
   }
   EXPECT_TRUE(sawInsideBar);
   EXPECT_TRUE(sawNewBar);
-  SetDataHost(nullptr);
 }
 
 }  // namespace
