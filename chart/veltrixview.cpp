@@ -328,9 +328,11 @@ void CVeltrixView::WritePriceItems(int from, int n) {
   item.width = std::max(1, m_request.m_barWeight);
   const CKitLook look = KitLookOf(item);
   const int numbers[4] = {kHighSeries, kLowSeries, kOpenSeries, kCloseSeries};
+  // The four series grow together: all start again where the shortest ends.
   int first = from;
-  for (int number : numbers)
+  for (int number : numbers) {
     first = std::min(first, TruncateForRewrite(graph->Series(number), from, n));
+  }
   for (int number : numbers) graph->Series(number).Truncate(static_cast<size_t>(first));
   float columns[4][kItemChunk];
   for (int chunk = first; chunk < n; chunk += kItemChunk) {
