@@ -479,6 +479,7 @@ struct CFeedCharts {
   CLoopbackServers servers{dir.Path(), "bench", "bench password"};
   CRecordingView view;
   std::unique_ptr<CInetIf> feed;
+  std::vector<std::string> symbols;
   std::string workspace;
   std::string error;
 };
@@ -494,6 +495,7 @@ CFeedCharts& FeedCharts() {
     int64_t firstDay = 0;
     for (int k = 0; k < kWorkspaceCharts; ++k) {
       const std::string symbol = "ZWALK" + std::to_string(k);
+      f->symbols.push_back(symbol);
       WriteBarFile(data + "/" + symbol + ".1min.txt",
                    WalkBarsUpToToday(kWorkspaceBars, 200 + k, &firstDay));
       CChartRequest request = InitialSymbolWindowFormat(now).request;
@@ -528,13 +530,29 @@ CFeedCharts& FeedCharts() {
                  f->view.State(SERVER_DM) == CONN_CONNECTED;
         },
         15000);
-    if (!connected) f->error = "the feed did not connect to mdcd and mdcdm";
+    if (!connected) {
+      f->error = "the feed did not connect to mdcd and mdcdm";
+      return f;
+    }
+    // mdcd reads a symbol's file at its first request; a vendor's server has its data at hand.
+    // One request per symbol before the measuring, so it measures the program, not that read.
+    for (const std::string& symbol : f->symbols) {
+      CBarSetRequest request;
+      request.symbol = symbol;
+      request.interval = BarInterval::Minutes;
+      request.minutes = 1;
+      request.start = static_cast<int32_t>(now);
+      request.end = AtLocalTime(now, 23, 59, 59);
+      auto set = f->feed->GetData(request, CChartDataOptions());
+      if (!WaitFor([&] { return set->m_load_complete; }, 30000)) {
+        f->error = "mdcd did not answer " + symbol;
+      }
+    }
     return f;
   }();
   return *feed;
 }
 
-// The first iteration includes mdcd reading each symbol's file on its first request.
 void BM_OpenWorkspaceTenFeedCharts(benchmark::State& state) {
   CFeedCharts& feed = FeedCharts();
   if (!feed.error.empty()) {
