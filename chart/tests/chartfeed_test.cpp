@@ -136,8 +136,19 @@ TEST_F(ChartFeed, LiveTradesRewriteOnlyTheNewestBar) {
   chart.resize(800, 600);
   chart.show();
   ASSERT_TRUE(WaitFor([&] { return chart.BarSet()->m_load_complete; }, 15000));
-  const int dayBefore = 78;  // 25 March, 09:30 to 15:55
-  ASSERT_EQ(chart.BarSet()->GetCount(), dayBefore) << "history stops at the replayed moment";
+  // The history stops at the replayed moment: the 78 bars of 25 March, 09:30 to 15:55; any bar
+  // after them is a live one of the replayed day.
+  const int dayBefore = 78;
+  const int64_t replayedDay = *MakeLocalTime(2024, 3, 26, 0, 0, 0);
+  {
+    const CBarSet& set = *chart.BarSet();
+    ASSERT_GE(set.GetCount(), dayBefore);
+    EXPECT_EQ(set.GetBar(0).time, *MakeLocalTime(2024, 3, 25, 9, 30, 0));
+    EXPECT_EQ(set.GetBar(dayBefore - 1).time, *MakeLocalTime(2024, 3, 25, 15, 55, 0));
+    for (int i = dayBefore; i < set.GetCount(); ++i) {
+      EXPECT_TRUE(set.GetBar(i).realTime && set.GetBar(i).time >= replayedDay) << i;
+    }
+  }
 
   // Two bars of the replayed day: the history asked again after the first live bar is in.
   ASSERT_TRUE(WaitFor([&] { return chart.BarSet()->GetCount() >= dayBefore + 2; }, 15000));
