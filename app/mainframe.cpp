@@ -980,7 +980,11 @@ void CMainFrame::OnPrintCapture(bool activeOnly) {
       return;
     }
   }
-  PrintCapture(m_printer.get(), window != nullptr ? window : this);
+  if (window != nullptr) {
+    PrintActiveWindow(m_printer.get(), m_mdi->activeSubWindow());
+  } else {
+    PrintCapture(m_printer.get(), this);
+  }
   m_printer.reset();
 }
 

@@ -39,6 +39,7 @@ class IPasswordStore;
 class ILoginDialog;
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPrinter;
 class QSettings;
@@ -120,6 +121,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // Prints a capture of `window` (or the whole main window when null) stretched over the page.
   // False when nothing could be printed.
   static bool PrintCapture(QPrinter* printer, QWidget* window);
+  // Prints the active window: a chart window through the chart kit, drawn afresh at the page's
+  // resolution as it is shown, any other window as a capture.
+  static bool PrintActiveWindow(QPrinter* printer, QMdiSubWindow* window);
 
   // --- IFeedView ---
   void SetServerStatus(int server, int state) override;

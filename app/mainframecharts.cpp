@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
 #include <ctime>
 #include <filesystem>
 
+#include "app/apptexts.h"
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
@@ -758,4 +760,13 @@ void CMainFrame::RemoveRecent(const std::string& path) {
   m_recentCount = kept;
   QMetaObject::invokeMethod(
       this, [this] { RebuildRecentMenu(); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::PrintActiveWindow(QPrinter* printer, QMdiSubWindow* window) {
+  auto* chart = qobject_cast<CChildFrame*>(window->widget());
+  if (chart == nullptr) return PrintCapture(printer, window);
+  printer->setDocName(kPrintDocumentName);
+  const CKitPrintStatus status = chart->Split()->Print(*printer);
+  if (status != CKitPrintStatus::kOk) LogPrintf("Print: %s", KitPrintStatusText(status));
+  return status == CKitPrintStatus::kOk;
 }

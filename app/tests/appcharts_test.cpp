@@ -1,7 +1,7 @@
 // Chart windows in the main window under the offscreen platform, on real files: workspace files
 // opened into workspaces and saved back with every field, a Filter Chart that comes before its
-// source in the file, Copy Window and Paste, a damaged file, and the program opening workspace
-// files named on its command line and saving each chart's picture.
+// source in the file, Copy Window and Paste, a damaged file, printing the active window, and the
+// program opening workspace files named on its command line and saving each chart's picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,15 +11,19 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QSplitterHandle>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "app/appstate.h"
 #include "app/chartwindow.h"
@@ -572,6 +576,72 @@ TEST_F(AppChartsTest, PeriodicRefreshRepaintsThePanesInUse) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return shown->isVisible(); }));
   EXPECT_EQ(shown->RefreshPanes(), shown->Split()->m_lastVisiblePane + 1);
   EXPECT_EQ(hidden->RefreshPanes(), 0);
+}
+
+// Pages and pictures of a PDF file written by the printer.
+struct CPdfShape {
+  int pages = 0;
+  int images = 0;
+  size_t bytes = 0;
+};
+
+CPdfShape ReadPdfShape(const std::string& path) {
+  const std::string text = FileText(path);
+  CPdfShape shape;
+  shape.bytes = text.size();
+  static const std::regex page(R"(/Type\s*/Page[^s])");
+  static const std::regex image(R"(/Subtype\s*/Image)");
+  shape.pages = static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
+  shape.images = static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), image), std::sregex_iterator()));
+  return shape;
+}
+
+// "Print Active Window" draws a chart window afresh through the chart kit, so its page holds
+// lines and text, not a picture; any other window is printed as its picture. Either fills one
+// page, with more on it than a blank page carries.
+TEST_F(AppChartsTest, PrintActiveWindowDrawsChartsThroughTheKit) {
+  const std::string blankPdf = m_dir.File("blank.pdf");
+  {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(blankPdf));
+    QPainter blank(&printer);
+  }
+  const size_t blankBytes = ReadPdfShape(blankPdf).bytes;
+
+  CAppChartFrame* chart = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  auto* area = m_frame->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  auto* other = new QLabel("not a chart");
+  other->setStyleSheet("background: rgb(0, 0, 255)");
+  QMdiSubWindow* otherWindow = area->addSubWindow(other);
+  otherWindow->resize(300, 200);
+  otherWindow->show();
+  auto* chartWindow = qobject_cast<QMdiSubWindow*>(chart->parentWidget());
+  ASSERT_NE(chartWindow, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return chart->isVisible() && other->isVisible(); }));
+
+  struct Case {
+    const char* name;
+    QMdiSubWindow* window;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"chart", chartWindow, true}, Case{"other", otherWindow, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = m_dir.File(std::string(c.name) + ".pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(CMainFrame::PrintActiveWindow(&printer, c.window));
+    const CPdfShape shape = ReadPdfShape(pdf);
+    EXPECT_EQ(shape.pages, 1);
+    EXPECT_EQ(shape.images, c.drawn ? 0 : 1);
+    EXPECT_GT(shape.bytes, blankBytes + 1000);
+  }
 }
 
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and
