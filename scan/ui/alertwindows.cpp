@@ -157,8 +157,7 @@ void CAlertPopupWnd::reject() {
 
 // --- the window side of the router ---
 
-CAlertWindows::CAlertWindows(CAlertRouter* router, QWidget* parent)
-    : QObject(parent), m_router(router) {
+CAlertWindows::CAlertWindows(CAlertRouter* router, QWidget* parent) : m_router(router) {
   m_center = new CAlertCenterWnd(&router->Log(), parent);
   for (int slot = 0; slot < kAlertPopupCount; ++slot) {
     auto* popup = new CAlertPopupWnd(slot, parent);

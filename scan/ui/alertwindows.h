@@ -85,8 +85,9 @@ inline constexpr const char* kAlertLogNotSavedText = "The alert log could not be
 class CAlertWindows final : public QObject, public IAlertWindows {
   Q_OBJECT
  public:
-  // Makes the Alert Center (hidden) and the 20 pop-ups (hidden) for `router`, and becomes its
-  // window side. `parent` is the main window the pop-ups stay on top of.
+  // Makes the Alert Center (hidden) and the 20 pop-ups (hidden) for `router` (not owned; it
+  // must outlive this), and becomes its window side. The windows belong to `parent`, the main
+  // window they stay on top of.
   CAlertWindows(CAlertRouter* router, QWidget* parent);
   ~CAlertWindows() override;
 

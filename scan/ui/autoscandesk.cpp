@@ -30,12 +30,11 @@ class CWaitCursor {
 
 }  // namespace
 
-CAutoscanDesk::CAutoscanDesk(IAutoscanHost* host, CIndicatorSettingsTable* kinds, CInetIf* feed,
+CAutoscanDesk::CAutoscanDesk(IAutoscanHost* host, CIndicatorSettingsTable* kinds, FeedGetter feed,
                              std::string home, QWidget* parent)
-    : QObject(parent),
-      m_host(host),
+    : m_host(host),
       m_kinds(kinds),
-      m_feed(feed),
+      m_feed(std::move(feed)),
       m_home(std::move(home)),
       m_parent(parent),
       m_setup(NewAutoscanSetup(static_cast<int32_t>(std::time(nullptr)))) {
@@ -94,7 +93,7 @@ void CAutoscanDesk::Run() {
     if (message[0] != '\0') Tell(message);
     return Setup();
   }
-  if (m_feed == nullptr) return Tell(kScanNoFeedText);
+  if (!m_feed || m_feed() == nullptr) return Tell(kScanNoFeedText);
   StartScan();
 }
 
@@ -102,7 +101,7 @@ bool CAutoscanDesk::StartScan() {
   // A run still going ends first; its sets go with the reset of the new start.
   if (m_run) m_run->Stop();
   m_run.reset();
-  if (!m_source) m_source = std::make_unique<CFeedScanSource>(m_feed);
+  if (!m_source) m_source = std::make_unique<CFeedScanSource>(m_feed());
   m_source->StopAll();
   const CScanOptions options = ScanOptionsOf(m_setup, m_autoSelect);
   m_host->ShowScanStatus(CScanStatus{kScanRequestingText, 0, 0});
@@ -115,7 +114,7 @@ bool CAutoscanDesk::StartScan() {
   m_chartReady = false;
   m_firstShown = false;
   m_lastChosen = CAutoSelectResult{};
-  m_host->OpenAutoscanChart(m_scan.Symbols().front(), options.weekly);
+  m_host->OpenAutoscanChart(ScanRequestFor(m_scan.Symbols().front(), options));
   m_results->Refresh();
 
   m_run = std::make_unique<CFeedAutoscanRun>(&m_scan, m_source.get());

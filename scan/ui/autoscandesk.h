@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,9 @@ class IAutoscanHost {
   virtual ~IAutoscanHost() = default;
   // The status bar: text and progress bar (range 0..progressMax, position progress).
   virtual void ShowScanStatus(const CScanStatus& status) = 0;
-  // Opens the autoscan chart on `symbol` (daily or weekly), or, when it is open, raises it and
-  // switches it to `symbol`.
-  virtual void OpenAutoscanChart(const std::string& symbol, bool weekly) = 0;
+  // Opens the autoscan chart on the first symbol with the scan's interval and range, or, when it
+  // is open, raises it and switches it to that symbol.
+  virtual void OpenAutoscanChart(const CScanDataRequest& first) = 0;
   virtual bool HasAutoscanChart() const = 0;
   // Shows `symbol` in the autoscan chart; with `chosen`, the chart's trade signal takes the
   // chosen TSPC and mode first.
@@ -54,9 +55,10 @@ class CAutoscanDesk : public QObject {
   Q_OBJECT
  public:
   // `kinds` is the application's indicator table (the setup dialog edits its autoscan and alert
-  // switches); `feed` may be null (no scan can run then). None is owned; all must outlive the
-  // desk. `parent` is the main window the desk's windows belong to.
-  CAutoscanDesk(IAutoscanHost* host, CIndicatorSettingsTable* kinds, CInetIf* feed,
+  // switches); `feed` gives the feed when a scan starts (null: no scan can run). None is owned;
+  // all must outlive the desk. `parent` is the main window the desk's windows belong to.
+  using FeedGetter = std::function<CInetIf*()>;
+  CAutoscanDesk(IAutoscanHost* host, CIndicatorSettingsTable* kinds, FeedGetter feed,
                 std::string home, QWidget* parent);
   ~CAutoscanDesk() override;
 
@@ -112,7 +114,7 @@ class CAutoscanDesk : public QObject {
 
   IAutoscanHost* m_host;
   CIndicatorSettingsTable* m_kinds;
-  CInetIf* m_feed;
+  FeedGetter m_feed;
   std::string m_home;
   QWidget* m_parent;
   CAutoscanSetup m_setup;
