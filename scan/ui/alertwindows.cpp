@@ -133,7 +133,9 @@ CAlertPopupWnd::CAlertPopupWnd(int slot, QWidget* parent) : QDialog(parent), m_s
 }
 
 void CAlertPopupWnd::SetText(const std::string& text) {
-  m_text->setPlainText(QString::fromStdString(text));
+  QString shown = QString::fromStdString(text);
+  shown.replace("\r\n", "\n");
+  m_text->setPlainText(shown);
 }
 
 QString CAlertPopupWnd::Text() const {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -40,8 +41,10 @@ QSoundEffect* CSoundPlayer::EffectFor(const std::string& path) {
 bool CSoundPlayer::Play(const std::string& fileName) {
   const std::string path = Locate(fileName);
   if (path.empty()) return false;
-  QSoundEffect* effect = EffectFor(path);
   m_played.push_back(fileName);
+  // Without an audio device there is nothing to hand the file to.
+  if (QMediaDevices::defaultAudioOutput().isNull()) return true;
+  QSoundEffect* effect = EffectFor(path);
   // A file still loading starts once it is loaded; one that fails to load stays silent.
   if (effect->status() == QSoundEffect::Loading) {
     connect(
@@ -58,6 +61,7 @@ bool CSoundPlayer::Play(const std::string& fileName) {
 
 bool CSoundPlayer::PlayToEnd(const std::string& fileName, int maxMs) {
   if (!Play(fileName)) return false;
+  if (QMediaDevices::defaultAudioOutput().isNull()) return true;
   QSoundEffect* effect = EffectFor(Locate(fileName));
   QElapsedTimer clock;
   clock.start();

@@ -33,7 +33,8 @@ class CSoundPlayer : public QObject {
   // Plays `fileName` to its end (at most `maxMs`), handling events meanwhile; false when the
   // file is not found.
   bool PlayToEnd(const std::string& fileName, int maxMs = 4000);
-  // The names handed to the audio device so far, oldest first (what the tests look at).
+  // The names played so far (found and handed to the audio device, when there is one), oldest
+  // first.
   const std::vector<std::string>& Played() const { return m_played; }
 
  private:
