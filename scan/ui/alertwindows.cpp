@@ -17,30 +17,19 @@
 
 // --- the Alert Center ---
 
-CAlertCenterWnd::CAlertCenterWnd(CAlertLog* log, QWidget* parent) : QDialog(parent), m_log(log) {
-  setWindowTitle(kAlertCenterCaption);
+CAlertCenterWnd::CAlertCenterWnd(CAlertLog* log, QWidget* parent)
+    : CLineListWnd(kAlertCenterCaption, "AlertLog",
+                   QStringList(std::begin(kAlertLogColumnTitles), std::end(kAlertLogColumnTitles)),
+                   std::vector<int>(std::begin(kAlertLogColumnWidths), std::end(kAlertLogColumnWidths)),
+                   parent),
+      m_log(log) {
   setObjectName("AlertCenter");
-  setModal(false);
-  m_menu = new QMenuBar(this);
   QMenu* file = m_menu->addMenu("&File");
   file->addAction(kAlertCenterSaveAsText, this, [this] { SaveAs(); });
   file->addAction(kAlertCenterCloseText, this, [this] { hide(); });
   QMenu* edit = m_menu->addMenu("&Edit");
   edit->addAction(kDeleteLineText, this, [this] { DeleteSelectedLine(); });
   edit->addAction(kDeleteAllText, this, [this] { DeleteAllLines(); });
-
-  m_table = new QTableWidget(0, kAlertLogColumns, this);
-  m_table->setObjectName("AlertLog");
-  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_table->verticalHeader()->hide();
-  for (int c = 0; c < kAlertLogColumns; ++c) {
-    auto* header = new QTableWidgetItem(kAlertLogColumnTitles[c]);
-    header->setTextAlignment(Qt::AlignCenter);
-    m_table->setHorizontalHeaderItem(c, header);
-    m_table->setColumnWidth(c, kAlertLogColumnWidths[c]);
-  }
   resize(620, 300);
 }
 
@@ -54,28 +43,15 @@ void CAlertCenterWnd::resizeEvent(QResizeEvent* event) {
 }
 
 void CAlertCenterWnd::Refresh() {
-  const int selected = m_table->currentRow();
-  m_table->setRowCount(m_log->Count());
+  std::vector<QStringList> rows;
   for (int row = 0; row < m_log->Count(); ++row) {
     const CAlertLogLine& line = m_log->Line(row);
-    const std::string* columns[kAlertLogColumns] = {&line.timeText,  &line.symbol,
-                                                    &line.intervalName, &line.alertName,
-                                                    &line.priceText, &line.workspaceName};
-    for (int c = 0; c < kAlertLogColumns; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(*columns[c]));
-      item->setTextAlignment(Qt::AlignCenter);
-      m_table->setItem(row, c, item);
-    }
+    rows.push_back({QString::fromStdString(line.timeText), QString::fromStdString(line.symbol),
+                    QString::fromStdString(line.intervalName),
+                    QString::fromStdString(line.alertName), QString::fromStdString(line.priceText),
+                    QString::fromStdString(line.workspaceName)});
   }
-  if (selected >= m_log->Count()) m_table->setCurrentCell(-1, -1);
-}
-
-void CAlertCenterWnd::DeleteSelectedLine() {
-  const int row = m_table->currentRow();
-  if (row < 0) return;
-  const int next = m_log->DeleteLine(row);
-  Refresh();
-  if (next >= 0) m_table->selectRow(next);
+  FillRows(rows, Qt::AlignCenter);
 }
 
 void CAlertCenterWnd::DeleteAllLines() {
@@ -93,16 +69,6 @@ bool CAlertCenterWnd::SaveTo(const std::string& path) {
   if (SaveAlertLog(*m_log, path)) return true;
   CMessageDlg(kAlertLogNotSavedText, this).Run();
   return false;
-}
-
-void CAlertCenterWnd::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  emit Hidden();
-}
-
-void CAlertCenterWnd::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Delete) return DeleteSelectedLine();
-  QDialog::keyPressEvent(event);
 }
 
 // --- the pop-ups ---

@@ -11,42 +11,30 @@
 #include <functional>
 
 #include "scan/alerts.h"
+#include "scan/ui/linelistwnd.h"
 
 class QLabel;
-class QMenuBar;
 class QPlainTextEdit;
-class QTableWidget;
 
-class CAlertCenterWnd : public QDialog {
+class CAlertCenterWnd : public CLineListWnd {
   Q_OBJECT
  public:
   CAlertCenterWnd(CAlertLog* log, QWidget* parent = nullptr);
 
-  // Draws the log again (a new first line, a deleted one).
-  void Refresh();
-  QTableWidget* Table() const { return m_table; }
-  QMenuBar* Menu() const { return m_menu; }
-  // "Delete line" on the selected row; "Delete all".
-  void DeleteSelectedLine();
+  void Refresh() override;
+  // "Delete all".
   void DeleteAllLines();
   // "Save As": the file dialog, then the log file; a failed write is reported.
   void SaveAs();
   // Writes the log to `path`; false (with the message shown) when it cannot be written.
   bool SaveTo(const std::string& path);
 
- signals:
-  // "Close" or the close box: the window was hidden.
-  void Hidden();
-
  protected:
-  void hideEvent(QHideEvent* event) override;
+  int DeleteRow(int row) override { return m_log->DeleteLine(row); }
   void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   CAlertLog* m_log;
-  QMenuBar* m_menu;
-  QTableWidget* m_table;
 };
 
 class CAlertPopupWnd : public QDialog {

@@ -1,6 +1,7 @@
 #include "scan/ui/scanresultswnd.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,31 +33,31 @@ QStringList ColumnsOf(const CScanResult& result) {
   return QString::fromStdString(ScanResultLine(result)).split('\t');
 }
 
+// The columns' widths from the list's tab stops: a dialog unit is a quarter of an average
+// character.
+std::vector<int> ResultColumnWidths(const QFontMetrics& metrics) {
+  const int unit = metrics.averageCharWidth() / 4 + 1;
+  std::vector<int> widths;
+  for (int c = 0; c < kResultColumns; ++c) {
+    const int next = c + 1 < kResultColumns ? kResultTabStops[c + 1] : kResultTabStops[c] + 64;
+    widths.push_back((next - kResultTabStops[c]) * unit);
+  }
+  return widths;
+}
+
 }  // namespace
 
 CScanResultsWnd::CScanResultsWnd(CAutoscan* scan, const std::string& home, QWidget* parent)
-    : QDialog(parent), m_scan(scan), m_home(home) {
-  setWindowTitle(kScanResultsCaption);
+    : CLineListWnd(kScanResultsCaption, "ScanResultLines",
+                   QStringList(std::begin(kResultColumnTitles), std::end(kResultColumnTitles)),
+                   ResultColumnWidths(QFontMetrics(QFont())), parent),
+      m_scan(scan),
+      m_home(home) {
   setObjectName("ScanResults");
-  setModal(false);
-  m_menu = new QMenuBar(this);
   QMenu* file = m_menu->addMenu("&File");
   file->addAction(kDeleteLineText, this, [this] { DeleteSelectedLine(); });
   file->addAction(kDeleteAllText, this, [this] { DeleteAllLines(); });
   file->addAction("Close", this, [this] { hide(); });
-
-  m_table = new QTableWidget(0, kResultColumns, this);
-  m_table->setObjectName("ScanResultLines");
-  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_table->verticalHeader()->hide();
-  const int unit = fontMetrics().averageCharWidth() / 4 + 1;
-  for (int c = 0; c < kResultColumns; ++c) {
-    m_table->setHorizontalHeaderItem(c, new QTableWidgetItem(kResultColumnTitles[c]));
-    const int next = c + 1 < kResultColumns ? kResultTabStops[c + 1] : kResultTabStops[c] + 64;
-    m_table->setColumnWidth(c, (next - kResultTabStops[c]) * unit);
-  }
   m_table->horizontalHeader()->setSectionsClickable(true);
   connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
           &CScanResultsWnd::SortBy);
@@ -93,18 +94,9 @@ CScanResultsWnd::CScanResultsWnd(CAutoscan* scan, const std::string& home, QWidg
 }
 
 void CScanResultsWnd::Refresh() {
-  const std::vector<CScanResult>& results = m_scan->Results();
-  const int selected = m_table->currentRow();
-  m_table->setRowCount(static_cast<int>(results.size()));
-  for (int row = 0; row < static_cast<int>(results.size()); ++row) {
-    const QStringList columns = ColumnsOf(results[static_cast<size_t>(row)]);
-    for (int c = 0; c < kResultColumns; ++c) {
-      auto* item = new QTableWidgetItem(c < columns.size() ? columns[c] : QString());
-      item->setData(Qt::UserRole, results[static_cast<size_t>(row)].barSetId);
-      m_table->setItem(row, c, item);
-    }
-  }
-  if (selected >= m_table->rowCount()) m_table->setCurrentCell(-1, -1);
+  std::vector<QStringList> rows;
+  for (const CScanResult& result : m_scan->Results()) rows.push_back(ColumnsOf(result));
+  FillRows(rows, Qt::AlignLeft | Qt::AlignVCenter);
   m_refusals->clear();
   for (const CScanRefusal& refusal : m_scan->Refusals()) {
     m_refusals->addItem(QString::fromStdString(refusal.symbol + "\t" + refusal.reason));
@@ -117,14 +109,6 @@ void CScanResultsWnd::SortBy(int column) {
   m_sortColumn = column;
   SortScanResults(&m_scan->MutableResults(), static_cast<ScanResultColumn>(column), m_ascending);
   Refresh();
-}
-
-void CScanResultsWnd::DeleteSelectedLine() {
-  const int row = m_table->currentRow();
-  if (row < 0) return;
-  const int next = m_scan->DeleteResult(row);
-  Refresh();
-  if (next >= 0) m_table->selectRow(next);
 }
 
 void CScanResultsWnd::DeleteAllLines() {
@@ -210,14 +194,4 @@ bool CScanResultsWnd::PrintTo(QPrinter* printer) {
                      Qt::AlignHCenter, QString::fromStdString(StrPrintf("Page %d", p + 1)));
   }
   return painter.end();
-}
-
-void CScanResultsWnd::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  emit Hidden();
-}
-
-void CScanResultsWnd::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Delete) return DeleteSelectedLine();
-  QDialog::keyPressEvent(event);
 }

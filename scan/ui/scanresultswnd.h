@@ -11,11 +11,10 @@
 #include <string>
 
 #include "scan/autoscan.h"
+#include "scan/ui/linelistwnd.h"
 
 class QListWidget;
-class QMenuBar;
 class QPrinter;
-class QTableWidget;
 
 inline constexpr const char* kGotoSymbolChartText = "Goto Symbol Chart";
 inline constexpr const char* kDeleteResultLineText = "Delete Line";
@@ -26,20 +25,17 @@ inline constexpr const char* kResultsNotSavedText = "The scan results could not 
 inline constexpr const char* kResultsPrintTitle = "Veltrix Autoscan Results";
 inline constexpr const char* kResultsPrintDocument = "Autoscan Results";
 
-class CScanResultsWnd : public QDialog {
+class CScanResultsWnd : public CLineListWnd {
   Q_OBJECT
  public:
   // `scan` (not owned) holds the lines.
   CScanResultsWnd(CAutoscan* scan, const std::string& home, QWidget* parent = nullptr);
 
   // Draws the lines and refusals again.
-  void Refresh();
-  QTableWidget* Table() const { return m_table; }
+  void Refresh() override;
   QListWidget* Refusals() const { return m_refusals; }
-  QMenuBar* Menu() const { return m_menu; }
   // Sorts by `column`; the same column again reverses the order.
   void SortBy(int column);
-  void DeleteSelectedLine();
   void DeleteAllLines();
   // "Goto Symbol Chart" on the selected line.
   void GotoSelected();
@@ -55,19 +51,15 @@ class CScanResultsWnd : public QDialog {
  signals:
   // "Goto Symbol Chart": scan entry `entry` is to be shown in the autoscan chart.
   void GotoEntry(int entry);
-  void Hidden();
 
  protected:
-  void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  int DeleteRow(int row) override { return m_scan->DeleteResult(row); }
 
  private:
   void PrintResults();
 
   CAutoscan* m_scan;
   std::string m_home;
-  QMenuBar* m_menu;
-  QTableWidget* m_table;
   QListWidget* m_refusals;
   int m_sortColumn = -1;
   bool m_ascending = true;

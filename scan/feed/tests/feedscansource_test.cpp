@@ -21,6 +21,7 @@
 #include "feed/tests/feedtestsupport.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
+#include "scan/feed/tests/scandatafolder.h"
 #include "scan/symbollist.h"
 
 namespace {
@@ -56,44 +57,8 @@ class CCountingView final : public IFeedView {
   int64_t records = 0;
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// A data folder of S00, S01, ...: every file has the daily sample's dates, its prices rotated
-// by 3 bars per symbol, so the newest bars differ and some symbols alert.
-std::vector<std::string> WriteDataFolder(const CTempDir& dir, int count) {
-  const std::optional<std::string> sample = ReadWholeFile(VELTRIX_SAMPLES_DIR "/daily.txt");
-  std::vector<std::string> lines = SplitLines(sample.value_or(""));
-  const std::string header = lines.empty() ? "" : lines.front();
-  if (!lines.empty()) lines.erase(lines.begin());
-  std::vector<std::string> symbols;
-  for (int i = 0; i < count; ++i) {
-    const std::string symbol = StrPrintf("S%02d", i);
-    std::string text = header + "\n";
-    for (size_t l = 0; l < lines.size(); ++l) {
-      const std::string& dated = lines[l];
-      const std::string& priced = lines[(l + 3 * static_cast<size_t>(i)) % lines.size()];
-      text += dated.substr(0, 13) + priced.substr(13) + "\n";
-    }
-    dir.Write(symbol + ".txt", text);
-    symbols.push_back(symbol);
-  }
-  return symbols;
-}
-
 std::string ListOf(const std::vector<std::string>& symbols) {
-  std::string text;
-  for (const std::string& s : symbols) text += s + "\r\n";
-  return text;
+  return ScanListOf(symbols, symbols.size());
 }
 
 int RegisteredSets() {
@@ -107,7 +72,7 @@ class FeedAutoscan : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
     ASSERT_TRUE(WriteAccounts(m_accounts, kUser, kPassword));
-    m_symbols = WriteDataFolder(m_data, kFileSymbols);
+    m_symbols = WriteScanDataFolder(m_data, kFileSymbols);
     // Inside the file's range only its bars are served: with its first and last day years
     // apart, the scanned range has no bar at all.
     m_data.Write("GAPPY.txt", "20100104 0000 10 11 9 10 1000\n20300102 0000 10 11 9 10 1000\n");

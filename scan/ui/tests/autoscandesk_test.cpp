@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -32,6 +33,7 @@
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
 #include "scan/feed/feedscansource.h"
+#include "scan/feed/tests/scandatafolder.h"
 #include "scan/symbollist.h"
 #include "scan/ui/autoscansetupdlg.h"
 #include "scan/ui/minireport.h"
@@ -49,42 +51,8 @@ constexpr const char* kUser = "scanner";
 constexpr const char* kPassword = "scan password";
 constexpr const char* kKinds = "Veltrix1,Bollinger Bands,VeltrixTS";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The daily sample's dates under S00, S01, ...: each symbol's prices rotated by 3 bars, so the
-// newest bars differ and some symbols alert.
-std::vector<std::string> WriteDataFolder(const CTempDir& dir, int count) {
-  std::vector<std::string> lines = Lines(ReadWholeFile(VELTRIX_SAMPLES_DIR "/daily.txt").value_or(""));
-  const std::string header = lines.empty() ? "" : lines.front();
-  if (!lines.empty()) lines.erase(lines.begin());
-  std::vector<std::string> symbols;
-  for (int i = 0; i < count; ++i) {
-    const std::string symbol = StrPrintf("S%02d", i);
-    std::string text = header + "\n";
-    for (size_t l = 0; l < lines.size(); ++l) {
-      const std::string& priced = lines[(l + 3 * static_cast<size_t>(i)) % lines.size()];
-      text += lines[l].substr(0, 13) + priced.substr(13) + "\n";
-    }
-    dir.Write(symbol + ".txt", text);
-    symbols.push_back(symbol);
-  }
-  return symbols;
-}
-
 std::string ListOf(const std::vector<std::string>& symbols, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count && i < symbols.size(); ++i) text += symbols[i] + "\n";
-  return text;
+  return ScanListOf(symbols, count, "\n");
 }
 
 // The main window's side of the autoscan: the status bar texts and the symbols the autoscan
@@ -135,7 +103,7 @@ class AutoscanDesk : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
     ASSERT_TRUE(WriteAccounts(m_accounts, kUser, kPassword));
-    m_symbols = WriteDataFolder(m_data, 40);
+    m_symbols = WriteScanDataFolder(m_data, 40);
     // Inside the file's range only its bars are served: the scanned year has none.
     m_data.Write("GAPPY.txt", "20100104 0000 10 11 9 10 1000\n20300102 0000 10 11 9 10 1000\n");
     fs::create_directories(m_home.Path() + "/lists");
@@ -179,7 +147,7 @@ class AutoscanDesk : public ::testing::Test {
                            "--days", "366", "--kinds", kKinds});
     EXPECT_TRUE(cli.waitForFinished(120000));
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    return Lines(cli.readAllStandardOutput().toStdString());
+    return SplitLines(cli.readAllStandardOutput().toStdString());
   }
   std::vector<std::string> TableLines(QTableWidget* table) {
     std::vector<std::string> lines;
@@ -259,6 +227,11 @@ TEST_F(AutoscanDesk, AScanFromTheSetupDialogFillsTheResultsWindowAndStopLetsEver
   EXPECT_GE(results->Table()->item(0, 1)->text(), results->Table()->item(results->Table()->rowCount() - 1, 1)->text());
   ASSERT_TRUE(results->SaveCsvTo(m_home.File("results.csv")));
   EXPECT_EQ(ReadWholeFile(m_home.File("results.csv")).value_or(""), ScanResultsCsv(scan.Results()));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(m_home.File("results.pdf")));
+  ASSERT_TRUE(results->PrintTo(&printer));
+  EXPECT_EQ(ReadWholeFile(m_home.File("results.pdf")).value_or("").substr(0, 5), "%PDF-");
 
   // Walking the symbols: previous from the first is the last.
   m_host.shown.clear();
