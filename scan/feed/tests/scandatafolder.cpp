@@ -43,3 +43,36 @@ std::string ScanListOf(const std::vector<std::string>& symbols, size_t count,
   for (size_t i = 0; i < count && i < symbols.size(); ++i) text += symbols[i] + lineEnd;
   return text;
 }
+
+CScanServers::CScanServers(const std::string& dataFolder, const std::string& accountsFile)
+    : serverPort(FreePort()),
+      dmPort(FreePort()),
+      mdcd(ProgramFolder() + "/mdcd",
+           {"--data", dataFolder, "--listen", StrPrintf("127.0.0.1:%d", serverPort), "--accounts",
+            accountsFile, "--refusal-delay-ms", "50"}),
+      mdcdm(ProgramFolder() + "/mdcdm",
+            {"--server", StrPrintf("127.0.0.1:%d", serverPort), "--listen",
+             StrPrintf("127.0.0.1:%d", dmPort), "--quote-ms", "50", "--retry-ms", "100"}) {}
+
+bool CScanServers::Start() {
+  return mdcd.Start(serverPort) && mdcdm.Start(dmPort);
+}
+
+CFeedConfig CScanServers::Config(const std::string& user, const std::string& password,
+                                 const std::string& logFolder) const {
+  CFeedConfig config;
+  config.account.mdcUser = user;
+  config.account.mdcPassword = password;
+  config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
+  config.dmHost = StrPrintf("localhost:%d", dmPort);
+  config.logFolder = logFolder;
+  config.startDataManager = false;
+  return config;
+}
+
+int64_t RecordsDuring(const CCountingView& view, int ms) {
+  PumpFor(300);
+  const int64_t before = view.records;
+  PumpFor(ms);
+  return view.records - before;
+}

@@ -75,12 +75,6 @@ class CChartRecorder final : public IAutoscanHost {
   int progressMax = 0;
 };
 
-class CCountingView final : public IFeedView {
- public:
-  void BeginFeedRecord() override { ++records; }
-  int64_t records = 0;
-};
-
 // The user fills the setup dialog and clicks `button`.
 CScriptedUser::Action FillSetup(const std::string& name, const std::string& symbols,
                                 bool autoSelect, const char* button) {
@@ -107,16 +101,8 @@ class AutoscanDesk : public ::testing::Test {
     // Inside the file's range only its bars are served: the scanned year has none.
     m_data.Write("GAPPY.txt", "20100104 0000 10 11 9 10 1000\n20300102 0000 10 11 9 10 1000\n");
     fs::create_directories(m_home.Path() + "/lists");
-    ASSERT_TRUE(m_mdcd.Start(m_serverPort));
-    ASSERT_TRUE(m_mdcdm.Start(m_dmPort));
-    CFeedConfig config;
-    config.account.mdcUser = kUser;
-    config.account.mdcPassword = kPassword;
-    config.serverHost = StrPrintf("127.0.0.1:%d", m_serverPort);
-    config.dmHost = StrPrintf("localhost:%d", m_dmPort);
-    config.logFolder = m_home.Path();
-    config.startDataManager = false;
-    m_feed = std::make_unique<CInetIf>(config, &m_view);
+    ASSERT_TRUE(m_servers.Start());
+    m_feed = std::make_unique<CInetIf>(m_servers.Config(kUser, kPassword, m_home.Path()), &m_view);
     SetDataHost(m_feed.get());
     SetAlertSink(&m_router);
     m_desk = std::make_unique<CAutoscanDesk>(
@@ -132,12 +118,6 @@ class AutoscanDesk : public ::testing::Test {
 
   void WaitForScanEnd() {
     ASSERT_TRUE(WaitFor([&] { return !m_desk->Running(); }, 120000));
-  }
-  int64_t RecordsDuring(int ms) {
-    PumpFor(300);
-    const int64_t before = m_view.records;
-    PumpFor(ms);
-    return m_view.records - before;
   }
   // veltrix-cli over the data folder the server serves, for the same list and range.
   std::vector<std::string> Cli(const char* command, const std::string& listFile) {
@@ -169,17 +149,8 @@ class AutoscanDesk : public ::testing::Test {
   CIndicatorSettingsTable m_kinds = AutoscanKindsTable({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
   QWidget m_main;
   std::vector<std::string> m_symbols;
-  int m_serverPort = FreePort();
-  int m_dmPort = FreePort();
   std::string m_accounts = m_home.File("mdcd.accounts");
-  CServerProcess m_mdcd{
-      ProgramFolder() + "/mdcd",
-      {"--data", m_data.Path(), "--listen", StrPrintf("127.0.0.1:%d", m_serverPort), "--accounts",
-       m_accounts, "--refusal-delay-ms", "50"}};
-  CServerProcess m_mdcdm{
-      ProgramFolder() + "/mdcdm",
-      {"--server", StrPrintf("127.0.0.1:%d", m_serverPort), "--listen",
-       StrPrintf("127.0.0.1:%d", m_dmPort), "--quote-ms", "50", "--retry-ms", "100"}};
+  CScanServers m_servers{m_data.Path(), m_accounts};
   std::unique_ptr<CInetIf> m_feed;
   std::unique_ptr<CAutoscanDesk> m_desk;
 };
@@ -251,7 +222,7 @@ TEST_F(AutoscanDesk, AScanFromTheSetupDialogFillsTheResultsWindowAndStopLetsEver
   EXPECT_GE(scan.SetCount(), 5);
   EXPECT_LT(scan.SetCount(), 40);
   EXPECT_THAT(m_desk->Source()->Subscribed(), IsEmpty());
-  EXPECT_EQ(RecordsDuring(600), 0) << "a stopped scan still receives quotes";
+  EXPECT_EQ(RecordsDuring(m_view, 600), 0) << "a stopped scan still receives quotes";
   // The first run's results stay until deleted.
   EXPECT_GE(scan.Results().size(), cliRows.size());
 }
