@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 
@@ -18,7 +16,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/mainframescan.h"
-#include "app/newsessiondlg.h"
+#include "app/tests/chartsframe.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
 #include "data/barset.h"
@@ -30,35 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// The main window without the feed and the account dialog.
-class CScanFrame final : public CMainFrame {
- public:
-  explicit CScanFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
 
 std::string Param(const CIndicatorSettings& record, const char* name) {
   for (int p = 0; p < record.m_paramCount; ++p) {
@@ -73,19 +42,10 @@ class AppScanTest : public ::testing::Test {
     SetUserPrompts(&m_prompts);
     m_old = fs::current_path();
     fs::current_path(m_dir.Path());
-    m_frame = std::make_unique<CScanFrame>(&m_state);
+    m_frame = std::make_unique<CChartsFrame>(&m_state);
     ASSERT_TRUE(m_frame->Create());
     m_frame->show();
-    bool answered = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || answered) return;
-      answered = true;
-      dlg->reject();
-    });
-    poll.start(10);
-    ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(CancelNewSessionSetup());
     m_frame->SelectWorkspace(1);
     m_scan = m_frame->Scan();
     ASSERT_NE(m_scan, nullptr);
@@ -119,7 +79,7 @@ class AppScanTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CScanFrame> m_frame;
+  std::unique_ptr<CChartsFrame> m_frame;
   CFrameScan* m_scan = nullptr;
 };
 
