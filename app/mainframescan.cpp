@@ -45,15 +45,15 @@ void TakeScanRange(CChartRequest* request, const CScanDataRequest& first) {
       first.interval == BarInterval::Weekly ? ChartInterval::Weekly : ChartInterval::Daily);
   request->m_dateMode = static_cast<int32_t>(ChartDateMode::DaysBack);
   request->m_lastDate = first.end;
-  request->m_daysBack = static_cast<int32_t>((static_cast<int64_t>(first.end) - first.start) / 86400);
+  request->m_daysBack =
+      static_cast<int32_t>((static_cast<int64_t>(first.end) - first.start) / 86400);
   request->m_daysBackIndex = DaysBackIndexOf(request->m_daysBack);
   request->m_filterChart = 0;
 }
 
 }  // namespace
 
-CFrameScan::CFrameScan(CMainFrame* frame, CAppState* state)
-    : m_frame(frame), m_state(state) {
+CFrameScan::CFrameScan(CMainFrame* frame, CAppState* state) : m_frame(frame), m_state(state) {
   m_desk = std::make_unique<CAutoscanDesk>(
       this, &state->indicatorDefaults, [frame] { return frame->Feed(); }, frame->HomeDir(), frame);
 }
@@ -145,8 +145,8 @@ void CFrameScan::OpenAutoscanChart(const CScanDataRequest& first) {
   CChartRequest request = last.request;
   request.m_autoscan = 1;
   // The chart shows the kinds chosen for autoscan, each in its default pane.
-  CChartRecord record = NewChartRecord(m_state->indicatorDefaults,
-                                       m_state->formatBlocks.m_default, request);
+  CChartRecord record =
+      NewChartRecord(m_state->indicatorDefaults, m_state->formatBlocks.m_default, request);
   for (int k = 0; k < kIndicatorKindCount; ++k) {
     CIndicatorSettings& own = record.m_indicatorSettings[static_cast<size_t>(k)];
     const CIndicatorSettings& app = m_state->indicatorDefaults[static_cast<size_t>(k)];
@@ -169,8 +169,7 @@ void CFrameScan::ShowInAutoscanChart(const std::string& symbol, const CAutoSelec
     for (int k : {kTradeSignalKindIndex, kTradeSignal13KindIndex}) {
       SetParam(chart->Split()->m_indicatorSettings[static_cast<size_t>(k)], "RISK", chosen->tspc);
     }
-    SetParam(chart->Split()->m_indicatorSettings[kTradeSignalKindIndex], "TSMODE",
-             chosen->tsMode);
+    SetParam(chart->Split()->m_indicatorSettings[kTradeSignalKindIndex], "TSMODE", chosen->tsMode);
     SetParam(m_state->indicatorDefaults[kTradeSignalKindIndex], "RISK", chosen->tspc);
     SetParam(m_state->indicatorDefaults[kTradeSignal13KindIndex], "RISK", chosen->tspc);
   }

@@ -18,10 +18,11 @@
 // --- the Alert Center ---
 
 CAlertCenterWnd::CAlertCenterWnd(CAlertLog* log, QWidget* parent)
-    : CLineListWnd(kAlertCenterCaption, "AlertLog",
-                   QStringList(std::begin(kAlertLogColumnTitles), std::end(kAlertLogColumnTitles)),
-                   std::vector<int>(std::begin(kAlertLogColumnWidths), std::end(kAlertLogColumnWidths)),
-                   parent),
+    : CLineListWnd(
+          kAlertCenterCaption, "AlertLog",
+          QStringList(std::begin(kAlertLogColumnTitles), std::end(kAlertLogColumnTitles)),
+          std::vector<int>(std::begin(kAlertLogColumnWidths), std::end(kAlertLogColumnWidths)),
+          parent),
       m_log(log) {
   setObjectName("AlertCenter");
   QMenu* file = m_menu->addMenu("&File");
@@ -60,8 +61,8 @@ void CAlertCenterWnd::DeleteAllLines() {
 }
 
 void CAlertCenterWnd::SaveAs() {
-  const QString path = ChooseSaveFile(this, kAlertCenterSaveAsText, QString(), QString(),
-                                      QString(), QString());
+  const QString path =
+      ChooseSaveFile(this, kAlertCenterSaveAsText, QString(), QString(), QString(), QString());
   if (!path.isEmpty()) SaveTo(path.toStdString());
 }
 

@@ -21,7 +21,8 @@ CLineListWnd::CLineListWnd(const char* caption, const char* tableName, const QSt
     auto* header = new QTableWidgetItem(titles[c]);
     header->setTextAlignment(Qt::AlignCenter);
     m_table->setHorizontalHeaderItem(c, header);
-    if (c < static_cast<int>(widths.size())) m_table->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    if (c < static_cast<int>(widths.size()))
+      m_table->setColumnWidth(c, widths[static_cast<size_t>(c)]);
   }
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kResultColumns = 5;
 constexpr const char* kResultColumnTitles[kResultColumns] = {"Time/Date", "Symbol", "Interval",
-                                                            "Name", "Price"};
+                                                             "Name", "Price"};
 // The list's tab stops in dialog units, and the print's tab stops taken from them.
 constexpr int kResultTabStops[kResultColumns] = {0, 64, 104, 168, 288};
 
@@ -71,7 +71,8 @@ CScanResultsWnd::CScanResultsWnd(CAutoscan* scan, const std::string& home, QWidg
   auto* csvButton = new QPushButton(kExportResultsCsvText, this);
   auto* printButton = new QPushButton(kPrintResultsText, this);
   auto* cancelButton = new QPushButton(kCancelButtonText, this);
-  for (QPushButton* b : {gotoButton, deleteButton, saveButton, csvButton, printButton, cancelButton})
+  for (QPushButton* b :
+       {gotoButton, deleteButton, saveButton, csvButton, printButton, cancelButton})
     b->setAutoDefault(false);
   connect(gotoButton, &QPushButton::clicked, this, &CScanResultsWnd::GotoSelected);
   connect(deleteButton, &QPushButton::clicked, this, &CScanResultsWnd::DeleteSelectedLine);
@@ -82,7 +83,8 @@ CScanResultsWnd::CScanResultsWnd(CAutoscan* scan, const std::string& home, QWidg
   connect(m_table, &QTableWidget::cellDoubleClicked, this, &CScanResultsWnd::GotoSelected);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {gotoButton, deleteButton, saveButton, csvButton, printButton, cancelButton})
+  for (QPushButton* b :
+       {gotoButton, deleteButton, saveButton, csvButton, printButton, cancelButton})
     buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(m_menu);
@@ -124,9 +126,8 @@ void CScanResultsWnd::GotoSelected() {
 }
 
 void CScanResultsWnd::SaveAsFile() {
-  const QString path =
-      ChooseSaveFile(this, kSaveResultsText, QString::fromStdString(m_home), "Text Files (*.txt)",
-                     kScanResultsFileName, "txt");
+  const QString path = ChooseSaveFile(this, kSaveResultsText, QString::fromStdString(m_home),
+                                      "Text Files (*.txt)", kScanResultsFileName, "txt");
   if (!path.isEmpty()) SaveTextTo(path.toStdString());
 }
 
@@ -172,7 +173,8 @@ bool CScanResultsWnd::PrintTo(QPrinter* printer) {
   const double unit = painter.fontMetrics().averageCharWidth() / 4.0;
   const std::vector<CScanResult>& results = m_scan->Results();
   const QString printed = QDateTime::currentDateTime().toString("ddMMMyy HH:mm:ss");
-  const int pages = std::max(1, static_cast<int>((results.size() + linesPerPage - 1) / linesPerPage));
+  const int pages =
+      std::max(1, static_cast<int>((results.size() + linesPerPage - 1) / linesPerPage));
   for (int p = 0; p < pages; ++p) {
     if (p > 0) printer->newPage();
     painter.setFont(titleFont);

@@ -1,9 +1,9 @@
 #include "scan/ui/soundplayer.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
@@ -14,8 +14,8 @@ CSoundPlayer::CSoundPlayer(std::vector<std::string> folders, QObject* parent)
     : QObject(parent), m_folders(std::move(folders)) {
   if (m_folders.empty()) {
     m_folders.push_back(".");
-    m_folders.push_back((QCoreApplication::applicationDirPath() + "/" + kSoundFolderName)
-                            .toStdString());
+    m_folders.push_back(
+        (QCoreApplication::applicationDirPath() + "/" + kSoundFolderName).toStdString());
   }
 }
 

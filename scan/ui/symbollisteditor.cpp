@@ -61,7 +61,8 @@ CSymbolListEditor::CSymbolListEditor(std::string home, QWidget* parent)
   grid->addWidget(new QLabel(kListSymbolBoxLabel, this), 1, 0, 1, 3);
   grid->addWidget(m_symbols, 2, 0, 1, 3);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {deleteList, saveList, alphabetize, import}) buttons->addWidget(button);
+  for (QPushButton* button : {deleteList, saveList, alphabetize, import})
+    buttons->addWidget(button);
   grid->addLayout(buttons, 3, 0, 1, 3);
   grid->addWidget(m_summary, 4, 0, 1, 3);
 }
@@ -153,8 +154,8 @@ void CSymbolListEditor::Alphabetize() {
 }
 
 void CSymbolListEditor::Import() {
-  const QString path = ChooseOpenFile(this, kListImportTitle,
-                                      QString::fromStdString(m_home), kListImportFilter);
+  const QString path =
+      ChooseOpenFile(this, kListImportTitle, QString::fromStdString(m_home), kListImportFilter);
   if (!path.isEmpty()) ImportFile(path.toStdString());
 }
 

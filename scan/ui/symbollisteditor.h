@@ -27,8 +27,7 @@ inline constexpr const char* kListNotTextFormat =
 inline constexpr const char* kListTooLongFormat =
     "The list file %s is longer than %d bytes; only its beginning was loaded.";
 inline constexpr const char* kListImportTitle = "Import Symbols";
-inline constexpr const char* kListImportFilter =
-    "Symbol files (*.txt *.csv *.lst);;All files (*)";
+inline constexpr const char* kListImportFilter = "Symbol files (*.txt *.csv *.lst);;All files (*)";
 inline constexpr const char* kListImportUnreadableFormat = "The file %s cannot be read.";
 inline constexpr const char* kListImportNothingFormat =
     "No symbols were found in %s; the list is left as it was.";

@@ -37,8 +37,7 @@ std::vector<std::string> WriteScanDataFolder(const CTempDir& dir, int count) {
   return symbols;
 }
 
-std::string ScanListOf(const std::vector<std::string>& symbols, size_t count,
-                       const char* lineEnd) {
+std::string ScanListOf(const std::vector<std::string>& symbols, size_t count, const char* lineEnd) {
   std::string text;
   for (size_t i = 0; i < count && i < symbols.size(); ++i) text += symbols[i] + lineEnd;
   return text;

@@ -1,6 +1,6 @@
-// What the autoscan feed tests share. The data folder they serve with mdcd: the daily sample's dates under the
-// symbols S00, S01, ..., each symbol's prices rotated by 3 bars, so the newest bars differ and
-// some symbols alert; and the list text of symbols.
+// What the autoscan feed tests share. The data folder they serve with mdcd: the daily sample's
+// dates under the symbols S00, S01, ..., each symbol's prices rotated by 3 bars, so the newest bars
+// differ and some symbols alert; and the list text of symbols.
 #pragma once
 
 #include <cstdint>

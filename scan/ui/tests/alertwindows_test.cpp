@@ -102,7 +102,8 @@ TEST_F(AlertWindows, TwentyPopupsAtMostAndAFreedOneIsUsedAgain) {
   EXPECT_EQ(m_windows.Popup(4)->pos(), shownAt);
   m_router.AddAlert(Alert(set, "Bollinger Bands Sell", 99.5f));
   EXPECT_TRUE(m_windows.Popup(4)->isVisible());
-  EXPECT_THAT(m_windows.Popup(4)->Text().toStdString(), ::testing::HasSubstr("Bollinger Bands Sell"));
+  EXPECT_THAT(m_windows.Popup(4)->Text().toStdString(),
+              ::testing::HasSubstr("Bollinger Bands Sell"));
   EXPECT_EQ(m_windows.ShownPopups(), kAlertPopupCount);
   EXPECT_THAT(m_user.captions, IsEmpty());
 }

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -146,7 +146,8 @@ class AutoscanDesk : public ::testing::Test {
   CCountingView m_view;
   CAlertRouter m_router;
   CChartRecorder m_host;
-  CIndicatorSettingsTable m_kinds = AutoscanKindsTable({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
+  CIndicatorSettingsTable m_kinds =
+      AutoscanKindsTable({"Veltrix1", "Bollinger Bands", "VeltrixTS"});
   QWidget m_main;
   std::vector<std::string> m_symbols;
   std::string m_accounts = m_home.File("mdcd.accounts");
@@ -195,7 +196,8 @@ TEST_F(AutoscanDesk, AScanFromTheSetupDialogFillsTheResultsWindowAndStopLetsEver
   // Sorted by symbol, descending on a second click; exported as CSV.
   results->SortBy(1);
   results->SortBy(1);
-  EXPECT_GE(results->Table()->item(0, 1)->text(), results->Table()->item(results->Table()->rowCount() - 1, 1)->text());
+  EXPECT_GE(results->Table()->item(0, 1)->text(),
+            results->Table()->item(results->Table()->rowCount() - 1, 1)->text());
   ASSERT_TRUE(results->SaveCsvTo(m_home.File("results.csv")));
   EXPECT_EQ(ReadWholeFile(m_home.File("results.csv")).value_or(""), ScanResultsCsv(scan.Results()));
   QPrinter printer(QPrinter::HighResolution);
@@ -231,7 +233,8 @@ TEST_F(AutoscanDesk, ThePortfolioWindowShowsTheCommandLinesFigures) {
   // Without Auto Select the test refuses, and so does the mini report.
   m_desk->StartPortfolioTest();
   m_desk->ShowMiniReportCommand();
-  EXPECT_THAT(m_user.texts, ElementsAre(kPortfolioNoAutoSelectText, kMiniReportNeedsAutoSelectText));
+  EXPECT_THAT(m_user.texts,
+              ElementsAre(kPortfolioNoAutoSelectText, kMiniReportNeedsAutoSelectText));
 
   m_user.Then(FillSetup("folio", ListOf(m_symbols, 5), true, "Run Autoscan"));
   m_desk->Setup();

@@ -150,7 +150,8 @@ TEST_F(SetupDialog, OpensOnTheSetupAndStoresItWithOkSave) {
 TEST_F(SetupDialog, TheRunCommandChecksTheSetupAndOpensTheDialogAfterItsMessage) {
   QWidget main;
   CNoChart chart;
-  CAutoscanDesk desk(&chart, &m_kinds, [] { return nullptr; }, m_home.Path(), &main);
+  CAutoscanDesk desk(
+      &chart, &m_kinds, [] { return nullptr; }, m_home.Path(), &main);
   const std::string list = m_home.Write("lists/ok.lst", "IBM\r\n");
   struct Case {
     std::string file;

@@ -48,7 +48,9 @@ class ListEditor : public ::testing::Test {
   }
   std::string Box() const { return m_editor.SymbolBox()->toPlainText().toStdString(); }
   std::string ListPath(const std::string& name) const { return m_home.Path() + "/lists/" + name; }
-  std::string OnDisk(const std::string& path) const { return ReadWholeFile(path).value_or("<none>"); }
+  std::string OnDisk(const std::string& path) const {
+    return ReadWholeFile(path).value_or("<none>");
+  }
 
   CTempDir m_home;
   CSymbolListEditor m_editor{m_home.Path()};
@@ -143,8 +145,9 @@ TEST_F(ListEditor, ImportsTextAndCsvFilesOfSymbols) {
   const Case cases[] = {
       {"plain lines", "ibm\r\n  msft \n\naapl\n", "IBM\nMSFT\nAAPL\n",
        "Imported 3 symbols (0 repeats dropped, 0 entries not symbols)."},
-      {"csv first column with a header", "Symbol,Name\nibm,Intl Bus\n\"MSFT\",\"Micro, soft\"\nibm,x\n",
-       "IBM\nMSFT\n", "Imported 2 symbols (1 repeats dropped, 0 entries not symbols)."},
+      {"csv first column with a header",
+       "Symbol,Name\nibm,Intl Bus\n\"MSFT\",\"Micro, soft\"\nibm,x\n", "IBM\nMSFT\n",
+       "Imported 2 symbols (1 repeats dropped, 0 entries not symbols)."},
       {"semicolons and a bad field", "\xEF\xBB\xBFspy;1\nbad symbol;2\nqqq;3\n", "SPY\nQQQ\n",
        "Imported 2 symbols (0 repeats dropped, 1 entries not symbols)."},
   };
