@@ -160,6 +160,8 @@ void CAutoscanDesk::MaybeShowFirst() {
 void CAutoscanDesk::OnChartClosed() {
   if (m_run && m_run->Running()) m_run->Stop();
   m_scan.Reset();
+  // Real-Time kept the symbols for the walk; with the chart gone there is nothing to walk.
+  if (m_source) m_source->StopAll();
   m_chartReady = false;
   CScanStatus status = m_scan.Status();
   status.progress = 0;

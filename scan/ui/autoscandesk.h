@@ -83,7 +83,8 @@ class CAutoscanDesk : public QObject {
   // --- from the autoscan chart ---
   // Its data first arrived (the chart-ready notice): the first scanned symbol can be shown.
   void OnChartReady();
-  // It closed: the scan is reset (its sets deleted), the results stay.
+  // It closed: the scan is reset (its sets deleted) and symbols kept live are let go; the
+  // results stay.
   void OnChartClosed();
 
   // ShowScanSymbol: shows scan entry `entry` in the autoscan chart, choosing its TSPC first when

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/fileio.h"
 #include "base/strprintf.h"
@@ -227,6 +228,18 @@ TEST_F(AutoscanDesk, AScanFromTheSetupDialogFillsTheResultsWindowAndStopLetsEver
   EXPECT_EQ(RecordsDuring(m_view, 600), 0) << "a stopped scan still receives quotes";
   // The first run's results stay until deleted.
   EXPECT_GE(scan.Results().size(), cliRows.size());
+
+  // Real-Time keeps the scanned symbols live until the autoscan chart closes.
+  m_desk->SetupRecord().m_realTime = true;
+  m_desk->SetupRecord().m_symbols = ListOf(m_symbols, 3);
+  m_desk->Run();
+  WaitForScanEnd();
+  EXPECT_EQ(m_desk->Source()->Subscribed(), (std::set<std::string>{"S00", "S01", "S02"}));
+  EXPECT_GT(RecordsDuring(m_view, 600), 0);
+  m_desk->OnChartClosed();
+  EXPECT_EQ(scan.SetCount(), 0);
+  EXPECT_THAT(m_desk->Source()->Subscribed(), IsEmpty());
+  EXPECT_EQ(RecordsDuring(m_view, 600), 0);
 }
 
 TEST_F(AutoscanDesk, ThePortfolioWindowShowsTheCommandLinesFigures) {

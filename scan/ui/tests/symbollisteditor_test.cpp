@@ -109,6 +109,24 @@ TEST_F(ListEditor, SaveLoadAlphabetizeAndDeleteWorkOnTheFile) {
                           kListDeleteQuestion, kListDeletedText));
 }
 
+TEST_F(ListEditor, BrowseLoadsTheChosenListAndSaysWhenNoneWasChosen) {
+  const std::string path = m_home.Write("lists/dow.lst", "IBM\r\nKO\r\n");
+  m_user.Then([&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->windowTitle().toStdString(), kListBrowseTitle);
+    EXPECT_EQ(files->directory().absolutePath().toStdString(), m_home.Path() + "/lists");
+    files->selectFile(QString::fromStdString(path));
+    dialog->accept();
+  });
+  m_editor.Browse();
+  EXPECT_EQ(m_editor.FileName(), path);
+  EXPECT_EQ(Box(), "IBM\nKO\n");
+  m_editor.Browse();  // cancelled
+  EXPECT_EQ(m_user.texts.back(), kListNoFileChosenText);
+  EXPECT_EQ(m_editor.FileName(), path);
+}
+
 TEST_F(ListEditor, RefusedSavesSayWhyAndWriteNothing) {
   struct Case {
     const char* name;  // typed, not normalised
