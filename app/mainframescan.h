@@ -42,11 +42,11 @@ class CFrameScan final : public QObject, public IAutoscanHost {
   void OpenAutoscanChart(const CScanDataRequest& first) override;
   bool HasAutoscanChart() const override { return !m_autoscanChart.isNull(); }
   void ShowInAutoscanChart(const std::string& symbol, const CAutoSelectResult* chosen) override;
+  void RaiseAutoscanChart() override;
 
  private:
   // "Goto Chart" of a pop-up: the chart's workspace becomes current and the chart comes to top.
   void GotoChart(IBarSetOwner* frame, int32_t workspaceNumber);
-  void RaiseAutoscanChart();
 
   CMainFrame* m_frame;
   CAppState* m_state;

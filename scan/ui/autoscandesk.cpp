@@ -39,11 +39,14 @@ CAutoscanDesk::CAutoscanDesk(IAutoscanHost* host, CIndicatorSettingsTable* kinds
       m_parent(parent),
       m_setup(NewAutoscanSetup(static_cast<int32_t>(std::time(nullptr)))) {
   m_results = new CScanResultsWnd(&m_scan, m_home, parent);
-  connect(m_results, &CScanResultsWnd::GotoEntry, this,
-          [this](int entry) { ShowScanSymbol(entry, true); });
+  connect(m_results, &CScanResultsWnd::GotoEntry, this, [this](int entry) {
+    m_host->RaiseAutoscanChart();
+    ShowScanSymbol(entry, true);
+  });
   m_portfolio = new CPortfolioTestWnd(parent);
   connect(m_portfolio, &CPortfolioTestWnd::MiniReportText, this,
           [this](const QString& text) { EnsureMiniReport()->SetText(text.toStdString()); });
+  connect(m_portfolio, &CPortfolioTestWnd::Ended, this, [this] { m_host->RaiseAutoscanChart(); });
   connect(m_portfolio, &CPortfolioTestWnd::EntryShown, this, [this](int entry) {
     if (entry < 0 || entry >= m_scan.SetCount()) return;
     m_scan.FindScanSymbol(m_scan.Set(entry)->GetSymbol());

@@ -41,6 +41,8 @@ class IAutoscanHost {
   // Shows `symbol` in the autoscan chart; with `chosen`, the chart's trade signal takes the
   // chosen TSPC and mode first.
   virtual void ShowInAutoscanChart(const std::string& symbol, const CAutoSelectResult* chosen) = 0;
+  // Brings the autoscan chart to the top, switching to its workspace.
+  virtual void RaiseAutoscanChart() {}
 };
 
 inline constexpr const char* kMiniReportNeedsAutoSelectText =

@@ -131,7 +131,9 @@ void CSymbolListEditor::SaveList() {
   const std::string path = FileName();
   const CListSave saved = SaveSymbolListFile(path, SymbolText(), kEmptyFileText);
   // The placeholder goes into the box too, as it is what the file now holds.
-  if (saved.status != ListSaveStatus::kBadName && SymbolText().empty()) {
+  const bool written =
+      saved.status == ListSaveStatus::kSaved || saved.status == ListSaveStatus::kShortWrite;
+  if (written && SymbolText().empty()) {
     SetSymbolText(kEmptyFileText);
   }
   Show(SymbolListMessage(saved.status, saved.nameCheck));

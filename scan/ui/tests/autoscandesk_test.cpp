@@ -71,6 +71,7 @@ class CChartRecorder final : public IAutoscanHost {
   void ShowInAutoscanChart(const std::string& symbol, const CAutoSelectResult* chosen) override {
     shown.push_back(chosen ? symbol + StrPrintf(" TSPC %d", chosen->tspc) : symbol);
   }
+  void RaiseAutoscanChart() override { shown.push_back("raise"); }
   std::vector<std::string> statuses;
   std::vector<std::string> shown;
   int progressMax = 0;
@@ -213,6 +214,13 @@ TEST_F(AutoscanDesk, AScanFromTheSetupDialogFillsTheResultsWindowAndStopLetsEver
   m_desk->Next();
   m_desk->Next();
   EXPECT_THAT(m_host.shown, ElementsAre("S11", "S00", "S01"));
+  // "Goto Symbol Chart" raises the chart on the selected line's symbol.
+  m_host.shown.clear();
+  results->Table()->selectRow(1);
+  Click(results, kGotoSymbolChartText);
+  const std::string lineSymbol = results->Table()->item(1, 1)->text().toStdString();
+  EXPECT_THAT(m_host.shown, ElementsAre("raise", lineSymbol));
+  EXPECT_EQ(scan.Set(scan.Current())->GetSymbol(), lineSymbol);
 
   // A second run over more symbols, stopped after five: the sets loaded so far stay for the
   // walk, no symbol stays subscribed and no quote comes any more.

@@ -145,11 +145,13 @@ TEST_F(ListEditor, RefusedSavesSayWhyAndWriteNothing) {
     EXPECT_THAT(m_user.texts, ElementsAre(c.message)) << c.name;
     EXPECT_EQ(Box(), "IBM") << c.name;
   }
-  // A folder that does not exist.
+  // A folder that does not exist: an empty box stays empty, as nothing was written.
+  m_editor.SymbolBox()->clear();
   m_user.texts.clear();
   m_editor.SetFileName(m_home.Path() + "/missing/x.lst");
   m_editor.SaveList();
   EXPECT_THAT(m_user.texts, ElementsAre(kListOpenForSaveFailedText));
+  EXPECT_EQ(Box(), "");
   EXPECT_TRUE(fs::is_empty(m_home.Path() + "/lists"));
 }
 
