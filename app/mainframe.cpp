@@ -31,6 +31,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
+#include "chart/infomode.h"
 #include "data/datahost.h"
 #include "data/ui/holidaydlg.h"
 #include "feed/accountsettings.h"
@@ -83,6 +84,9 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
     }
     return charts;
   };
+  m_infoMode = std::make_unique<CInfoMode>(this);
+  m_chartContext.info = m_infoMode.get();
+  m_chartContext.autoHighlight = &m_state->autoHighlight;
   setObjectName("MainFrame");
   resize(1280, 800);
   std::error_code error;
@@ -158,6 +162,7 @@ bool CMainFrame::Create() {
   QSettings profile;
   if (profile.value(QString(kSettingSection) + "/" + kAutoHighlightValue, 1).toInt() == 0) {
     Action(ID_AUTO_HIGHLIGHT)->setChecked(false);
+    m_state->autoHighlight = false;
   }
   LogPrintf("Main frame created");
   return true;
@@ -180,7 +185,8 @@ void CMainFrame::BuildActions() {
     action->setToolTip(command.tip);
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id);
+    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id) ||
+                       IndicatorCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -578,6 +584,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     for (int i = 0; i < kWorkspaceCount; ++i) ResetWorkspace(i);
   }
   if (m_inetIf) m_inetIf->Shutdown();
+  m_state->infoMode = false;
+  m_infoMode->SetOn(false);
   m_hiddenSince = QDateTime::currentMSecsSinceEpoch();
   StartTimer(TIMER_FINAL_CLOSE, 100, false);
   hide();
@@ -825,7 +833,7 @@ void CMainFrame::ShowMessageBox(const char* text) {
 void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
-  if (RunChartCommand(id)) return;
+  if (RunChartCommand(id) || RunIndicatorCommand(id)) return;
   if (m_scan && m_scan->RunCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
@@ -915,6 +923,7 @@ void CMainFrame::OnInfoWindow() {
     m_state->infoMode = true;
     setCursor(Qt::CrossCursor);
   }
+  m_infoMode->SetOn(m_state->infoMode);
   if (!m_state->infoMode) setCursor(Qt::ArrowCursor);
 }
 
@@ -923,6 +932,7 @@ void CMainFrame::OnAutoHighlight() {
   QSettings profile;
   profile.setValue(QString(kSettingSection) + "/" + kAutoHighlightValue,
                    action->isChecked() ? 1 : 0);
+  m_state->autoHighlight = action->isChecked();
 }
 
 void CMainFrame::TileWindows(bool horizontal) {

@@ -32,6 +32,7 @@ class CMainStatusBar;
 class CNewSessionDlg;
 class CSplashWindow;
 class CHelpWindow;
+class CInfoMode;
 class CFeedAccount;
 class IPasswordStore;
 class ILoginDialog;
@@ -94,6 +95,16 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CInetIf* Feed() const { return m_inetIf.get(); }
   // Runs a command by id as the menu does.
   void RunCommand(int id);
+  // The info mode the chart views feed.
+  CInfoMode* InfoMode() const { return m_infoMode.get(); }
+  // The trade signal's format dialog over the application's and a chart's settings tables (true
+  // when completed), as "Format Trade Signal" of Insert Analysis and "Format TS" run it. Without
+  // one the button is disabled and "Format TS" inserts the trade signal as it is formatted.
+  using TradeSignalFormatter =
+      std::function<bool(CIndicatorSettingsTable& app, CIndicatorSettingsTable& chart)>;
+  void SetTradeSignalFormatter(TradeSignalFormatter formatter) {
+    m_tradeSignalFormatter = std::move(formatter);
+  }
 
   // --- steps and commands ---
   bool ExitCheck();
@@ -235,6 +246,12 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The chart and workspace commands this program carries out; true when `id` was one.
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
+  // Insert Analysis, Format Indicators and Format TS (mainframeindicators.cpp).
+  bool RunIndicatorCommand(int id);
+  static bool IndicatorCommandBuilt(int id);
+  void InsertAnalysisCommand();
+  void FormatIndicatorsCommand();
+  void FormatTsCommand();
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;
@@ -250,6 +267,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CChartCommands m_chartCommands;
   CSymbolWindowFormat m_lastFormat;
   CChartContext m_chartContext;
+  std::unique_ptr<CInfoMode> m_infoMode;
+  TradeSignalFormatter m_tradeSignalFormatter;
   // Copy Window's in-process copy: the chart record and the window's place.
   std::optional<CChartRecord> m_copiedChart;
   QRect m_copiedGeometry;

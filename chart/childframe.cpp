@@ -352,8 +352,16 @@ void CChildFrame::ChangeInterval(ChangeIntervalKind kind) {
 
 void CChildFrame::ApplyIndicatorSettings() {
   m_split->UpdateLastVisiblePane();
-  RequestData();
+  if (m_barSet != nullptr) {
+    // The bars stay; the indicators are made again from the records and compute over them.
+    for (CIndicatorSettings& s : m_split->m_indicatorSettings) {
+      if (s.m_indicator != nullptr) m_barSet->RemoveIndicator(s.m_indicator->GetId());
+      s.m_indicator = nullptr;
+    }
+    AttachIndicators();
+  }
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->RebuildSeries();
+  emit Modified();
   if (isVisible()) NotifyWorkspace(1);
 }
 
@@ -364,6 +372,7 @@ int CChildFrame::RefreshPanes() {
     if (!view->Initialised()) break;
     if (!view->isVisible() || view->ItemCount() == 0) continue;
     view->update();
+    if (m_barSet != nullptr) view->ShowBarInfo(m_barSet->GetCount() - 1, false);
     ++refreshed;
   }
   return refreshed;

@@ -104,7 +104,9 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void ChangeInterval(ChangeIntervalKind kind);
   // Drops the bar set and asks for the data again with the current request.
   void RequestData();
-  // The indicator settings changed: recompute the lowest pane and rebuild the series.
+  // The indicator settings changed: the lowest pane in use is found again, the indicators are
+  // made again from the settings records over the bars the chart has, and the panes rebuild
+  // their items.
   void ApplyIndicatorSettings();
   void ApplyChartFormat(const CChartFormat& format);
   // "Edit This Bar": the Edit Bar dialog for bar `index`; on OK the bar takes the values, the

@@ -11,6 +11,7 @@
 
 #include "base/localtime.h"
 #include "chart/childframe.h"
+#include "chart/infomode.h"
 #include "chart/kit/display.h"
 #include "chart/kit/graph.h"
 #include "chart/split.h"
@@ -561,16 +562,34 @@ void CVeltrixView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+CInfoMode* CVeltrixView::Info() const {
+  return m_split->Frame()->Context().info;
+}
+
+void CVeltrixView::ShowBarInfo(int index, bool explicitFlag) {
+  if (CInfoMode* info = Info()) info->ShowBarInfo(this, index, explicitFlag);
+}
+
 void CVeltrixView::mouseMoveEvent(QMouseEvent* event) {
   const int index = BarAt(event->pos());
-  if (index >= 0) m_pointed = index;
+  CInfoMode* info = Info();
+  const bool infoMode = info != nullptr && info->On();
+  setCursor(infoMode ? Qt::CrossCursor : Qt::ArrowCursor);
+  if (infoMode && (event->buttons() & Qt::LeftButton)) {
+    if (index >= 0) info->OnClick(this, index, event->globalPosition().toPoint());
+  } else if (infoMode && event->buttons() == Qt::NoButton) {
+    info->OnMoveWithoutButton();
+  }
+  const bool* autoHighlight = m_split->Frame()->Context().autoHighlight;
+  const bool highlight = autoHighlight == nullptr || *autoHighlight;
+  if (highlight && index >= 0) m_pointed = index;
   UpdateReadout(event->pos());
   if (m_readoutLabel == nullptr && !m_readout.isEmpty()) {
     m_readoutLabel = Graph()->AddLabel();
     m_readoutLabel->colour = QColor(255, 255, 160);
   }
   if (m_readoutLabel != nullptr) m_readoutLabel->text = m_readout.toStdString();
-  m_split->Frame()->HighlightAll(index);
+  if (highlight) m_split->Frame()->HighlightAll(index);
   update();
 }
 
@@ -589,6 +608,10 @@ void CVeltrixView::mousePressEvent(QMouseEvent* event) {
   setFocus();
   const int index = BarAt(event->pos());
   if (index >= 0) m_pointed = index;
+  CInfoMode* info = Info();
+  if (event->button() == Qt::LeftButton && index >= 0 && info != nullptr && info->On()) {
+    info->OnClick(this, index, event->globalPosition().toPoint());
+  }
   CKitGraphWidget::mousePressEvent(event);
 }
 

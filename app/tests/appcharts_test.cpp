@@ -120,42 +120,8 @@ CScriptedUser::Action ChooseFilesIn(const std::string& folder,
 inline constexpr const char* kAlreadyOpenText =
     "You have attempted to open a workspace that is already open. Resubmit open request.";
 
-class AppChartsTest : public ::testing::Test {
+class AppChartsTest : public ChartsFrameTest {
  protected:
-  void SetUp() override {
-    SetUserPrompts(&m_prompts);
-    m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
-    ASSERT_TRUE(CancelNewSessionSetup());
-    ASSERT_TRUE(m_state.startupComplete);
-    m_frame->SelectWorkspace(1);
-  }
-  void TearDown() override {
-    m_frame.reset();
-    SetUserPrompts(nullptr);
-    fs::current_path(m_old);
-  }
-  std::string WriteWorkspace(const std::string& name, const std::vector<CChartRecord>& records) {
-    CWorkspaceFile file;
-    file.name = name;
-    for (const CChartRecord& record : records) {
-      CWorkspaceChart chart;
-      chart.record = record;
-      chart.placement.left = 10;
-      chart.placement.top = 10;
-      chart.placement.right = 610;
-      chart.placement.bottom = 410;
-      file.charts.push_back(chart);
-    }
-    const std::string path = m_dir.File(name + ".aws");
-    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
-    return path;
-  }
   CWorkspaceFile Read(const std::string& path) {
     const CChartRecord blank =
         NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, CChartRequest());
@@ -163,12 +129,6 @@ class AppChartsTest : public ::testing::Test {
     EXPECT_TRUE(read.Ok()) << read.detail;
     return read.workspace;
   }
-
-  CDialogPrompts m_prompts;
-  CTempDir m_dir;
-  fs::path m_old;
-  CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {

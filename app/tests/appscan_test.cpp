@@ -43,10 +43,8 @@ class AppScanTest : public ::testing::Test {
     m_old = fs::current_path();
     fs::current_path(m_dir.Path());
     m_frame = std::make_unique<CChartsFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
-    ASSERT_TRUE(CancelNewSessionSetup());
-    m_frame->SelectWorkspace(1);
+    StartChartsFrame(*m_frame, m_state);
+    ASSERT_FALSE(HasFatalFailure());
     m_scan = m_frame->Scan();
     ASSERT_NE(m_scan, nullptr);
   }
