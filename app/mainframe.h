@@ -123,9 +123,11 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void ShowStatusText(const std::string& text) override;
   int CurrentWorkspaceIndex() const override { return m_workspaces.Current(); }
   bool GetWorkspaceName(int index, std::string* name) const override;
-  // The alert sounds around each feed response.
+  // The alert sounds around each feed response, and after a chart was rebuilt by Insert
+  // Analysis or Format TS (up and down sounds only); the pending sound is cleared afterwards.
   void BeginFeedRecord() override;
   void EndFeedRecord() override;
+  void PlayDialogAlertSound();
 
   // The scan and alert side (made by the start-up hooks).
   CFrameScan* Scan() const { return m_scan.get(); }

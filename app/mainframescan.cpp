@@ -214,3 +214,8 @@ void CMainFrame::BeginFeedRecord() {
 void CMainFrame::EndFeedRecord() {
   if (m_scan) m_scan->Sounds().End();
 }
+
+void CMainFrame::PlayDialogAlertSound() {
+  if (m_scan) m_scan->Sounds().End(true);
+  SetPendingAlertSound(kAlertSoundNone);
+}

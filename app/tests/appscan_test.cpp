@@ -117,8 +117,14 @@ TEST_F(AppScanTest, SoundsFollowEachFeedResponseAndMusicAlertSwitchesThem) {
   SetPendingAlertSound(kAlertSoundUp);
   m_frame->EndFeedRecord();
   m_frame->RunCommand(ID_MUSIC_ALERT);
+  // After a dialog rebuilt a chart only the up and down sounds play.
+  for (int32_t code : {kAlertSoundSecondDown, kAlertSoundUp}) {
+    SetPendingAlertSound(code);
+    m_frame->PlayDialogAlertSound();
+    EXPECT_EQ(PendingAlertSound(), kAlertSoundNone);
+  }
   // The program's own sound files, from the sounds folder beside it.
-  EXPECT_THAT(m_scan->Player().Played(), ElementsAre("dn.wav", "up.wav"));
+  EXPECT_THAT(m_scan->Player().Played(), ElementsAre("dn.wav", "up.wav", "up.wav"));
   EXPECT_THAT(m_prompts.messages, ElementsAre(kSoundNowOffText, kSoundNowOnText));
 }
 
