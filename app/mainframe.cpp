@@ -23,6 +23,7 @@
 #include "app/apptexts.h"
 #include "app/chartwindow.h"
 #include "app/commands.h"
+#include "app/mainframescan.h"
 #include "app/messages.h"
 #include "app/newsessiondlg.h"
 #include "app/splash.h"
@@ -107,6 +108,7 @@ CMainFrame::~CMainFrame() {
       delete window;
     }
   }
+  m_scan.reset();  // its scan lets its symbols go while the feed is there
   if (m_inetIf) {
     SetDataHost(nullptr);
     m_inetIf.reset();
@@ -834,6 +836,7 @@ void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
   if (RunChartCommand(id) || RunIndicatorCommand(id) || RunOrderCommand(id)) return;
+  if (m_scan && m_scan->RunCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
     return SelectWorkspace(id - ID_WORKSPACE_MENU_FIRST + 1);

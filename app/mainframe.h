@@ -26,6 +26,7 @@
 #include "feed/feedview.h"
 
 class CAppChartFrame;
+class CFrameScan;
 class CInetIf;
 class CMainStatusBar;
 class CNewSessionDlg;
@@ -130,6 +131,14 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void ShowStatusText(const std::string& text) override;
   int CurrentWorkspaceIndex() const override { return m_workspaces.Current(); }
   bool GetWorkspaceName(int index, std::string* name) const override;
+  // The alert sounds around each feed response, and after a chart was rebuilt by Insert
+  // Analysis or Format TS (up and down sounds only); the pending sound is cleared afterwards.
+  void BeginFeedRecord() override;
+  void EndFeedRecord() override;
+  void PlayDialogAlertSound();
+
+  // The scan and alert side (made by the start-up hooks).
+  CFrameScan* Scan() const { return m_scan.get(); }
 
   // --- IChartCommandHost ---
   bool StartupComplete() const override { return m_state->startupComplete; }
@@ -188,8 +197,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void keyPressEvent(QKeyEvent* event) override;
 
   // --- hooks of steps owned elsewhere ---
-  virtual bool CreateProfitTestWindow() { return true; }
-  virtual void CreateAlertWindows() {}
+  virtual bool CreateProfitTestWindow();
+  virtual void CreateAlertWindows();
   // Reads the account settings (showing the Login dialog unless the user declined it); false
   // when the user quit from the dialog.
   virtual bool LoadAccountSettings();
@@ -303,6 +312,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   std::unique_ptr<CFeedAccount> m_account;
   std::unique_ptr<ILoginDialog> m_loginDlg;
   std::unique_ptr<CInetIf> m_inetIf;
+  std::unique_ptr<CFrameScan> m_scan;
 
   std::function<void()> m_onHidden;
   std::function<void()> m_onFinalClose;

@@ -49,8 +49,9 @@ void CMainFrame::InsertAnalysisCommand() {
   // The chart may have closed while the dialog was open.
   if (ChartsOfWorkspace(chart->Workspace()).empty()) return;
   LogPrintf("Insert Analysis: chart %s rebuilt", chart->Request().m_symbol.c_str());
-  chart->ApplyIndicatorSettings();
   SetPendingAlertSound(kAlertSoundNone);
+  chart->ApplyIndicatorSettings();
+  PlayDialogAlertSound();
 }
 
 void CMainFrame::FormatIndicatorsCommand() {
@@ -86,6 +87,7 @@ void CMainFrame::FormatTsCommand() {
   dlg.SetTradeSignalFormatter(m_tradeSignalFormatter);
   dlg.FormatTradeSignal();
   dlg.accept();
-  chart->ApplyIndicatorSettings();
   SetPendingAlertSound(kAlertSoundNone);
+  chart->ApplyIndicatorSettings();
+  PlayDialogAlertSound();
 }

@@ -220,6 +220,7 @@ void CChildFrame::AttachIndicators() {
 }
 
 void CChildFrame::RequestData() {
+  m_autoscanReadySent = false;
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->OnBarSetNotify(BarSetNotice::Reset, 0);
   DropBarSet();
   const CChartRequest& request = Request();
@@ -260,6 +261,11 @@ void CChildFrame::OnBarSetNotify(BarSetNotice notice, int index) {
   m_split->OnBarSetNotify(notice, index);
   // A complete history: Filter Charts on this chart refresh.
   if (notice == BarSetNotice::NewBars && index == 3) NotifyWorkspace(1);
+  if (notice == BarSetNotice::NewBars && index == 3 && Request().m_autoscan != 0 &&
+      !m_autoscanReadySent) {
+    m_autoscanReadySent = true;
+    emit AutoscanChartReady();
+  }
 }
 
 bool CChildFrame::ReadsBarTextFile() const {

@@ -151,6 +151,8 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void EditBarRequested(int index);
   // The workspace's contents changed (scrolling, a new request).
   void Modified();
+  // The autoscan's chart: the history of its data request is in (once per request).
+  void AutoscanChartReady();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -180,4 +182,5 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   int32_t m_sourceId = 0;
   int32_t m_storedId = 0;
   bool m_closeAsked = false;
+  bool m_autoscanReadySent = false;
 };

@@ -89,8 +89,9 @@ std::string CPortfolioTest::MiniReportText() const {
 }
 
 CPortfolioTest::Evaluate AutoscanPortfolioEvaluator(CAutoscan& scan) {
-  return [&scan](int entry) {
-    const CAutoSelectResult chosen = scan.AutoSelect(entry);
-    return chosen.done && !chosen.noTrades ? PortfolioValuesOf(chosen.summary) : CPortfolioValues{};
-  };
+  return [&scan](int entry) { return PortfolioValuesOfChoice(scan.AutoSelect(entry)); };
+}
+
+CPortfolioValues PortfolioValuesOfChoice(const CAutoSelectResult& chosen) {
+  return chosen.done && !chosen.noTrades ? PortfolioValuesOf(chosen.summary) : CPortfolioValues{};
 }

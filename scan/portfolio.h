@@ -92,3 +92,7 @@ class CPortfolioTest {
 // the chosen parameters (zeros when the selection could not run or gave no trade).
 class CAutoscan;
 CPortfolioTest::Evaluate AutoscanPortfolioEvaluator(CAutoscan& scan);
+// The values a choice of parameters contributes: its report's, or zeros when the choice could
+// not be made or gave no trade.
+struct CAutoSelectResult;
+CPortfolioValues PortfolioValuesOfChoice(const CAutoSelectResult& chosen);

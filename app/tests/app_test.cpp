@@ -852,8 +852,8 @@ TEST_F(FrameTest, StartListsMenusAndWorkspaceSwitching) {
   EXPECT_EQ(m_frame->WorkspaceTabs()->tabText(2), "Bonds");
   EXPECT_EQ(m_frame->Action(ID_WORKSPACE_MENU_FIRST + 2)->text(), "Workspace 3: Bonds");
   EXPECT_TRUE(m_frame->Action(ID_PRINT_ACTIVE_WINDOW)->isEnabled());
-  // Commands of later subsystems are there, greyed.
-  EXPECT_FALSE(m_frame->Action(ID_ALERT_CENTER)->isEnabled());
+  // The scan and alert commands are there.
+  EXPECT_TRUE(m_frame->Action(ID_ALERT_CENTER)->isEnabled());
   EXPECT_TRUE(m_frame->Action(ID_DAILY_CHART)->isEnabled());
   // Chart commands without a chart say so.
   m_frame->RunCommand(ID_DAILY_CHART);

@@ -97,6 +97,22 @@ TEST_F(ChartFeed, FeedChartShowsTheBarsOfTheFeed) {
   }
   EXPECT_EQ(chart.View(1)->ItemCount(), set->GetCount());
   EXPECT_EQ(chart.windowTitle().toStdString(), "ZZFEED Daily");
+
+  // The autoscan's chart tells once per data request that its history is in; other charts
+  // never do.
+  int ready = 0;
+  QObject::connect(&chart, &CChildFrame::AutoscanChartReady, [&] { ++ready; });
+  request.m_autoscan = 1;
+  CChildFrame autoscanChart(m_context, NewChartRecord(m_table, m_blocks, request), false);
+  QObject::connect(&autoscanChart, &CChildFrame::AutoscanChartReady, [&] { ready += 100; });
+  ASSERT_TRUE(WaitFor([&] { return autoscanChart.BarSet()->m_load_complete; }, 15000));
+  PumpFor(200);
+  EXPECT_EQ(ready, 100);
+  autoscanChart.RequestData();
+  ASSERT_TRUE(WaitFor([&] { return autoscanChart.BarSet()->m_load_complete; }, 15000));
+  PumpFor(200);
+  EXPECT_EQ(ready, 200);
+  EXPECT_EQ(autoscanChart.windowTitle().toStdString(), "ZZFEED Daily (Autoscan)");
 }
 
 // The items of every series of a pane's graph, by series number.

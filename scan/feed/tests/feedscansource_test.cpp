@@ -21,6 +21,7 @@
 #include "feed/tests/feedtestsupport.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
+#include "scan/feed/tests/scandatafolder.h"
 #include "scan/symbollist.h"
 
 namespace {
@@ -47,53 +48,8 @@ class CAlertRecorder final : public IAlertSink {
   std::vector<CAlertRecord> alerts;
 };
 
-// The main window as the feed sees it: connection states and the feed records handled.
-class CCountingView final : public IFeedView {
- public:
-  void SetServerStatus(int server, int state) override { states[server] = state; }
-  void BeginFeedRecord() override { ++records; }
-  std::map<int, int> states;
-  int64_t records = 0;
-};
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// A data folder of S00, S01, ...: every file has the daily sample's dates, its prices rotated
-// by 3 bars per symbol, so the newest bars differ and some symbols alert.
-std::vector<std::string> WriteDataFolder(const CTempDir& dir, int count) {
-  const std::optional<std::string> sample = ReadWholeFile(VELTRIX_SAMPLES_DIR "/daily.txt");
-  std::vector<std::string> lines = SplitLines(sample.value_or(""));
-  const std::string header = lines.empty() ? "" : lines.front();
-  if (!lines.empty()) lines.erase(lines.begin());
-  std::vector<std::string> symbols;
-  for (int i = 0; i < count; ++i) {
-    const std::string symbol = StrPrintf("S%02d", i);
-    std::string text = header + "\n";
-    for (size_t l = 0; l < lines.size(); ++l) {
-      const std::string& dated = lines[l];
-      const std::string& priced = lines[(l + 3 * static_cast<size_t>(i)) % lines.size()];
-      text += dated.substr(0, 13) + priced.substr(13) + "\n";
-    }
-    dir.Write(symbol + ".txt", text);
-    symbols.push_back(symbol);
-  }
-  return symbols;
-}
-
 std::string ListOf(const std::vector<std::string>& symbols) {
-  std::string text;
-  for (const std::string& s : symbols) text += s + "\r\n";
-  return text;
+  return ScanListOf(symbols, symbols.size());
 }
 
 int RegisteredSets() {
@@ -107,13 +63,12 @@ class FeedAutoscan : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
     ASSERT_TRUE(WriteAccounts(m_accounts, kUser, kPassword));
-    m_symbols = WriteDataFolder(m_data, kFileSymbols);
+    m_symbols = WriteScanDataFolder(m_data, kFileSymbols);
     // Inside the file's range only its bars are served: with its first and last day years
     // apart, the scanned range has no bar at all.
     m_data.Write("GAPPY.txt", "20100104 0000 10 11 9 10 1000\n20300102 0000 10 11 9 10 1000\n");
-    ASSERT_TRUE(m_mdcd.Start(m_serverPort));
-    ASSERT_TRUE(m_mdcdm.Start(m_dmPort));
-    m_feed = std::make_unique<CInetIf>(Config(), &m_view);
+    ASSERT_TRUE(m_servers.Start());
+    m_feed = std::make_unique<CInetIf>(m_servers.Config(kUser, kPassword, m_dir.Path()), &m_view);
     SetDataHost(m_feed.get());
     SetAlertSink(&m_router);
     m_options.lastDate = Local(2024, 12, 2, 12);
@@ -125,17 +80,6 @@ class FeedAutoscan : public ::testing::Test {
     if (m_feed) m_feed->Shutdown();
     m_feed.reset();
     SetDataHost(nullptr);
-  }
-
-  CFeedConfig Config() const {
-    CFeedConfig config;
-    config.account.mdcUser = kUser;
-    config.account.mdcPassword = kPassword;
-    config.serverHost = StrPrintf("127.0.0.1:%d", m_serverPort);
-    config.dmHost = StrPrintf("localhost:%d", m_dmPort);
-    config.logFolder = m_dir.Path();
-    config.startDataManager = false;
-    return config;
   }
 
   // Runs `scan` through the feed from the event loop to its end; `onProgress` may stop it.
@@ -183,13 +127,7 @@ class FeedAutoscan : public ::testing::Test {
     return keys;
   }
 
-  // The records the feed hands over during `ms`, after the ones still under way have settled.
-  int64_t RecordsDuring(int ms) {
-    PumpFor(300);
-    const int64_t before = m_view.records;
-    PumpFor(ms);
-    return m_view.records - before;
-  }
+  int64_t RecordsDuring(int ms) { return ::RecordsDuring(m_view, ms); }
 
   CZoneScope m_zone{"America/New_York"};
   CTempDir m_dir;
@@ -199,17 +137,8 @@ class FeedAutoscan : public ::testing::Test {
   CAlertRouter m_router;
   CScanOptions m_options;
   std::vector<std::string> m_symbols;
-  int m_serverPort = FreePort();
-  int m_dmPort = FreePort();
   std::string m_accounts = m_dir.File("mdcd.accounts");
-  CServerProcess m_mdcd{
-      ProgramFolder() + "/mdcd",
-      {"--data", m_data.Path(), "--listen", StrPrintf("127.0.0.1:%d", m_serverPort), "--accounts",
-       m_accounts, "--refusal-delay-ms", "50"}};
-  CServerProcess m_mdcdm{
-      ProgramFolder() + "/mdcdm",
-      {"--server", StrPrintf("127.0.0.1:%d", m_serverPort), "--listen",
-       StrPrintf("127.0.0.1:%d", m_dmPort), "--quote-ms", "50", "--retry-ms", "100"}};
+  CScanServers m_servers{m_data.Path(), m_accounts};
   std::unique_ptr<CInetIf> m_feed;
 };
 
@@ -290,14 +219,14 @@ TEST_F(FeedAutoscan, StopLeavesNoSymbolSubscribedAndRealTimeKeepsThemUntilStopAl
 // The data manager connects only after the scan: the subscriptions that waited for it went
 // with each symbol's stop, so none of them is made once it is there.
 TEST_F(FeedAutoscan, AStopBeforeTheDataManagerConnectsLeavesNothingSubscribed) {
-  m_mdcdm.Kill();
+  m_servers.mdcdm.Kill();
   CAutoscan scan;
   CFeedScanSource source(m_feed.get());
   ASSERT_TRUE(scan.Start("S00\r\nS01\r\nS02", AutoscanKindsTable({"Veltrix1"}), m_options));
   RunThroughFeed(&scan, &source);
   EXPECT_EQ(scan.SetCount(), 3);
   EXPECT_NE(m_view.states[SERVER_DM], CONN_CONNECTED);
-  ASSERT_TRUE(m_mdcdm.Start(m_dmPort));
+  ASSERT_TRUE(m_servers.mdcdm.Start(m_servers.dmPort));
   ASSERT_TRUE(WaitFor([&] { return m_view.states[SERVER_DM] == CONN_CONNECTED; }, 15000));
   EXPECT_EQ(RecordsDuring(600), 0) << "a stopped symbol was subscribed after all";
 }
@@ -328,7 +257,7 @@ TEST_F(FeedAutoscan, AServerGoneMidScanRefusesTheRestAndTheScanEnds) {
   source.SetTimeoutMs(3000);
   ASSERT_TRUE(scan.Start(ListOf(m_symbols), AutoscanKindsTable({"Veltrix1"}), m_options));
   RunThroughFeed(&scan, &source, [this](CFeedAutoscanRun&, int done) {
-    if (done == 3) m_mdcd.Kill();
+    if (done == 3) m_servers.mdcd.Kill();
   });
   EXPECT_EQ(scan.State(), ScanState::kDone);
   EXPECT_EQ(scan.SetCount(), 3);
@@ -394,7 +323,7 @@ class FeedAutoscanCli : public FeedAutoscan {
             "--last-date",     "20241202",
             "--days",          "366",
             "--threads",       "1",
-            "--server",        StrPrintf("127.0.0.1:%d", m_serverPort),
+            "--server",        StrPrintf("127.0.0.1:%d", m_servers.serverPort),
             "--user",          kUser,
             "--password-file", m_dir.File("password")};
   }
