@@ -178,7 +178,8 @@ void CMainFrame::BuildActions() {
     action->setToolTip(command.tip);
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id);
+    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id) ||
+                       TradeSignalCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -824,6 +825,7 @@ void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
   if (RunChartCommand(id)) return;
+  if (RunTradeSignalCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
     return SelectWorkspace(id - ID_WORKSPACE_MENU_FIRST + 1);

@@ -228,6 +228,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The chart and workspace commands this program carries out; true when `id` was one.
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
+  // The trade signal's settings windows (mainframetradesignal.cpp); true when `id` was one.
+  bool RunTradeSignalCommand(int id);
+  static bool TradeSignalCommandBuilt(int id);
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;
