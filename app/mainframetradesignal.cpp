@@ -76,9 +76,19 @@ class CTsChartAdapter final : public QObject, public ITsChart {
   CMainFrame* m_main;
 };
 
+// The direct child of `parent` of class T (a class without its own meta-object, so found by
+// its C++ type), or null.
+template <class T>
+T* ChildOf(QObject* parent) {
+  for (QObject* child : parent->children()) {
+    if (auto* found = dynamic_cast<T*>(child)) return found;
+  }
+  return nullptr;
+}
+
 ITsChart* AdapterOf(CAppChartFrame* frame, CMainFrame* main) {
   if (frame == nullptr) return nullptr;
-  auto* adapter = frame->findChild<CTsChartAdapter*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* adapter = ChildOf<CTsChartAdapter>(frame);
   return adapter != nullptr ? adapter : new CTsChartAdapter(frame, main);
 }
 
@@ -116,7 +126,7 @@ bool CMainFrame::RunTradeSignalCommand(int id) {
   if (!TradeSignalCommandBuilt(id)) return false;
   const CCommandDef* command = FindCommand(id);
   if (command != nullptr && command->waitsForStartup && !m_state->startupComplete) return true;
-  auto* host = findChild<CTsHost*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* host = ChildOf<CTsHost>(this);
   if (host == nullptr) {
     host = new CTsHost(this, m_state);
     // The searches read a chart's bars from worker threads: the feed's records wait meanwhile.

@@ -60,6 +60,8 @@ CMoneyManagementPage::CMoneyManagementPage(const CAdvancedSheetContext& context,
   auto* fields = new QGridLayout;
   m_startBalance = new QLineEdit;
   m_perUnit = new QLineEdit;
+  m_startBalance->setObjectName("StartBalance");
+  m_perUnit->setObjectName("SharesPerUnit");
   fields->addWidget(new QLabel("Start balance ($)"), 0, 0);
   fields->addWidget(m_startBalance, 0, 1);
   fields->addWidget(new QLabel("Shares/Contracts per unit"), 1, 0);
@@ -82,6 +84,7 @@ CMoneyManagementPage::CMoneyManagementPage(const CAdvancedSheetContext& context,
   }
   auto* increaseRow = new QHBoxLayout;
   m_increase[3] = new QRadioButton("$");
+  m_increase[3]->setObjectName("IncreaseCustom");
   increaseGroup->addButton(m_increase[3], 4);
   m_increaseAmount = new QLineEdit;
   m_increaseAmount->setObjectName("IncreaseAmount");
@@ -101,6 +104,7 @@ CMoneyManagementPage::CMoneyManagementPage(const CAdvancedSheetContext& context,
   }
   auto* decreaseRow = new QHBoxLayout;
   m_decrease[3] = new QRadioButton("$");
+  m_decrease[3]->setObjectName("DecreaseCustom");
   decreaseGroup->addButton(m_decrease[3], 4);
   m_decreaseAmount = new QLineEdit;
   m_decreaseAmount->setObjectName("DecreaseAmount");
@@ -115,6 +119,7 @@ CMoneyManagementPage::CMoneyManagementPage(const CAdvancedSheetContext& context,
   auto* usageRow = new QHBoxLayout;
   usageRow->addWidget(new QLabel("Per Share/Contract Equity Usage"));
   m_equityUsage = new QLineEdit;
+  m_equityUsage->setObjectName("EquityUsage");
   usageRow->addWidget(m_equityUsage);
   auto* refresh = new QPushButton("Refresh");
   usageRow->addWidget(refresh);

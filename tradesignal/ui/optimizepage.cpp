@@ -133,8 +133,10 @@ void CTradingSimulationPage::Load(const CHistSimBlock& h) {
   m_flip->setChecked(h.m_flipTspc != 0);
   m_flipRange->setText(QString::number(h.m_flipRange > 0 ? h.m_flipRange : 10));
   m_modes[h.m_scanMode >= 0 && h.m_scanMode <= 2 ? h.m_scanMode : 0]->setChecked(true);
-  m_short->setChecked(h.m_scanShort != 0);
-  m_long->setChecked(h.m_scanLong != 0);
+  // A block that names no trade type yet (the factory's) offers both, as the scans do.
+  const bool none = h.m_scanShort == 0 && h.m_scanLong == 0;
+  m_short->setChecked(none || h.m_scanShort != 0);
+  m_long->setChecked(none || h.m_scanLong != 0);
   UpdateCustomControls();
 }
 

@@ -592,8 +592,13 @@ CTradeSignalIndicator* CFormatTradeSignalDlg::SignalWithForm(const CTradeSignalF
     return nullptr;
   }
   auto give = [&](const std::string& key, const std::string& text) {
-    const CIndicatorParam* param = signal->FindParameter(key);
+    CIndicatorParam* param = signal->FindParameter(key);
     if (param == nullptr || param->ToText() == text) return;
+    // Bit 0 of TSMODE only marks a mode the dialog wrote: it computes nothing.
+    if (key == "TSMODE" && param->m_kind == INDPARAM_INT &&
+        StrPrintf("%d", param->m_int | 1) == text) {
+      return;
+    }
     signal->SetParameterText(key, text);
     *changed = true;
   };
