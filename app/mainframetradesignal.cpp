@@ -57,8 +57,10 @@ class CTsChartAdapter final : public QObject, public ITsChart {
       signal->m_format.hist.m_histEnabled = hist;
       if (hist != 0 && signal->GetBarSet()->GetCount() > 0) {
         signal->UpdateFrom(0);
-        // STOP switches the simulation off for the chart as well.
+        // STOP switches the simulation off for the chart as well, which then shows the ordinary
+        // signal rather than a simulation cut short.
         ts.m_format.hist.m_histEnabled = signal->m_format.hist.m_histEnabled;
+        if (ts.m_format.hist.m_histEnabled == 0) signal->UpdateFrom(0);
         Redraw();
       }
     }

@@ -540,6 +540,39 @@ TEST_F(TradeSignalUiTest, HeatMapMarksTheChosenCandidate) {
   });
 }
 
+TEST_F(TradeSignalUiTest, TradingSimulationRunsUnderItsProgressWindow) {
+  const struct {
+    bool stop;
+    int32_t enabledAfter;  // the chart's switch once the simulation ended
+  } kCases[] = {{false, 1}, {true, 0}};
+  for (const auto& c : kCases) {
+    std::unique_ptr<CStopper> stopper = c.stop ? std::make_unique<CStopper>() : nullptr;
+    WithFormatDialog([&](CFormatTradeSignalDlg* dlg) {
+      m_user.Then([](QDialog* dialog) {
+        auto* sheet = qobject_cast<CAdvancedSheet*>(dialog);
+        ASSERT_NE(sheet, nullptr);
+        QWidget* page = sheet->PageWidget(CAdvancedSheet::kSimulationPage);
+        Find<QCheckBox>(page, "Auto Launch Trading Simulation")->setChecked(true);
+        Click(sheet, "OK");
+      });
+      Click(dlg, "Advanced");
+      Click(dlg, "OK");
+    });
+    EXPECT_EQ(ChartTs().m_format.hist.m_histEnabled, c.enabledAfter) << c.stop;
+    EXPECT_EQ(m_state.formatBlocks.m_default.hist.m_histEnabled, 0) << "new charts never launch";
+    CTradeSignalIndicator* signal = Signal();
+    ASSERT_NE(signal, nullptr);
+    if (!c.stop) EXPECT_TRUE(signal->HasSnapshots());
+    EXPECT_EQ(signal->GetResultCount(), m_chart->BarSet()->GetCount());
+    EXPECT_EQ(m_chart->windowTitle().contains("(Historical Simulation)"), !c.stop);
+    if (stopper) {
+      EXPECT_TRUE(stopper->Clicked());
+      EXPECT_NE(stopper->Title().find(" Simulation Progress"), std::string::npos);
+    }
+    EXPECT_FALSE(ProgramScanProgress().Window()->isVisible());
+  }
+}
+
 TEST_F(TradeSignalUiTest, CalculatorHandsTheChosenSizeToTheChart) {
   ChartTs().m_format.mm = {1, 10000, 1, 4, 4, 1000, 1000, 0, 0};
   m_frame->RunCommand(ID_MONEY_MANAGEMENT_CALCULATOR);
