@@ -43,6 +43,7 @@
 #include "tradesignal/ui/optimizedlg.h"
 #include "tradesignal/ui/optimizepage.h"
 #include "tradesignal/ui/settingsdlg.h"
+#include "tradesignal/ui/settingshost.h"
 #include "tradesignal/ui/settingsshort.h"
 #include "tradesignal/ui/tsproperty.h"
 #include "workspace/workspacefile.h"
@@ -571,6 +572,116 @@ TEST_F(TradeSignalUiTest, TradingSimulationRunsUnderItsProgressWindow) {
     }
     EXPECT_FALSE(ProgramScanProgress().Window()->isVisible());
   }
+}
+
+TEST_F(TradeSignalUiTest, ProceduresWriteTheirResultsAndTheChartTakesThem) {
+  WithFormatDialog([&](CFormatTradeSignalDlg* dlg) {
+    dlg->SetLine(kLineRisk, "6");
+    Click(dlg, "Mini Report");
+    const std::string mini = dlg->ResultText().toStdString();
+    EXPECT_EQ(mini.rfind("Profits for Params = 6, 2.0, 0.0, 3, 5.0, 50.0, 5, 9, 1, 1.0, 0.0\nExits: ", 0),
+              0u)
+        << mini;
+    EXPECT_EQ(Signal()->m_risk, 6) << "the mini report applies the dialog's values";
+    EXPECT_EQ(Param(ChartTs(), "RISK"), "6");
+
+    dlg->findChild<QLineEdit*>("Start")->setText("-0.2");
+    dlg->findChild<QLineEdit*>("End")->setText("0.2");
+    dlg->findChild<QLineEdit*>("Step")->setText("0.1");
+    Click(dlg, "Scan Deviation");
+    const COptimizeResult& result = dlg->LastResult();
+    ASSERT_EQ(result.m_status, OptimizeStatus::kDone) << dlg->ResultText().toStdString();
+    EXPECT_TRUE(dlg->ResultText().startsWith("Real time Signal Accuracy: "));
+    EXPECT_EQ(dlg->Lines()[kLineDeviation].m_value, Param(ChartTs(), "DEVIATION") + "0")
+        << "the dialog shows two decimals, the record its shortest text";
+    EXPECT_FLOAT_EQ(Signal()->m_deviation, result.m_deviation);
+    Click(dlg, "Cancel");
+  });
+  // What the procedures applied stays on the chart after Cancel.
+  EXPECT_EQ(Signal()->m_risk, 6);
+}
+
+// The short form has no menu command of its own; it is given the chart and the application's
+// records directly, as the main window gives them to its dialogs.
+class CDirectHost final : public ITsSettingsHost, public ITsChart {
+ public:
+  CDirectHost(CAppState* state, CAppChartFrame* chart) : m_state(state), m_chart(chart) {}
+  CIndicatorSettingsTable& AppRecords() override { return m_state->indicatorDefaults; }
+  CAppFormatBlocks& Blocks() override { return m_state->formatBlocks; }
+  ITsChart* ActiveChart() override { return this; }
+  std::vector<ITsChart*> WorkspaceCharts() override { return {this}; }
+  CIndicatorSettingsTable& Records() override { return m_chart->Split()->m_indicatorSettings; }
+  CTradeSignalIndicator* Signal() override {
+    return dynamic_cast<CTradeSignalIndicator*>(Records()[kTradeSignalKind].m_indicator);
+  }
+  CBarSet* BarSet() override { return m_chart->BarSet(); }
+  void RebuildIndicators() override { m_chart->ApplyIndicatorSettings(); }
+  void Redraw() override {}
+  int32_t& AutoContractSize() override { return m_chart->Split()->m_contractSize; }
+  int32_t& CalcValue() override { return m_chart->Split()->m_calcValue; }
+  std::string Title() const override { return m_chart->windowTitle().toStdString(); }
+  void MarkModified() override {}
+  QWidget* Widget() override { return m_chart; }
+
+ private:
+  CAppState* m_state;
+  CAppChartFrame* m_chart;
+};
+
+TEST_F(TradeSignalUiTest, ShortFormWritesThroughTheFullDialog) {
+  CIndicatorSettings& v13 = m_chart->Split()->m_indicatorSettings[kSecondTradeSignalKind];
+  const uint32_t buy = ChartTs().m_plots[0].m_colour;
+  const uint32_t sell = ChartTs().m_plots[1].m_colour;
+  const uint32_t up = v13.m_plots[0].m_colour;
+  const uint32_t down = v13.m_plots[1].m_colour;
+  ASSERT_NE(buy, sell);
+  CDirectHost host(&m_state, m_chart);
+  CTradeSignalShortDlg form(&host, &host);
+  EXPECT_EQ(form.windowTitle().toStdString(), kShortFormCaption);
+  EXPECT_FALSE(form.Full()->isVisible()) << "the full dialog stays hidden";
+  EXPECT_EQ(form.Field(kLineRisk)->text(), QString::fromStdString(Param(ChartTs(), "RISK")));
+  // A field is written back as it is left; a bad one refuses OK through the full dialog.
+  form.Field(kLineContractSize)->setText("0");
+  emit form.Field(kLineContractSize)->editingFinished();
+  EXPECT_EQ(form.Full()->Lines()[kLineContractSize].m_value, "0");
+  Find<QCheckBox>(&form, "Reverse Color")->setChecked(true);
+  EXPECT_EQ(form.BuySample(), sell);
+  EXPECT_EQ(form.SellSample(), buy);
+  Click(&form, "OK");
+  EXPECT_EQ(m_user.texts.back(), "ContractSize must be a whole number from 1 to 100000000.");
+  EXPECT_EQ(ChartTs().m_plots[0].m_colour, buy) << "nothing changed";
+  form.Field(kLineContractSize)->setText("2");
+  form.Field(kLineRisk)->setText("3");
+  Find<QCheckBox>(&form, "Entry at Bar Close")->setChecked(true);
+  Click(&form, "OK");
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(Param(ChartTs(), "RISK"), "3");
+  EXPECT_EQ(Param(ChartTs(), "ContractSize"), "2");
+  EXPECT_EQ(Param(ChartTs(), "ENTERBARCLOSE"), "true");
+  EXPECT_EQ(ChartTs().m_plots[0].m_colour, sell);
+  EXPECT_EQ(ChartTs().m_plots[1].m_colour, buy);
+  EXPECT_EQ(v13.m_plots[0].m_colour, down);
+  EXPECT_EQ(v13.m_plots[1].m_colour, up);
+  EXPECT_EQ(Signal()->m_risk, 3);
+}
+
+TEST_F(TradeSignalUiTest, FormatTsPutsTheSignalOnAChartWithTheGlobalFormats) {
+  CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
+                                       FileRequest(std::string(TSUI_SAMPLES) + "/daily.txt"));
+  CAppChartFrame* plain = m_frame->CreateChartWindow(record, true, 1);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator, nullptr);
+  m_state.indicatorDefaults[kTradeSignalKind].m_params[0].SetFromText("8");
+  // Cancelled, the dialog still leaves the chart with the trade signal in the global formats.
+  m_user.ThenClick("Cancel");
+  m_frame->RunCommand(ID_FORMAT_TS);
+  const CIndicatorSettings& ts = plain->Split()->m_indicatorSettings[kTradeSignalKind];
+  EXPECT_EQ(ts.m_inserted, 1);
+  EXPECT_EQ(plain->Split()->m_indicatorSettings[kSecondTradeSignalKind].m_inserted, 1);
+  const auto* signal = dynamic_cast<const CTradeSignalIndicator*>(ts.m_indicator);
+  ASSERT_NE(signal, nullptr);
+  EXPECT_EQ(signal->m_risk, 8);
+  EXPECT_TRUE(m_frame->Workspaces().At(1).m_modified);
 }
 
 TEST_F(TradeSignalUiTest, CalculatorHandsTheChosenSizeToTheChart) {
