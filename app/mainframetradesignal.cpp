@@ -120,8 +120,7 @@ class CTsHost final : public QObject, public ITsSettingsHost {
 }  // namespace
 
 bool CMainFrame::TradeSignalCommandBuilt(int id) {
-  return id == ID_FORMAT_TRADE_SIGNAL || id == ID_FORMAT_TS ||
-         id == ID_MONEY_MANAGEMENT_CALCULATOR;
+  return id == ID_FORMAT_TRADE_SIGNAL || id == ID_FORMAT_TS || id == ID_MONEY_MANAGEMENT_CALCULATOR;
 }
 
 bool CMainFrame::RunTradeSignalCommand(int id) {

@@ -73,12 +73,25 @@ struct CHistWord {
   float* f = nullptr;
 };
 std::array<CHistWord, 19> HistWords(CHistSimBlock& h) {
-  return {{{&h.m_histEnabled},   {&h.m_sampleDays}, {&h.m_reselectDays}, {&h.m_word4},
-           {&h.m_firstTspc},     {&h.m_algorithm},  {nullptr, &h.m_firstDeviation},
-           {&h.m_word8},         {&h.m_word9},      {nullptr, &h.m_word10},
-           {&h.m_scanMode},      {&h.m_autoDeviation}, {&h.m_autoTspc},
-           {&h.m_flipTspc},      {&h.m_flipRange},  {&h.m_tspcRange},
-           {&h.m_fullTspcRange}, {&h.m_scanShort},  {&h.m_scanLong}}};
+  return {{{&h.m_histEnabled},
+           {&h.m_sampleDays},
+           {&h.m_reselectDays},
+           {&h.m_word4},
+           {&h.m_firstTspc},
+           {&h.m_algorithm},
+           {nullptr, &h.m_firstDeviation},
+           {&h.m_word8},
+           {&h.m_word9},
+           {nullptr, &h.m_word10},
+           {&h.m_scanMode},
+           {&h.m_autoDeviation},
+           {&h.m_autoTspc},
+           {&h.m_flipTspc},
+           {&h.m_flipRange},
+           {&h.m_tspcRange},
+           {&h.m_fullTspcRange},
+           {&h.m_scanShort},
+           {&h.m_scanLong}}};
 }
 
 std::string HistKey(int kind, size_t word) {

@@ -84,7 +84,8 @@ CMoneyMgmtCalculator::CMoneyMgmtCalculator(ITsSettingsHost* host, QWidget* paren
   layout->addLayout(buttons);
 
   connect(m_charts, &QComboBox::currentIndexChanged, this, [this] { FillTree(); });
-  connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ChooseItem(item); });
+  connect(m_tree, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item) { ChooseItem(item); });
   connect(use, &QPushButton::clicked, this, [this] {
     if (m_result->text().isEmpty()) return;
     m_autoSize->setText(m_result->text());

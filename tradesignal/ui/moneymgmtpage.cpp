@@ -22,7 +22,8 @@
 
 namespace {
 
-const CFieldRule kBalanceRule{true, 0, 2000000000, "Start balance must be a whole number from 0 up."};
+const CFieldRule kBalanceRule{true, 0, 2000000000,
+                              "Start balance must be a whole number from 0 up."};
 const CFieldRule kPerUnitRule{true, 1, 100000000,
                               "Shares/Contracts per unit must be a whole number from 1 up."};
 const CFieldRule kIncreaseRule{true, -2000000000, 2000000000, kWrongIncreaseText};
@@ -30,9 +31,8 @@ const CFieldRule kDecreaseRule{true, -2000000000, 2000000000, kWrongDecreaseText
 const CFieldRule kUsageRule{true, 0, 2000000000,
                             "Per Share/Contract Equity Usage must be a whole number from 0 up."};
 
-const char* const kReserveColumns[6] = {"Unit to Add",     "S/C to Trade",
-                                        "Equity Usage",    "Threshold Gap",
-                                        "Threshold for Increase", "Reserve"};
+const char* const kReserveColumns[6] = {"Unit to Add",   "S/C to Trade",           "Equity Usage",
+                                        "Threshold Gap", "Threshold for Increase", "Reserve"};
 
 CMoneyManagementBlock& ChartBlock(ITsChart* chart) {
   return chart->Records()[kTradeSignalKind].m_format.mm;
@@ -260,8 +260,8 @@ void CMoneyManagementPage::RefreshReserve() {
   const QIcon normal = style()->standardIcon(QStyle::SP_DialogApplyButton);
   for (size_t r = 0; r < rows.size(); ++r) {
     const CReserveRow& row = rows[r];
-    const qlonglong values[6] = {row.m_unit,      row.m_size,      row.m_usage,
-                                 row.m_gap,       row.m_threshold, row.m_reserve};
+    const qlonglong values[6] = {row.m_unit, row.m_size,      row.m_usage,
+                                 row.m_gap,  row.m_threshold, row.m_reserve};
     for (int c = 0; c < 6; ++c) {
       auto* item = new QTableWidgetItem(QString::number(values[c]));
       if (c == 0) item->setIcon(row.m_negative ? warning : normal);

@@ -142,9 +142,9 @@ void CTradingSimulationPage::Load(const CHistSimBlock& h) {
 
 void CTradingSimulationPage::UpdateCustomControls() {
   const bool custom = m_algorithms[kCustomAlgorithm]->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_autoDeviation, m_autoTspc, m_partialRange,
-                                                    m_tspcRange, m_fullRange, m_flip,
-                                                    m_flipRange}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{m_autoDeviation, m_autoTspc, m_partialRange, m_tspcRange,
+                                       m_fullRange, m_flip, m_flipRange}) {
     w->setEnabled(custom);
   }
 }

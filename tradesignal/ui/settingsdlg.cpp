@@ -35,7 +35,7 @@ constexpr const char* kStyleNames[5] = {"Line", "Point", "Histogram", "Bar", "Cr
 constexpr int kStyleHistogram = 2;
 constexpr int kStyleBar = 3;
 constexpr int kWeightCount = 5;
-constexpr const char* kPlotRowNames[kPlotRows] = {"Buy",      "Sell",     "Exit",     "Up Trend",
+constexpr const char* kPlotRowNames[kPlotRows] = {"Buy",       "Sell",     "Exit",     "Up Trend",
                                                   "DownTrend", "Buy Stop", "Sell Stop"};
 // Minute charts finer than this calibrate too slowly for Scan TSPC; a double click on the
 // dialog's background offers it anyway.
@@ -146,7 +146,8 @@ CFormatTradeSignalDlg::CFormatTradeSignalDlg(ITsSettingsHost* host, ITsChart* ch
   m_advanced = new QPushButton("Advanced");
   m_orderExecSetting->setObjectName("OrderExecSetting");
   m_moneyMgmtSetting->setObjectName("MoneyManagementSetting");
-  for (QPushButton* b : {m_orderExecSetting, m_moneyMgmtSetting, m_advanced}) b->setAutoDefault(false);
+  for (QPushButton* b : {m_orderExecSetting, m_moneyMgmtSetting, m_advanced})
+    b->setAutoDefault(false);
   advancedLayout->addWidget(m_orderExec);
   advancedLayout->addWidget(m_orderExecSetting);
   advancedLayout->addWidget(m_moneyMgmt);
@@ -162,8 +163,8 @@ CFormatTradeSignalDlg::CFormatTradeSignalDlg(ITsSettingsHost* host, ITsChart* ch
           [this] { OpenSheet(CAdvancedSheet::kSimulationPage); });
   layout->addWidget(advanced);
 
-  auto* buttons =
-      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                       QDialogButtonBox::Help);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelpTopic(kHelpTopic); });
@@ -171,14 +172,14 @@ CFormatTradeSignalDlg::CFormatTradeSignalDlg(ITsSettingsHost* host, ITsChart* ch
 
   ShowRecords(false);
   if (chart == nullptr) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_miniReport, m_advanced, m_scanTspc,
-                                                      m_scanDeviation, m_orderExec, m_moneyMgmt,
-                                                      m_bestDeviation}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_miniReport, m_advanced, m_scanTspc, m_scanDeviation,
+                                         m_orderExec, m_moneyMgmt, m_bestDeviation}) {
       w->setEnabled(false);
     }
-  } else if (const CBarSet* set = chart->BarSet();
-             set != nullptr && set->GetInterval() == BarInterval::Minutes &&
-             set->GetIntervalMinutes() < kMinScanMinutes) {
+  } else if (const CBarSet* set = chart->BarSet(); set != nullptr &&
+                                                   set->GetInterval() == BarInterval::Minutes &&
+                                                   set->GetIntervalMinutes() < kMinScanMinutes) {
     m_scanTspc->setEnabled(false);
     m_bestDeviation->setEnabled(false);
   }
@@ -239,7 +240,8 @@ void CFormatTradeSignalDlg::BuildExitRules(QWidget* box) {
   auto* help = new QPushButton("?");
   help->setAutoDefault(false);
   help->setToolTip("Exit Rules");
-  connect(help, &QPushButton::clicked, this, [this] { ShowQuickHelp("Exit Rules", kExitRulesHelp); });
+  connect(help, &QPushButton::clicked, this,
+          [this] { ShowQuickHelp("Exit Rules", kExitRulesHelp); });
   layout->addWidget(help, row, 0, Qt::AlignLeft);
 }
 
@@ -339,7 +341,8 @@ void CFormatTradeSignalDlg::ShowRecords(bool keepAdvanced) {
   m_params->setRowCount(static_cast<int>(form.m_lines.size()));
   for (size_t i = 0; i < form.m_lines.size(); ++i) {
     const int row = static_cast<int>(i);
-    m_params->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(form.m_lines[i].m_value)));
+    m_params->setItem(row, 0,
+                      new QTableWidgetItem(QString::fromStdString(form.m_lines[i].m_value)));
     auto* name = new QTableWidgetItem(QString::fromStdString(form.m_lines[i].m_name));
     name->setFlags(Qt::ItemIsEnabled);
     name->setData(Qt::UserRole, QString::fromStdString(form.m_lines[i].m_key));

@@ -28,8 +28,7 @@ QColor Rgb(uint32_t colour) {
 
 }  // namespace
 
-CTradeSignalShortDlg::CTradeSignalShortDlg(ITsSettingsHost* host, ITsChart* chart,
-                                           QWidget* parent)
+CTradeSignalShortDlg::CTradeSignalShortDlg(ITsSettingsHost* host, ITsChart* chart, QWidget* parent)
     : QDialog(parent), m_full(std::make_unique<CFormatTradeSignalDlg>(host, chart, parent)) {
   setWindowTitle(kShortFormCaption);
   setObjectName("TradeSignalShortDlg");
@@ -44,9 +43,8 @@ CTradeSignalShortDlg::CTradeSignalShortDlg(ITsSettingsHost* host, ITsChart* char
     auto* edit = new QLineEdit;
     form->addRow(label, edit);
     m_fields.emplace_back(line, edit);
-    connect(edit, &QLineEdit::editingFinished, this, [this, line, edit] {
-      m_full->SetLine(line, edit->text().trimmed().toStdString());
-    });
+    connect(edit, &QLineEdit::editingFinished, this,
+            [this, line, edit] { m_full->SetLine(line, edit->text().trimmed().toStdString()); });
   }
   layout->addLayout(form);
   m_enterBarClose = new QCheckBox("Entry at Bar Close");
@@ -74,7 +72,8 @@ CTradeSignalShortDlg::CTradeSignalShortDlg(ITsSettingsHost* host, ITsChart* char
   layout->addLayout(colours);
   connect(m_reverse, &QCheckBox::toggled, this, &CTradeSignalShortDlg::ShowSamples);
 
-  auto* autoSelect = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), "Auto Select");
+  auto* autoSelect =
+      new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), "Auto Select");
   autoSelect->setAutoDefault(false);
   autoSelect->setEnabled(m_full->ForChart());
   connect(autoSelect, &QPushButton::clicked, this, &CTradeSignalShortDlg::AutoSelect);
@@ -127,14 +126,16 @@ void CTradeSignalShortDlg::ShowSamples() {
 }
 
 void CTradeSignalShortDlg::AutoSelect() {
-  for (const auto& [line, edit] : m_fields) m_full->SetLine(line, edit->text().trimmed().toStdString());
+  for (const auto& [line, edit] : m_fields)
+    m_full->SetLine(line, edit->text().trimmed().toStdString());
   m_full->SetBestDeviation(true);
   m_full->RunScanTspc();
   ShowFields();
 }
 
 void CTradeSignalShortDlg::accept() {
-  for (const auto& [line, edit] : m_fields) m_full->SetLine(line, edit->text().trimmed().toStdString());
+  for (const auto& [line, edit] : m_fields)
+    m_full->SetLine(line, edit->text().trimmed().toStdString());
   auto exchange = [this] {
     for (auto [a, b] : {std::pair{kBuyRow, kSellRow}, std::pair{kUpRow, kDownRow}}) {
       const uint32_t first = m_full->PlotColour(a);

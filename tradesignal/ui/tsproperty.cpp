@@ -38,7 +38,8 @@ CAdvancedSheet::CAdvancedSheet(const CAdvancedSheetContext& context, Page first,
   layout->addWidget(m_tabs);
 
   auto* simulation = new CTradingSimulationPage(context);
-  m_pages.push_back({simulation, kTradingSimulationTitle, [simulation] { return simulation->Apply(); },
+  m_pages.push_back({simulation, kTradingSimulationTitle,
+                     [simulation] { return simulation->Apply(); },
                      CTradingSimulationPage::kHelpTopic});
   auto* money = new CMoneyManagementPage(context);
   m_pages.push_back({money, kMoneyManagementTitle, [money] { return money->Apply(); },

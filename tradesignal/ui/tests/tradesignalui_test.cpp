@@ -165,9 +165,8 @@ class TradeSignalUiTest : public ::testing::Test {
     m_frame->show();
     // The start-up ends in New Session Setup, which the scripted user leaves unanswered: it
     // is cancelled and workspace 1 stays empty.
-    ASSERT_TRUE(WaitFor([&] {
-      return m_state.startupComplete && QApplication::activeModalWidget() == nullptr;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return m_state.startupComplete && QApplication::activeModalWidget() == nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return !m_user.captions.empty(); }));
     m_user.captions.clear();
     m_user.texts.clear();
@@ -178,7 +177,8 @@ class TradeSignalUiTest : public ::testing::Test {
     record.m_indicatorSettings[kSecondTradeSignalKind].m_inserted = 1;
     m_chart = m_frame->CreateChartWindow(record, true, 1);
     ASSERT_NE(m_chart, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Signal() != nullptr && m_chart->BarSet()->GetCount() > 700; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Signal() != nullptr && m_chart->BarSet()->GetCount() > 700; }));
   }
   void TearDown() override {
     m_frame.reset();
@@ -289,7 +289,7 @@ TEST_F(TradeSignalUiTest, ScanDeviationFieldsRefuseBadRanges) {
 }
 
 TEST_F(TradeSignalUiTest, SheetPagesRefuseBadFieldsAndStayOpen) {
-  using Setter = std::function<void(QWidget* page)>;
+  using Setter = std::function<void(QWidget * page)>;
   auto edit = [](const char* label) {
     return [label](QWidget* page, const QString& text) {
       // The field beside its label, or the named field.
@@ -303,8 +303,8 @@ TEST_F(TradeSignalUiTest, SheetPagesRefuseBadFieldsAndStayOpen) {
     Setter set;
     const char* message;
   } kCases[] = {
-      {CAdvancedSheet::kMoneyPage,
-       [&](QWidget* p) { edit("IncreaseAmount")(p, "0"); }, kWrongIncreaseText},
+      {CAdvancedSheet::kMoneyPage, [&](QWidget* p) { edit("IncreaseAmount")(p, "0"); },
+       kWrongIncreaseText},
       {CAdvancedSheet::kMoneyPage,
        [&](QWidget* p) {
          edit("IncreaseAmount")(p, "500");
@@ -357,7 +357,8 @@ TEST_F(TradeSignalUiTest, SheetPagesRefuseBadFieldsAndStayOpen) {
 
 TEST_F(TradeSignalUiTest, HalfSizeExitMakesTheContractSizeEvenAndTrailingGatesItsOptions) {
   WithFormatDialog([&](CFormatTradeSignalDlg* dlg) {
-    QCheckBox* trailing = Find<QCheckBox>(dlg, "% Trailing stop(EBC if ATE or EBC checked, otherwise RT)");
+    QCheckBox* trailing =
+        Find<QCheckBox>(dlg, "% Trailing stop(EBC if ATE or EBC checked, otherwise RT)");
     QCheckBox* half = Find<QCheckBox>(dlg, "Exit 1/2 Position at Trailing stop");
     QCheckBox* ate = Find<QCheckBox>(dlg, "ATE");
     ASSERT_TRUE(trailing && half && ate);
@@ -487,8 +488,8 @@ TEST_F(TradeSignalUiTest, StoppedScanLeavesTheChartAsItWas) {
   });
   EXPECT_TRUE(stopper.Clicked());
   EXPECT_EQ(stopper.Title(), "Scan Progress");
-  ASSERT_GE(m_user.captions.size(), 3u) << ::testing::PrintToString(m_user.captions)
-                                        << ::testing::PrintToString(m_user.texts);
+  ASSERT_GE(m_user.captions.size(), 3u)
+      << ::testing::PrintToString(m_user.captions) << ::testing::PrintToString(m_user.texts);
   EXPECT_EQ(m_user.captions[1], kCautionCaption);
   EXPECT_EQ(m_user.captions[2], kScanModeCaption);
   ASSERT_EQ(Signal(), signal) << "the chart was not made again";
@@ -520,8 +521,8 @@ TEST_F(TradeSignalUiTest, HeatMapMarksTheChosenCandidate) {
     EXPECT_EQ(map->Rows(), 19);
     // The chosen cell is the first best figure, and it is what the chart and dialog took.
     const std::vector<double>& figures = result.m_grid.m_figures;
-    const int best = static_cast<int>(std::max_element(figures.begin(), figures.end()) -
-                                      figures.begin());
+    const int best =
+        static_cast<int>(std::max_element(figures.begin(), figures.end()) - figures.begin());
     EXPECT_EQ(map->ChosenRow() * map->Columns() + map->ChosenColumn(), best);
     EXPECT_EQ(result.m_grid.m_tspcs[static_cast<size_t>(map->ChosenColumn())], result.m_tspc);
     EXPECT_FLOAT_EQ(result.m_grid.m_deviations[static_cast<size_t>(map->ChosenRow())],
@@ -579,8 +580,9 @@ TEST_F(TradeSignalUiTest, ProceduresWriteTheirResultsAndTheChartTakesThem) {
     dlg->SetLine(kLineRisk, "6");
     Click(dlg, "Mini Report");
     const std::string mini = dlg->ResultText().toStdString();
-    EXPECT_EQ(mini.rfind("Profits for Params = 6, 2.0, 0.0, 3, 5.0, 50.0, 5, 9, 1, 1.0, 0.0\nExits: ", 0),
-              0u)
+    EXPECT_EQ(
+        mini.rfind("Profits for Params = 6, 2.0, 0.0, 3, 5.0, 50.0, 5, 9, 1, 1.0, 0.0\nExits: ", 0),
+        0u)
         << mini;
     EXPECT_EQ(Signal()->m_risk, 6) << "the mini report applies the dialog's values";
     EXPECT_EQ(Param(ChartTs(), "RISK"), "6");
