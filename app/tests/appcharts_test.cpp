@@ -26,6 +26,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "app/tests/feedlessframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
@@ -39,35 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// The main window without the feed and the account dialog.
-class CChartsFrame final : public CMainFrame {
- public:
-  explicit CChartsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
 
 std::string Sample(const char* name) {
   return std::string(APPCHARTS_SAMPLES) + "/" + name;
@@ -156,7 +128,7 @@ class AppChartsTest : public ::testing::Test {
     fs::current_path(m_dir.Path());
     fs::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
+    m_frame = std::make_unique<CFeedlessFrame>(&m_state);
     ASSERT_TRUE(m_frame->Create());
     m_frame->show();
     // The start-up ends in New Session Setup: cancelled, it leaves workspace 1 empty.
@@ -206,7 +178,7 @@ class AppChartsTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
+  std::unique_ptr<CFeedlessFrame> m_frame;
 };
 
 TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {

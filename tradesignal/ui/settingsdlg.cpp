@@ -106,23 +106,27 @@ CFormatTradeSignalDlg::CFormatTradeSignalDlg(ITsSettingsHost* host, ITsChart* ch
   }
 
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  auto* params = new QGroupBox("Parameters");
-  BuildParameters(params);
-  top->addWidget(params, 1);
-  auto* exits = new QGroupBox("Exit Rules");
-  BuildExitRules(exits);
-  top->addWidget(exits, 2);
-  layout->addLayout(top);
-
-  auto* middle = new QHBoxLayout;
-  auto* plots = new QGroupBox("Plot Style");
-  BuildPlots(plots);
-  middle->addWidget(plots);
-  auto* procedures = new QGroupBox("Optimization");
-  BuildProcedures(procedures);
-  middle->addWidget(procedures, 1);
-  layout->addLayout(middle);
+  // Two rows of two boxes, each filled by its builder.
+  using Builder = void (CFormatTradeSignalDlg::*)(QWidget*);
+  const struct {
+    const char* title;
+    Builder build;
+    int stretch;
+  } kRows[2][2] = {
+      {{"Parameters", &CFormatTradeSignalDlg::BuildParameters, 1},
+       {"Exit Rules", &CFormatTradeSignalDlg::BuildExitRules, 2}},
+      {{"Plot Style", &CFormatTradeSignalDlg::BuildPlots, 0},
+       {"Optimization", &CFormatTradeSignalDlg::BuildProcedures, 1}},
+  };
+  for (const auto& row : kRows) {
+    auto* line = new QHBoxLayout;
+    for (const auto& box : row) {
+      auto* group = new QGroupBox(box.title);
+      (this->*box.build)(group);
+      line->addWidget(group, box.stretch);
+    }
+    layout->addLayout(line);
+  }
 
   auto* defaults = new QHBoxLayout;
   auto* factory = new QPushButton("Reset to Veltrix Defaults");

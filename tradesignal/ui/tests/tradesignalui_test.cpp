@@ -28,6 +28,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "app/tests/feedlessframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
@@ -51,35 +52,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// The main window without the feed and the account dialog.
-class CTsFrame final : public CMainFrame {
- public:
-  explicit CTsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
 
 CChartRequest FileRequest(const std::string& path) {
   CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
@@ -160,7 +132,7 @@ class TradeSignalUiTest : public ::testing::Test {
     fs::current_path(m_dir.Path());
     fs::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CTsFrame>(&m_state);
+    m_frame = std::make_unique<CFeedlessFrame>(&m_state);
     ASSERT_TRUE(m_frame->Create());
     m_frame->show();
     // The start-up ends in New Session Setup, which the scripted user leaves unanswered: it
@@ -210,7 +182,7 @@ class TradeSignalUiTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CTsFrame> m_frame;
+  std::unique_ptr<CFeedlessFrame> m_frame;
   CAppChartFrame* m_chart = nullptr;
   CScriptedUser m_user;
 };

@@ -1,0 +1,39 @@
+// Test support for tests that drive the main window: the window without the feed, the account
+// dialog and the preference files, with a quick start-up sequence, and waiting on its event
+// loop. User-interface thread only.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+
+#include "app/mainframe.h"
+
+// Processes events until `done` holds or `ms` passed; returns `done()`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class CFeedlessFrame final : public CMainFrame {
+ public:
+  explicit CFeedlessFrame(CAppState* state) : CMainFrame(state, Timings()) {}
+  static CFrameTimings Timings() {
+    CFrameTimings t;
+    t.postStartMs = 20;
+    t.startupCompleteMs = 20;
+    return t;
+  }
+
+ protected:
+  bool LoadAccountSettings() override { return true; }
+  void StartFeed() override {}
+  void ReadMoneyManagementPrefs() override {}
+  void ReadHistSimPrefs() override {}
+  void WritePreferenceFiles() override {}
+};
