@@ -469,13 +469,21 @@ void CFormatTradeSignalDlg::ResetToFactoryDefaults() {
   ShowRecords(true);
 }
 
-void CFormatTradeSignalDlg::SaveCustomDefaults() {
+bool CFormatTradeSignalDlg::TakeForm() {
   const std::optional<CTradeSignalForm> form = ReadForm();
-  if (!form) return;
-  WriteForm(*form, &m_ts, &m_v13);
+  if (form) WriteForm(*form, &m_ts, &m_v13);
+  return form.has_value();
+}
+
+std::array<std::pair<CIndicatorSettings*, CIndicatorSettings*>, 2>
+CFormatTradeSignalDlg::WithAppRecords() {
   CIndicatorSettingsTable& app = m_host->AppRecords();
-  for (auto [record, appRecord] : {std::pair{&m_ts, &app[kTradeSignalKind]},
-                                   std::pair{&m_v13, &app[kSecondTradeSignalKind]}}) {
+  return {{{&m_ts, &app[kTradeSignalKind]}, {&m_v13, &app[kSecondTradeSignalKind]}}};
+}
+
+void CFormatTradeSignalDlg::SaveCustomDefaults() {
+  if (!TakeForm()) return;
+  for (auto [record, appRecord] : WithAppRecords()) {
     for (CIndicatorSettings* target : {record, appRecord}) {
       for (int i = 0; i < record->m_paramCount && i < kMaxIndicatorParams; ++i) {
         target->m_paramsCustom[i] = record->m_params[i];
@@ -527,19 +535,15 @@ bool CFormatTradeSignalDlg::ApplyOk() {
 }
 
 void CFormatTradeSignalDlg::accept() {
-  const std::optional<CTradeSignalForm> form = ReadForm();
-  if (!form) return;
-  WriteForm(*form, &m_ts, &m_v13);
-  CIndicatorSettingsTable& app = m_host->AppRecords();
-  for (auto [record, appRecord] : {std::pair{&m_ts, &app[kTradeSignalKind]},
-                                   std::pair{&m_v13, &app[kSecondTradeSignalKind]}}) {
+  if (!TakeForm()) return;
+  for (auto [record, appRecord] : WithAppRecords()) {
     CopyAsFormat(*record, appRecord);
     appRecord->m_alert = record->m_alert;
     appRecord->m_orderExec.m_enabled = record->m_orderExec.m_enabled;
     appRecord->m_format.mm.m_mmEnabled = record->m_format.mm.m_mmEnabled;
   }
   if (m_chart != nullptr) {
-    CopyTradeSignalToChart(app, &m_chart->Records());
+    CopyTradeSignalToChart(m_host->AppRecords(), &m_chart->Records());
     m_chart->RebuildIndicators();
     m_chart->MarkModified();
   }

@@ -13,7 +13,9 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "indicators/settings.h"
@@ -97,6 +99,10 @@ class CFormatTradeSignalDlg : public QDialog {
   void ShowRecords(bool keepAdvanced);
   // The form from the widgets; nothing when a line breaks its rule (message shown).
   std::optional<CTradeSignalForm> ReadForm();
+  // Reads the form into the working records; false when a line breaks its rule.
+  bool TakeForm();
+  // The working records, each with the application's record of its kind.
+  std::array<std::pair<CIndicatorSettings*, CIndicatorSettings*>, 2> WithAppRecords();
   void UpdateEnabling();
   void OnHalfSizeToggled(bool checked);
   void OnStyleChosen(int row, int index);
