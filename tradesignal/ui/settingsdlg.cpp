@@ -554,8 +554,9 @@ void CFormatTradeSignalDlg::accept() {
 
 void CFormatTradeSignalDlg::reject() {
   CloseQuickHelp();
-  // Values the sheet applied, or a procedure left, are the chart's already: it shows them.
-  if (m_chart != nullptr && (m_sheetApplied || m_chartChanged)) {
+  // Values the sheet applied are the chart's already: it is made again to show them (a
+  // procedure's values were shown when it ended).
+  if (m_chart != nullptr && m_sheetApplied) {
     m_chart->RebuildIndicators();
     m_chart->MarkModified();
   }
@@ -632,7 +633,6 @@ void CFormatTradeSignalDlg::KeepSignalInChart() {
       }
     }
   }
-  m_chartChanged = true;
   m_chart->RebuildIndicators();
   m_chart->MarkModified();
 }

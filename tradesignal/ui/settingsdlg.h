@@ -125,7 +125,6 @@ class CFormatTradeSignalDlg : public QDialog {
   CIndicatorSettings m_ts;
   CIndicatorSettings m_v13;
   bool m_sheetApplied = false;
-  bool m_chartChanged = false;
   COptimizeResult m_lastResult;
 
   QTableWidget* m_params = nullptr;
