@@ -83,10 +83,6 @@ constexpr const char* kSignalAccuracyHelp =
     "Scan Deviation tries DEVIATION from Start to End by Step and keeps the value with the best "
     "Real Time Signal Accuracy (the most profitable among equal accuracies).";
 
-QString DoubleText(double value) {
-  return QString::number(value, 'f', 2);
-}
-
 }  // namespace
 
 CFormatTradeSignalDlg::CFormatTradeSignalDlg(ITsSettingsHost* host, ITsChart* chart,

@@ -536,7 +536,9 @@ TEST_F(TradeSignalUiTest, TradingSimulationRunsUnderItsProgressWindow) {
     EXPECT_EQ(m_state.formatBlocks.m_default.hist.m_histEnabled, 0) << "new charts never launch";
     CTradeSignalIndicator* signal = Signal();
     ASSERT_NE(signal, nullptr);
-    if (!c.stop) EXPECT_TRUE(signal->HasSnapshots());
+    if (!c.stop) {
+      EXPECT_TRUE(signal->HasSnapshots());
+    }
     EXPECT_EQ(signal->GetResultCount(), m_chart->BarSet()->GetCount());
     EXPECT_EQ(m_chart->windowTitle().contains("(Historical Simulation)"), !c.stop);
     if (stopper) {
