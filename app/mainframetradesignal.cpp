@@ -117,6 +117,12 @@ class CTsHost final : public QObject, public ITsSettingsHost {
   CAppState* m_state;
 };
 
+// The order-execution page of the "Advanced Functions" sheet comes from the order subsystem's
+// windows: install here a factory (SetOrderExecPageFactory) that builds its page for
+// `context.chart` and applies it on OK. Until then the sheet shows that order execution is
+// not available.
+void InstallOrderExecPage() {}
+
 }  // namespace
 
 bool CMainFrame::TradeSignalCommandBuilt(int id) {
@@ -130,6 +136,7 @@ bool CMainFrame::RunTradeSignalCommand(int id) {
   auto* host = ChildOf<CTsHost>(this);
   if (host == nullptr) {
     host = new CTsHost(this, m_state);
+    InstallOrderExecPage();
     // The searches read a chart's bars from worker threads: the feed's records wait meanwhile.
     QPointer<CMainFrame> self(this);
     SetMarketDataHold([self](bool hold) {
