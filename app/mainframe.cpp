@@ -82,6 +82,7 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
     }
     return charts;
   };
+  SetUpTradeSignalWindows();
   setObjectName("MainFrame");
   resize(1280, 800);
   std::error_code error;

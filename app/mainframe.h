@@ -231,6 +231,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The trade signal's settings windows (mainframetradesignal.cpp); true when `id` was one.
   bool RunTradeSignalCommand(int id);
   static bool TradeSignalCommandBuilt(int id);
+  void SetUpTradeSignalWindows();
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;

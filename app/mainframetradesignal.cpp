@@ -44,26 +44,9 @@ class CTsChartAdapter final : public QObject, public ITsChart {
   }
   CBarSet* BarSet() override { return m_frame->BarSet(); }
 
-  // The walk-forward simulation, when it is on, runs under the progress window with STOP once
-  // the chart's bars are there: the indicators are made with it off, then it is started.
   void RebuildIndicators() override {
-    CIndicatorSettings& ts = Records()[kTradeSignalKind];
-    const int32_t hist = ts.m_inserted != 0 ? ts.m_format.hist.m_histEnabled : 0;
-    ts.m_format.hist.m_histEnabled = 0;
     m_frame->ApplyIndicatorSettings();
-    ts.m_format.hist.m_histEnabled = hist;
-    if (CTradeSignalIndicator* signal = Signal()) {
-      signal->SetProgress(&ProgramScanProgress());
-      signal->m_format.hist.m_histEnabled = hist;
-      if (hist != 0 && signal->GetBarSet()->GetCount() > 0) {
-        signal->UpdateFrom(0);
-        // STOP switches the simulation off for the chart as well, which then shows the ordinary
-        // signal rather than a simulation cut short.
-        ts.m_format.hist.m_histEnabled = signal->m_format.hist.m_histEnabled;
-        if (ts.m_format.hist.m_histEnabled == 0) signal->UpdateFrom(0);
-        Redraw();
-      }
-    }
+    // The title tells whether the walk-forward simulation is on.
     m_frame->UpdateTitle();
   }
   void Redraw() override { m_frame->Split()->OnBarSetNotify(BarSetNotice::BarsChanged, 0); }
@@ -125,6 +108,16 @@ void InstallOrderExecPage() {}
 
 }  // namespace
 
+void CMainFrame::SetUpTradeSignalWindows() {
+  m_chartContext.progress = &ProgramScanProgress();
+  // The searches read a chart's bars from worker threads: the feed's records wait meanwhile.
+  QPointer<CMainFrame> self(this);
+  SetMarketDataHold([self](bool hold) {
+    if (self && self->Feed() != nullptr) self->Feed()->HoldRecords(hold);
+  });
+  InstallOrderExecPage();
+}
+
 bool CMainFrame::TradeSignalCommandBuilt(int id) {
   return id == ID_FORMAT_TRADE_SIGNAL || id == ID_FORMAT_TS || id == ID_MONEY_MANAGEMENT_CALCULATOR;
 }
@@ -136,12 +129,6 @@ bool CMainFrame::RunTradeSignalCommand(int id) {
   auto* host = ChildOf<CTsHost>(this);
   if (host == nullptr) {
     host = new CTsHost(this, m_state);
-    InstallOrderExecPage();
-    // The searches read a chart's bars from worker threads: the feed's records wait meanwhile.
-    QPointer<CMainFrame> self(this);
-    SetMarketDataHold([self](bool hold) {
-      if (self && self->Feed() != nullptr) self->Feed()->HoldRecords(hold);
-    });
   }
   IChartWindow* active = ActiveChart();
   auto* frame = dynamic_cast<CAppChartFrame*>(active);

@@ -11,6 +11,7 @@
 #include "indicators/settings.h"
 
 class CChildFrame;
+class IOptimizerProgress;
 
 struct CChartContext {
   const CChartFormat* format = nullptr;
@@ -18,4 +19,7 @@ struct CChartContext {
   const CFormatBlocks* defaultBlocks = nullptr;
   // The chart windows of the workspace a chart belongs to (the chart itself included).
   std::function<std::vector<CChildFrame*>(const CChildFrame* chart)> workspaceCharts;
+  // The progress window the trade signal's walk-forward simulation runs under (with STOP);
+  // null: none.
+  IOptimizerProgress* progress = nullptr;
 };

@@ -549,6 +549,22 @@ TEST_F(TradeSignalUiTest, TradingSimulationRunsUnderItsProgressWindow) {
   }
 }
 
+TEST_F(TradeSignalUiTest, ReopenedSimulationChartRunsUnderTheProgressWindow) {
+  ChartTs().m_format.hist.m_histEnabled = 1;
+  const std::string path = m_dir.File("sim.aws");
+  ASSERT_TRUE(m_frame->SaveWorkspaceFile(1, path));
+  CStopper stopper;
+  ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 2));
+  const std::vector<CAppChartFrame*> reopened = m_frame->ChartsOfWorkspace(2);
+  ASSERT_EQ(reopened.size(), 1u);
+  EXPECT_TRUE(stopper.Clicked());
+  EXPECT_NE(stopper.Title().find(" Simulation Progress"), std::string::npos);
+  const CIndicatorSettings& ts = reopened[0]->Split()->m_indicatorSettings[kTradeSignalKind];
+  EXPECT_EQ(ts.m_format.hist.m_histEnabled, 0) << "STOP switched it off for the chart";
+  ASSERT_NE(ts.m_indicator, nullptr);
+  EXPECT_EQ(ts.m_indicator->GetResultCount(), reopened[0]->BarSet()->GetCount());
+}
+
 TEST_F(TradeSignalUiTest, ProceduresWriteTheirResultsAndTheChartTakesThem) {
   WithFormatDialog([&](CFormatTradeSignalDlg* dlg) {
     dlg->SetLine(kLineRisk, "6");
