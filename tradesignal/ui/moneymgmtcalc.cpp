@@ -110,12 +110,21 @@ void CMoneyMgmtCalculator::Refresh() {
   const QSignalBlocker blocker(m_charts);
   m_charts->clear();
   m_entries.clear();
+  for (const QMetaObject::Connection& watch : m_closeWatch) disconnect(watch);
+  m_closeWatch.clear();
   int chosen = 0;
   for (ITsChart* chart : m_host->WorkspaceCharts()) {
     const CIndicatorSettings& ts = chart->Records()[kTradeSignalKind];
     if (ts.m_inserted == 0 || ts.m_format.mm.m_mmEnabled == 0) continue;
     if (chart == active) chosen = static_cast<int>(m_entries.size());
     m_entries.push_back({chart, chart->Widget()});
+    // A chart closed while it is listed is forgotten once it has gone.
+    m_closeWatch.push_back(connect(
+        chart->Widget(), &QObject::destroyed, this,
+        [this] {
+          if (isVisible()) Refresh();
+        },
+        Qt::QueuedConnection));
     m_charts->addItem(QString::fromStdString(chart->Title()));
   }
   if (m_entries.empty()) m_charts->addItem(kNoMmChartsText);

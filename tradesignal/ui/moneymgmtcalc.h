@@ -57,4 +57,5 @@ class CMoneyMgmtCalculator : public QDialog {
   QTreeWidget* m_tree;
   QLineEdit* m_result;
   QLineEdit* m_autoSize;
+  std::vector<QMetaObject::Connection> m_closeWatch;  // the listed charts' destruction
 };

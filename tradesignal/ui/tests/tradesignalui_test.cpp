@@ -700,6 +700,14 @@ TEST_F(TradeSignalUiTest, CalculatorHandsTheChosenSizeToTheChart) {
   m_frame->RunCommand(ID_MONEY_MANAGEMENT_CALCULATOR);
   EXPECT_EQ(calc->ChartList()->currentText().toStdString(), kNoMmChartsText);
   EXPECT_EQ(calc->Tree()->topLevelItemCount(), 0);
+  // A chart closed while the calculator shows it is forgotten.
+  ChartTs().m_format.mm.m_mmEnabled = 1;
+  calc->Refresh();
+  ASSERT_NE(calc->Chart(), nullptr);
+  m_chart->CloseWithoutAsking();
+  ASSERT_TRUE(WaitFor([&] { return calc->ChartList()->currentText() == kNoMmChartsText; }));
+  EXPECT_EQ(calc->Chart(), nullptr);
+  m_chart = nullptr;
 }
 
 }  // namespace
