@@ -125,12 +125,8 @@ class AppChartsTest : public ::testing::Test {
   void SetUp() override {
     SetUserPrompts(&m_prompts);
     m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CFeedlessFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
+    m_frame = ShowFeedlessFrame(&m_state, m_dir.Path());
+    ASSERT_NE(m_frame, nullptr);
     // The start-up ends in New Session Setup: cancelled, it leaves workspace 1 empty.
     bool answered = false;
     QTimer poll;

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "app/mainframe.h"
 
@@ -37,3 +40,17 @@ class CFeedlessFrame final : public CMainFrame {
   void ReadHistSimPrefs() override {}
   void WritePreferenceFiles() override {}
 };
+
+// Makes `home` the working folder (with its "workspaces" folder), gives `state` the factory
+// indicator table and shows the main window over it; the start-up sequence then runs on the
+// event loop. Null when the window could not be made.
+inline std::unique_ptr<CFeedlessFrame> ShowFeedlessFrame(CAppState* state,
+                                                         const std::string& home) {
+  std::filesystem::current_path(home);
+  std::filesystem::create_directory(std::filesystem::path(home) / "workspaces");
+  InitIndicatorDefaults(state->indicatorDefaults, state->formatBlocks.m_default);
+  auto frame = std::make_unique<CFeedlessFrame>(state);
+  if (!frame->Create()) return nullptr;
+  frame->show();
+  return frame;
+}

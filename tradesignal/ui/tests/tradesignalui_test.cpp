@@ -129,12 +129,8 @@ class TradeSignalUiTest : public ::testing::Test {
                        QString::fromStdString(m_dir.Path()));
     SetUserPrompts(&m_prompts);
     m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CFeedlessFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
+    m_frame = ShowFeedlessFrame(&m_state, m_dir.Path());
+    ASSERT_NE(m_frame, nullptr);
     // The start-up ends in New Session Setup, which the scripted user leaves unanswered: it
     // is cancelled and workspace 1 stays empty.
     ASSERT_TRUE(WaitFor(
