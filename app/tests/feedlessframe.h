@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/mainframe.h"
+#include "base/localtime.h"
+#include "chart/record/chartrequest.h"
 
 // Processes events until `done` holds or `ms` passed; returns `done()`.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
@@ -53,4 +55,15 @@ inline std::unique_ptr<CFeedlessFrame> ShowFeedlessFrame(CAppState* state,
   if (!frame->Create()) return nullptr;
   frame->show();
   return frame;
+}
+
+// The request of a chart of the bar text file `path` with every bar from 2020 to mid-2026.
+inline CChartRequest FileChartRequest(const std::string& path) {
+  CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
+  r.m_interval = static_cast<int32_t>(ChartInterval::File);
+  r.m_filePath = path;
+  r.m_symbol = std::filesystem::path(path).filename().string();
+  r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
+  r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+  return r;
 }

@@ -53,16 +53,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CChartRequest FileRequest(const std::string& path) {
-  CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
-  r.m_interval = static_cast<int32_t>(ChartInterval::File);
-  r.m_filePath = path;
-  r.m_symbol = fs::path(path).filename().string();
-  r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
-  r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
-  return r;
-}
-
 // The widget of `type` whose text is `text`, or null.
 template <class W>
 W* Find(QWidget* parent, const QString& text) {
@@ -140,7 +130,7 @@ class TradeSignalUiTest : public ::testing::Test {
     m_user.texts.clear();
     m_frame->SelectWorkspace(1);
     CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                                         FileRequest(std::string(TSUI_SAMPLES) + "/5min.txt"));
+                                         FileChartRequest(std::string(TSUI_SAMPLES) + "/5min.txt"));
     record.m_indicatorSettings[kTradeSignalKind].m_inserted = 1;
     record.m_indicatorSettings[kSecondTradeSignalKind].m_inserted = 1;
     m_chart = m_frame->CreateChartWindow(record, true, 1);
@@ -655,7 +645,7 @@ TEST_F(TradeSignalUiTest, ShortFormWritesThroughTheFullDialog) {
 
 TEST_F(TradeSignalUiTest, FormatTsPutsTheSignalOnAChartWithTheGlobalFormats) {
   CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                                       FileRequest(std::string(TSUI_SAMPLES) + "/daily.txt"));
+                                       FileChartRequest(std::string(TSUI_SAMPLES) + "/daily.txt"));
   CAppChartFrame* plain = m_frame->CreateChartWindow(record, true, 1);
   ASSERT_NE(plain, nullptr);
   ASSERT_EQ(plain->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator, nullptr);
