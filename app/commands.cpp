@@ -47,7 +47,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_MODIFY_SYMBOL, "", "Modify symbol", true, O::Charts},
     {ID_FORMAT_INDICATORS, "Indicators", "Format Indicators", false, O::Charts},
     {ID_FORMAT_CHART, "Chart", "Format Chart", true, O::Charts},
-    {ID_FORMAT_TRADE_SIGNAL, "Trade Signal", "Format Trade Signal", true, O::Later},
+    {ID_FORMAT_TRADE_SIGNAL, "Trade Signal", "Format Trade Signal", true, O::Charts},
     {ID_FORMAT_TS, "", "Apply Trade Signal Using Global Formats", false, O::Charts},
     // View
     {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", false, O::Frame},
@@ -85,7 +85,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_MARKET_CLOSED_DAYS, "Customize market closed days", "Customize Market Closed Days", false,
      O::Frame},
     {ID_MONEY_MANAGEMENT_CALCULATOR, "Money Management Calculator", "Money Management Calculator",
-     false, O::Later},
+     false, O::Charts},
     {ID_INSTANT_ORDER, "Instant Order Execution", "Instant Order Execution", false, O::Later},
     {ID_VPT_AT_BAR, "VPT at This Bar\tCtrl+Z", "VPT at This Bar", false, O::Later},
     {ID_SR_DISTRIBUTION, "Support / Resistance Distribution ", "Support / Resistance Distribution",

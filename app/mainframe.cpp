@@ -88,6 +88,7 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
   m_infoMode = std::make_unique<CInfoMode>(this);
   m_chartContext.info = m_infoMode.get();
   m_chartContext.autoHighlight = &m_state->autoHighlight;
+  SetUpTradeSignalWindows();
   setObjectName("MainFrame");
   resize(1280, 800);
   std::error_code error;
@@ -188,7 +189,8 @@ void CMainFrame::BuildActions() {
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
     const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id) ||
-                       IndicatorCommandBuilt(command.id) || OrderCommandBuilt(command.id);
+                       IndicatorCommandBuilt(command.id) || OrderCommandBuilt(command.id) ||
+                       TradeSignalCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -836,6 +838,7 @@ void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
   if (RunChartCommand(id) || RunIndicatorCommand(id) || RunOrderCommand(id)) return;
+  if (RunTradeSignalCommand(id)) return;
   if (m_scan && m_scan->RunCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {

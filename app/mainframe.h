@@ -262,6 +262,10 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void InsertAnalysisCommand();
   void FormatIndicatorsCommand();
   void FormatTsCommand();
+  // The trade signal's settings windows (mainframetradesignal.cpp); true when `id` was one.
+  bool RunTradeSignalCommand(int id);
+  static bool TradeSignalCommandBuilt(int id);
+  void SetUpTradeSignalWindows();
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;

@@ -13,6 +13,7 @@
 class CChildFrame;
 class CInfoMode;
 class IOrderPoster;
+class IOptimizerProgress;
 
 struct CChartContext {
   const CChartFormat* format = nullptr;
@@ -26,4 +27,7 @@ struct CChartContext {
   const bool* autoHighlight = nullptr;
   // Where the charts' trade signals post their orders (the main window); null: nowhere.
   IOrderPoster* orderPoster = nullptr;
+  // The progress window the trade signal's walk-forward simulation runs under (with STOP);
+  // null: none.
+  IOptimizerProgress* progress = nullptr;
 };

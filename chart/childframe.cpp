@@ -207,6 +207,11 @@ void CChildFrame::DropBarSet() {
 }
 
 void CChildFrame::AttachIndicators() {
+  // The trade signal's walk-forward simulation runs under the progress window, which the
+  // indicator knows only once it is made: it is made with the simulation off, then started.
+  CIndicatorSettings& ts = m_split->m_indicatorSettings[kTradeSignalKind];
+  const int32_t hist = ts.m_format.hist.m_histEnabled;
+  ts.m_format.hist.m_histEnabled = 0;
   for (int u = 0; u < static_cast<int>(m_split->m_indicatorSettings.size()); ++u) {
     CIndicatorSettings& s = m_split->m_indicatorSettings[u];
     if (s.m_inserted == 0) continue;
@@ -214,9 +219,20 @@ void CChildFrame::AttachIndicators() {
       LogPrintf("Chart %s: indicator kind %d could not be made", Request().m_symbol.c_str(), u);
     }
   }
-  m_orders->Attach(dynamic_cast<CTradeSignalIndicator*>(
-                       m_split->m_indicatorSettings[kTradeSignalKind].m_indicator),
-                   m_context.orderPoster);
+  ts.m_format.hist.m_histEnabled = hist;
+  auto* signal = dynamic_cast<CTradeSignalIndicator*>(ts.m_indicator);
+  m_orders->Attach(signal, m_context.orderPoster);
+  if (signal == nullptr) return;
+  signal->SetProgress(m_context.progress);
+  signal->m_format.hist.m_histEnabled = hist;
+  // A chart still waiting for its bars simulates as they arrive.
+  if (hist == 0 || m_barSet->GetCount() == 0) return;
+  signal->UpdateFrom(0);
+  // STOP switches the simulation off for the chart too, which then shows its ordinary signal.
+  if (signal->m_format.hist.m_histEnabled == 0) {
+    ts.m_format.hist.m_histEnabled = 0;
+    signal->UpdateFrom(0);
+  }
 }
 
 void CChildFrame::RequestData() {

@@ -1,6 +1,7 @@
 #include "feed/inetif.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 
 #include "base/log.h"
@@ -162,7 +163,29 @@ void CInetIf::PostFeedRecord(CFeedRecord record) {
   }
 }
 
+void CInetIf::HoldRecords(bool hold) {
+  if (hold) {
+    ++m_holds;
+    return;
+  }
+  if (m_holds == 0 || --m_holds > 0) return;
+  std::vector<std::pair<int, int>> waiting;
+  waiting.swap(m_heldNotices);
+  for (const auto& [kind, value] : waiting) {
+    QMetaObject::invokeMethod(
+        this, [this, kind, value] { OnInetIfMain(kind, value); }, Qt::QueuedConnection);
+  }
+}
+
 void CInetIf::OnInetIfMain(int kind, int value) {
+  if (m_holds > 0) {
+    // One drain notice waiting is enough: it drains the whole buffer.
+    const std::pair<int, int> notice{kind, value};
+    if (std::find(m_heldNotices.begin(), m_heldNotices.end(), notice) == m_heldNotices.end()) {
+      m_heldNotices.push_back(notice);
+    }
+    return;
+  }
   switch (kind) {
     case INETIF_BUFFER_WAITING:
       DrainBuffer();

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/barset.h"
 #include "data/datahost.h"
@@ -78,6 +80,10 @@ class CInetIf : public QObject, public IDataHost {
 
   // The WM_APP_INETIF_MAIN notice from the feed thread.
   void OnInetIfMain(int kind, int value);
+  // While held (calls nest), notices wait and no record reaches a bar set: a long procedure
+  // reads bar sets from worker threads meanwhile. The last release handles what waited.
+  void HoldRecords(bool hold);
+  bool RecordsHeld() const { return m_holds > 0; }
   // Handles one drained feed record.
   void ProcessMDCMessage(const CFeedRecord& record);
 
@@ -129,4 +135,6 @@ class CInetIf : public QObject, public IDataHost {
   CLrtDecoder m_lrt;
   std::map<uint16_t, int> m_unusableRecords;  // by request tag, until its last packet
   int64_t m_longestDrainMicros = 0;
+  int m_holds = 0;
+  std::vector<std::pair<int, int>> m_heldNotices;  // kind and value, in arrival order
 };

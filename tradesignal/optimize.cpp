@@ -258,7 +258,10 @@ bool RunCandidates(const CTradeSignalIndicator& signal, CSearchWorkers* workers,
   }
   for (int w = 0; w < n; ++w) signal.RefreshSearchCopy(*pool[static_cast<size_t>(w)]->m_signal);
 
-  if (n == 1) {
+  // One worker runs on the calling thread only when the caller asked for that; otherwise even
+  // a single candidate goes to a pool thread, so the caller keeps polling (and its window
+  // keeps repainting) while it runs.
+  if (SearchThreads(threads) == 1) {
     CSearchWorker& worker = *pool.front();
     for (int i = 0; i < count; ++i) {
       if (poll(i)) return false;
@@ -470,10 +473,13 @@ COptimizeResult ScanTspc(CTradeSignalIndicator& signal, const CScanTspcRequest& 
       stopped = true;
       break;
     }
+    bool bestHere = false;
     for (size_t i = 0; i < outcomes.size(); ++i) {
       const CCandidateOutcome& outcome = outcomes[i];
       const bool seed = !seeded;
       if (seed || outcome.m_figure > bestFigure) {
+        bestHere = true;
+        result.m_grid.m_chosen = static_cast<int>(i);
         seeded = true;
         seedIsBest = seed;
         bestFigure = outcome.m_figure;
@@ -482,6 +488,14 @@ COptimizeResult ScanTspc(CTradeSignalIndicator& signal, const CScanTspcRequest& 
         bestInterval = intervals[iv];
         bestEmpty = outcome.m_empty;
         bestSummary = outcome.m_text;
+      }
+    }
+    if (bestHere) {
+      result.m_grid.m_figures.clear();
+      result.m_grid.m_empty.clear();
+      for (const CCandidateOutcome& outcome : outcomes) {
+        result.m_grid.m_figures.push_back(outcome.m_figure);
+        result.m_grid.m_empty.push_back(outcome.m_empty ? 1 : 0);
       }
     }
     lastOutcome = outcomes.back();
@@ -527,6 +541,8 @@ COptimizeResult ScanTspc(CTradeSignalIndicator& signal, const CScanTspcRequest& 
   }
 
   ApplyToChart(signal, tspcTexts[bestTspc], deviationTexts[bestDeviation]);
+  result.m_grid.m_tspcs = tspcs;
+  result.m_grid.m_deviations = deviations;
   result.m_text = text;
   result.m_tspc = signal.m_risk;
   result.m_deviation = signal.m_deviation;

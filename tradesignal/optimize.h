@@ -94,6 +94,16 @@ inline constexpr const char* kOptBadStepText = "Step must lie between 0.000001 a
 inline constexpr const char* kOptCanceledText = "Procedure canceled";
 inline constexpr const char* kOptNoTradesText = "No Trades Resulted";
 
+// The figures of a Scan TSPC pass over its TSPC x DEVIATION grid: figure [d * tspcs + t] of
+// candidate (tspcs[t], deviations[d]), in the interval pass that holds the chosen candidate.
+struct CScanGrid {
+  std::vector<int32_t> m_tspcs;
+  std::vector<float> m_deviations;
+  std::vector<double> m_figures;
+  std::vector<uint8_t> m_empty;  // per candidate: its report had no trade
+  int m_chosen = -1;             // the index of the chosen candidate
+};
+
 // What a procedure ends with: the status, the result box's text (or the message shown for a
 // refusal), and the values it left the chart's trade signal at.
 struct COptimizeResult {
@@ -103,6 +113,7 @@ struct COptimizeResult {
   float m_deviation = 0;
   int32_t m_interval = 0;  // Best Interval: the best interval in minutes
   double m_figure = 0;     // the best figure (Scan Deviation: the best accuracy)
+  CScanGrid m_grid;        // Scan TSPC: every candidate's figure
 };
 
 struct CScanTspcRequest {

@@ -50,12 +50,7 @@ std::string Sample(const char* name) {
 }
 
 CChartRequest FileRequest(const std::string& path, int32_t id) {
-  CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
-  r.m_interval = static_cast<int32_t>(ChartInterval::File);
-  r.m_filePath = path;
-  r.m_symbol = fs::path(path).filename().string();
-  r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
-  r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+  CChartRequest r = FileChartRequest(path);
   r.m_style = static_cast<int32_t>(ChartStyle::Candlestick);
   r.m_barColour = 0x1073FE;
   r.m_barWeight = 3;

@@ -97,6 +97,26 @@ TEST_F(FeedResponseTest, MultiPacketHistoryRedrawsEachPacketAndCompletesOnTheLas
   EXPECT_THAT(m_prompts.messages, IsEmpty());
 }
 
+TEST_F(FeedResponseTest, HeldRecordsWaitUntilTheLastReleaseAndArriveInOrder) {
+  auto set = Set(BarInterval::Daily);
+  const int32_t day = Local(2024, 3, 4);
+  m_feed->HoldRecords(true);
+  m_feed->HoldRecords(true);  // holds nest
+  m_feed->PostFeedRecord(HistoryRecord("IBM", set->GetId(), false, Bars(day, 86400, 3)));
+  m_feed->PostFeedRecord(HistoryRecord("IBM", set->GetId(), true, Bars(day + 3 * 86400, 86400, 2)));
+  PumpFor(50);
+  EXPECT_EQ(set->GetCount(), 0) << "nothing reaches a bar set while held";
+  // The worker's own status records wait with them.
+  EXPECT_GE(m_feed->WaitingRecords(), 2u);
+  m_feed->HoldRecords(false);
+  PumpFor(50);
+  EXPECT_EQ(set->GetCount(), 0) << "one hold is still on";
+  m_feed->HoldRecords(false);
+  EXPECT_TRUE(WaitFor([&] { return set->m_load_complete; }, 2000));
+  EXPECT_EQ(set->GetCount(), 5);
+  EXPECT_TRUE(WaitFor([&] { return m_feed->WaitingRecords() == 0; }, 2000));
+}
+
 TEST_F(FeedResponseTest, EmptyAnswersShowTheirMessageOnlyWhenTheyShould) {
   auto daily = Set(BarInterval::Daily);
   m_feed->ProcessMDCMessage(HistoryRecord("IBM", daily->GetId(), true, {}));
