@@ -97,6 +97,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool Closing() const { return m_closing; }
   CInetIf* Feed() const { return m_inetIf.get(); }
   // Order clients, the order queue and the order windows.
+  // A chart's order-execution settings were edited: its trade signal takes them, the title
+  // and the workspace follow.
+  void OrderExecutionChanged(CAppChartFrame* chart);
   COrderCenter* Orders() const { return m_orders.get(); }
   // Runs a command by id as the menu does.
   void RunCommand(int id);

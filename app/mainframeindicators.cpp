@@ -78,11 +78,11 @@ void CMainFrame::FormatTsCommand() {
   if (chart->IsAutoscanChart()) return ShowMessageBox(kTradeSignalAutoscanText);
   CSplit* split = chart->Split();
   CIndicatorSettingsTable& records = split->m_indicatorSettings;
-  for (int kind : {kTradeSignalKindIndex, kTradeSignal13KindIndex}) {
-    records[kind].m_listed = 1;
-    records[kind].m_inserted = 1;
-  }
+  for (int kind : {kTradeSignalKindIndex, kTradeSignal13KindIndex}) records[kind].m_listed = 1;
+  // The dialog notes what the chart showed at opening: a chart that had no trade signal takes
+  // the application's at OK, formatted or not.
   CInsertAnalysisDlg dlg(m_state->indicatorDefaults, &records, split, this);
+  for (int kind : {kTradeSignalKindIndex, kTradeSignal13KindIndex}) records[kind].m_inserted = 1;
   dlg.SetTradeSignalOnly(true);
   dlg.SetTradeSignalFormatter(m_tradeSignalFormatter);
   dlg.FormatTradeSignal();

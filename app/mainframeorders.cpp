@@ -80,9 +80,13 @@ void CMainFrame::OrderExecutionDialog(CAppChartFrame* chart) {
   OrderExecSettings* stored = chart->Orders()->StoredOrderExec();
   COrderExecDialog dialog(stored, &m_orders->Clients(), UserPrompts(), this);
   if (RunModalDialog(&dialog) != QDialog::Accepted) return;
+  OrderExecutionChanged(chart);
+}
+
+void CMainFrame::OrderExecutionChanged(CAppChartFrame* chart) {
   // The signal takes the new settings and, as a new signal would, the position held from them.
   if (CTradeSignalIndicator* signal = chart->Orders()->Signal()) {
-    signal->m_orderExec = *stored;
+    signal->m_orderExec = *chart->Orders()->StoredOrderExec();
     chart->Orders()->Attach(signal, m_orders.get());
   }
   chart->UpdateTitle();

@@ -9,10 +9,14 @@
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
+#include "base/prompts.h"
+#include "chart/chartorders.h"
 #include "chart/split.h"
 #include "data/barset.h"
 #include "feed/inetif.h"
 #include "gui/msgdlg.h"
+#include "orders/ui/ordercenter.h"
+#include "orders/ui/orderexecpage.h"
 #include "tradesignal/tradesignal.h"
 #include "tradesignal/ui/moneymgmtcalc.h"
 #include "tradesignal/ui/optimizedlg.h"
@@ -22,14 +26,6 @@
 
 namespace {
 
-inline constexpr const char* kNoChartFocusText =
-    "No symbol window has focus. Please select a symbol window.";
-inline constexpr const char* kTsOnReportText =
-    "The TradeSignal Indicator cannot be applied to a report window.\nPlease select a regular "
-    "chart window";
-inline constexpr const char* kTsOnAutoscanText =
-    "You may not insert trade signal on the autoscan window.\n Please use autoscan setup for "
-    "autoscan";
 
 // A chart window as the trade signal's windows edit it; a child of the chart window, so it goes
 // with it.
@@ -100,11 +96,36 @@ class CTsHost final : public QObject, public ITsSettingsHost {
   CAppState* m_state;
 };
 
-// The order-execution page of the "Advanced Functions" sheet comes from the order subsystem's
-// windows: install here a factory (SetOrderExecPageFactory) that builds its page for
-// `context.chart` and applies it on OK. Until then the sheet shows that order execution is
-// not available.
-void InstallOrderExecPage() {}
+// The order-execution page of the "Advanced Functions" sheet is the order subsystem's page
+// over the sheet's chart; OK stores it into the chart's trade signal record.
+void InstallOrderExecPage(CMainFrame* main) {
+  QPointer<CMainFrame> self(main);
+  SetOrderExecPageFactory([self](const CAdvancedSheetContext& context) {
+    CTsSheetPage sheetPage;
+    auto* chart = qobject_cast<CAppChartFrame*>(context.chart->Widget());
+    if (!self || chart == nullptr || self->Orders() == nullptr) return sheetPage;
+    auto* page = new COrderExecPage(&self->Orders()->Clients(), UserPrompts());
+    page->Load(*chart->Orders()->StoredOrderExec());
+    QPointer<CAppChartFrame> target(chart);
+    sheetPage.widget = page;
+    sheetPage.title = kOrderExecutionTitle;
+    sheetPage.helpTopic = kOrderExecHelpTopic;
+    sheetPage.apply = [self, target, page] {
+      if (!page->Validate()) return false;
+      if (!self || !target) return true;
+      page->Store(target->Orders()->StoredOrderExec());
+      self->OrderExecutionChanged(target);
+      return true;
+    };
+    return sheetPage;
+  });
+}
+
+// The main window's one settings host, made when first needed.
+CTsHost* TsHostOf(CMainFrame* main, CAppState* state) {
+  auto* host = ChildOf<CTsHost>(main);
+  return host != nullptr ? host : new CTsHost(main, state);
+}
 
 }  // namespace
 
@@ -115,21 +136,27 @@ void CMainFrame::SetUpTradeSignalWindows() {
   SetMarketDataHold([self](bool hold) {
     if (self && self->Feed() != nullptr) self->Feed()->HoldRecords(hold);
   });
-  InstallOrderExecPage();
+  InstallOrderExecPage(this);
+  // Insert Analysis's "Format Trade Signal" (and so "Format TS") runs the trade signal's own
+  // format dialog over the active chart.
+  CAppState* state = m_state;
+  SetTradeSignalFormatter([self, state](CIndicatorSettingsTable&, CIndicatorSettingsTable&) {
+    auto* frame = self ? dynamic_cast<CAppChartFrame*>(self->ActiveChart()) : nullptr;
+    if (frame == nullptr) return false;
+    CFormatTradeSignalDlg dlg(TsHostOf(self, state), AdapterOf(frame, self), self);
+    return RunModalDialog(&dlg) == QDialog::Accepted;
+  });
 }
 
 bool CMainFrame::TradeSignalCommandBuilt(int id) {
-  return id == ID_FORMAT_TRADE_SIGNAL || id == ID_FORMAT_TS || id == ID_MONEY_MANAGEMENT_CALCULATOR;
+  return id == ID_FORMAT_TRADE_SIGNAL || id == ID_MONEY_MANAGEMENT_CALCULATOR;
 }
 
 bool CMainFrame::RunTradeSignalCommand(int id) {
   if (!TradeSignalCommandBuilt(id)) return false;
   const CCommandDef* command = FindCommand(id);
   if (command != nullptr && command->waitsForStartup && !m_state->startupComplete) return true;
-  auto* host = ChildOf<CTsHost>(this);
-  if (host == nullptr) {
-    host = new CTsHost(this, m_state);
-  }
+  CTsHost* host = TsHostOf(this, m_state);
   IChartWindow* active = ActiveChart();
   auto* frame = dynamic_cast<CAppChartFrame*>(active);
   switch (id) {
@@ -137,32 +164,6 @@ bool CMainFrame::RunTradeSignalCommand(int id) {
       // Without a chart in focus the dialog sets the global formats.
       CFormatTradeSignalDlg dlg(host, AdapterOf(frame, this), this);
       RunModalDialog(&dlg);
-      break;
-    }
-    case ID_FORMAT_TS: {
-      if (active != nullptr && active->IsReportWindow()) {
-        ShowMessageBox(kTsOnReportText);
-        break;
-      }
-      if (frame == nullptr) {
-        ShowMessage(kNoChartFocusText);
-        break;
-      }
-      if (frame->IsAutoscanChart()) {
-        ShowMessageBox(kTsOnAutoscanText);
-        break;
-      }
-      ITsChart* chart = AdapterOf(frame, this);
-      const bool hadSignal = chart->Records()[kTradeSignalKind].m_inserted != 0;
-      CFormatTradeSignalDlg dlg(host, chart, this);
-      // A completed dialog has put the trade signal on the chart; otherwise a chart without one
-      // takes the global formats.
-      if (RunModalDialog(&dlg) != QDialog::Accepted && !hadSignal) {
-        CopyTradeSignalToChart(m_state->indicatorDefaults, &chart->Records());
-        chart->RebuildIndicators();
-      }
-      SetPendingAlertSound(kAlertSoundNone);
-      MarkCurrentWorkspaceModified();
       break;
     }
     case ID_MONEY_MANAGEMENT_CALCULATOR: {

@@ -28,7 +28,7 @@
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
-#include "app/tests/nofeedframe.h"
+#include "app/tests/chartsframe.h"
 #include "base/localtime.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
@@ -79,8 +79,8 @@ class AppOrdersTest : public ::testing::Test {
     fs::copy_file(Built("odextwina"), m_home.File("odextwina.so"));
     SetUserPrompts(&m_prompts);
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CNoFeedFrame>(&m_state);
-    StartNoFeedFrame(*m_frame);
+    m_frame = std::make_unique<CChartsFrame>(&m_state);
+    StartChartsFrame(*m_frame);
   }
   void TearDown() override {
     m_frame.reset();
@@ -115,7 +115,7 @@ class AppOrdersTest : public ::testing::Test {
   fs::path m_old;
   CRecordedPrompts m_prompts;
   CAppState m_state;
-  std::unique_ptr<CNoFeedFrame> m_frame;
+  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppOrdersTest, PluginsLoadAtStartUpFromThePluginsFoldersOnly) {

@@ -43,7 +43,7 @@ class AppScanTest : public ::testing::Test {
     m_old = fs::current_path();
     fs::current_path(m_dir.Path());
     m_frame = std::make_unique<CChartsFrame>(&m_state);
-    StartChartsFrame(*m_frame, m_state);
+    StartChartsFrame(*m_frame);
     ASSERT_FALSE(HasFatalFailure());
     m_scan = m_frame->Scan();
     ASSERT_NE(m_scan, nullptr);

@@ -1,13 +1,12 @@
-// Test support for the main window with chart windows: the window without the feed and the
-// account dialog, quick start-up timers, its start-up run to the end with New Session Setup
-// cancelled (workspace 1 empty and current), and a fixture that runs each test in a home folder
-// of its own with the dialogs' prompts. User-interface thread only.
+// Test support for the main window with chart windows: the window without the feed, the
+// account dialog and the preference files, quick start-up timers, its start-up run to the end with
+// New Session Setup cancelled (workspace 1 empty and current), and a fixture that runs each test in
+// a home folder of its own with the dialogs' prompts. User-interface thread only.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -17,19 +16,16 @@
 
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "base/localtime.h"
 #include "base/tests/tempdir.h"
+#include "chart/record/chartrequest.h"
 #include "gui/msgdlg.h"
+#include "gui/tests/scripteduser.h"
 #include "workspace/workspacefile.h"
 
 // Runs the event loop until `done` or `ms` milliseconds have passed; false on the timeout.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return ProcessEventsUntil(done, ms);
 }
 
 // The main window without the feed and the account dialog.
@@ -51,8 +47,22 @@ class CChartsFrame final : public CMainFrame {
   void WritePreferenceFiles() override {}
 };
 
-// Creates and shows `frame` and lets its start-up end in New Session Setup, which is cancelled.
-inline void StartChartsFrame(CChartsFrame& frame, const CAppState& state) {
+// Makes `home` the working folder (with its "workspaces" folder), gives `state` the factory
+// indicator table and shows the main window over it; the start-up sequence then runs on the
+// event loop. Null when the window could not be made.
+inline std::unique_ptr<CChartsFrame> ShowChartsFrame(CAppState* state, const std::string& home) {
+  std::filesystem::current_path(home);
+  std::filesystem::create_directory(std::filesystem::path(home) / "workspaces");
+  InitIndicatorDefaults(state->indicatorDefaults, state->formatBlocks.m_default);
+  auto frame = std::make_unique<CChartsFrame>(state);
+  if (!frame->Create()) return nullptr;
+  frame->show();
+  return frame;
+}
+
+// Creates and shows `frame` and lets its start-up end in New Session Setup, which is cancelled:
+// workspace 1 is empty and current.
+inline void StartChartsFrame(CMainFrame& frame) {
   ASSERT_TRUE(frame.Create());
   frame.show();
   bool answered = false;
@@ -65,8 +75,19 @@ inline void StartChartsFrame(CChartsFrame& frame, const CAppState& state) {
   });
   poll.start(10);
   ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
-  ASSERT_TRUE(state.startupComplete);
+  ASSERT_TRUE(frame.StartupComplete());
   frame.SelectWorkspace(1);
+}
+
+// The request of a chart of the bar text file `path` with every bar from 2020 to mid-2026.
+inline CChartRequest FileChartRequest(const std::string& path) {
+  CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
+  r.m_interval = static_cast<int32_t>(ChartInterval::File);
+  r.m_filePath = path;
+  r.m_symbol = std::filesystem::path(path).filename().string();
+  r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
+  r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+  return r;
 }
 
 // Each test in a fresh home folder (with its "workspaces" folder) as the working folder, with
@@ -80,7 +101,7 @@ class ChartsFrameTest : public ::testing::Test {
     std::filesystem::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
     m_frame = std::make_unique<CChartsFrame>(&m_state);
-    StartChartsFrame(*m_frame, m_state);
+    StartChartsFrame(*m_frame);
   }
   void TearDown() override {
     m_frame.reset();

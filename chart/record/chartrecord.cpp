@@ -1,7 +1,6 @@
 #include "chart/record/chartrecord.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <vector>
 
@@ -64,60 +63,6 @@ int32_t* MoneyWord(CMoneyManagementBlock& mm, int i) {
                        &mm.m_rriMode,   &mm.m_rrdMode,      &mm.m_rriAmount,
                        &mm.m_rrdAmount, &mm.m_reserved7,    &mm.m_equityUsage};
   return words[i];
-}
-
-// The historical-simulation block, words 1 to 19 under "HS1" ... "HS19" (words 7 and 10 are
-// floats), so a chart reopens with the walk-forward settings it was saved with.
-struct CHistWord {
-  int32_t* i = nullptr;
-  float* f = nullptr;
-};
-std::array<CHistWord, 19> HistWords(CHistSimBlock& h) {
-  return {{{&h.m_histEnabled},
-           {&h.m_sampleDays},
-           {&h.m_reselectDays},
-           {&h.m_word4},
-           {&h.m_firstTspc},
-           {&h.m_algorithm},
-           {nullptr, &h.m_firstDeviation},
-           {&h.m_word8},
-           {&h.m_word9},
-           {nullptr, &h.m_word10},
-           {&h.m_scanMode},
-           {&h.m_autoDeviation},
-           {&h.m_autoTspc},
-           {&h.m_flipTspc},
-           {&h.m_flipRange},
-           {&h.m_tspcRange},
-           {&h.m_fullTspcRange},
-           {&h.m_scanShort},
-           {&h.m_scanLong}}};
-}
-
-std::string HistKey(int kind, size_t word) {
-  return StrPrintf("%dHS%d", kind, static_cast<int>(word) + 1);
-}
-
-void WriteHist(CParamMapWriter& out, int u, CHistSimBlock h) {
-  const std::array<CHistWord, 19> words = HistWords(h);
-  for (size_t w = 0; w < words.size(); ++w) {
-    if (words[w].f != nullptr) {
-      out.Float(HistKey(u, w), *words[w].f);
-    } else {
-      out.Int(HistKey(u, w), *words[w].i);
-    }
-  }
-}
-
-void ReadHist(const CParamMap& map, int u, CHistSimBlock* h) {
-  const std::array<CHistWord, 19> words = HistWords(*h);
-  for (size_t w = 0; w < words.size(); ++w) {
-    if (words[w].f != nullptr) {
-      map.Float(HistKey(u, w), words[w].f);
-    } else {
-      map.Int(HistKey(u, w), words[w].i);
-    }
-  }
 }
 
 std::string_view ArrayText(const char* chars, size_t size) {
@@ -197,7 +142,6 @@ void WriteKind(CParamMapWriter& out, int u, const CIndicatorSettings& s, int32_t
   out.Int(Key(u, "NP"), s.m_paramCount);
   CMoneyManagementBlock mm = s.m_format.mm;
   for (int i = 0; i < 9; ++i) out.Int(Key(u, kMoneyKeys[i]), *MoneyWord(mm, i));
-  WriteHist(out, u, s.m_format.hist);
 
   for (int k = 0; k < kMaxIndicatorPlots; ++k) {
     const CIndicatorPlot& p = s.m_plots[k];
@@ -266,7 +210,6 @@ void ReadKind(const CParamMap& map, int u, CIndicatorSettings* s, int32_t* lastP
   map.Int(Key(u, "SB"), &s->m_subgraph);
   map.Int(Key(u, "NP"), &s->m_paramCount);
   for (int i = 0; i < 9; ++i) map.Int(Key(u, kMoneyKeys[i]), MoneyWord(s->m_format.mm, i));
-  ReadHist(map, u, &s->m_format.hist);
 
   for (int k = 0; k < kMaxIndicatorPlots; ++k) {
     CIndicatorPlot& p = s->m_plots[k];

@@ -85,6 +85,14 @@ void CInsertAnalysisDlg::SetTradeSignalFormatter(TradeSignalFormatter formatter)
   m_tradeSignalButton->setEnabled(static_cast<bool>(m_formatTradeSignal));
 }
 
+void CInsertAnalysisDlg::SetTradeSignalOnly(bool on) {
+  m_tradeSignalOnly = on;
+  // The trade signal goes on the chart whatever its format dialog answers.
+  if (on && m_lines > kTradeSignalKindIndex) {
+    m_list->item(kTradeSignalKindIndex)->setCheckState(Qt::Checked);
+  }
+}
+
 bool CInsertAnalysisDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_list && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_A && m_list->currentItem() != nullptr) {

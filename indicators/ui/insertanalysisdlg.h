@@ -44,8 +44,9 @@ class CInsertAnalysisDlg : public QDialog {
 
   // Without one, "Format Trade Signal" is disabled.
   void SetTradeSignalFormatter(TradeSignalFormatter formatter);
-  // Opened by "Format TS": the check marks of the lines are left out of OK.
-  void SetTradeSignalOnly(bool on) { m_tradeSignalOnly = on; }
+  // Opened by "Format TS": the trade signal's line is checked, and the check marks of the
+  // lines are left out of OK.
+  void SetTradeSignalOnly(bool on);
 
   // The buttons, for the program's "Format TS" path and for tests.
   bool FormatIndicator();

@@ -18,7 +18,6 @@ OrderExecPageFactory& Factory() {
   return factory;
 }
 
-constexpr int kOrderExecHelpTopic = 229;
 constexpr const char* kNoOrderExecText =
     "Order execution settings are not available in this installation.";
 

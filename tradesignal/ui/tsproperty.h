@@ -19,6 +19,7 @@ inline constexpr const char* kAdvancedSheetCaption = "Advanced Functions";
 inline constexpr const char* kTradingSimulationTitle = "Trading Simulation";
 inline constexpr const char* kMoneyManagementTitle = "Money Management";
 inline constexpr const char* kOrderExecutionTitle = "Order Execution";
+inline constexpr int kOrderExecHelpTopic = 229;
 
 // What the sheet edits: the chart whose trade signal it sets up (never null), the application
 // around it, and what the opening dialog passes on.

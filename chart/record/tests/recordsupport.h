@@ -96,15 +96,6 @@ inline CChartRecord EveryFieldRecord(int seed) {
           &mm.m_rriAmount, &mm.m_rrdAmount, &mm.m_reserved7, &mm.m_equityUsage}) {
       *w = next();
     }
-    CHistSimBlock& h = s.m_format.hist;
-    for (int32_t* w : {&h.m_histEnabled, &h.m_sampleDays, &h.m_reselectDays, &h.m_word4,
-                       &h.m_firstTspc, &h.m_algorithm, &h.m_word8, &h.m_word9, &h.m_scanMode,
-                       &h.m_autoDeviation, &h.m_autoTspc, &h.m_flipTspc, &h.m_flipRange,
-                       &h.m_tspcRange, &h.m_fullTspcRange, &h.m_scanShort, &h.m_scanLong}) {
-      *w = next();
-    }
-    h.m_firstDeviation = nextFloat();
-    h.m_word10 = nextFloat();
     for (OrderExecSettings* oe : {&s.m_orderExec, &s.m_orderExecCustom}) {
       oe->m_enabled = next();
       oe->m_flags = uint8_t(next());
@@ -167,8 +158,8 @@ inline CChartRecord EveryFieldRecord(int seed) {
 
 // Every field a record stores, one per line, for comparing two records with a readable diff.
 // Leaves out what the record does not store: the current parameters' text values, the keys
-// of the factory and custom parameters, the alert layers, the autoscan flag and the indicator
-// pointer.
+// of the factory and custom parameters, the alert layers, the autoscan flag, the historical
+// simulation block and the indicator pointer.
 inline std::string DumpRecord(const CChartRecord& r) {
   std::string out;
   char line[512];
@@ -202,12 +193,6 @@ inline std::string DumpRecord(const CChartRecord& r) {
     add("%d mm %d %d %d %d %d %d %d %d %d", u, mm.m_mmEnabled, mm.m_startBalance,
         mm.m_sharesPerUnit, mm.m_rriMode, mm.m_rrdMode, mm.m_rriAmount, mm.m_rrdAmount,
         mm.m_reserved7, mm.m_equityUsage);
-    const CHistSimBlock& h = s.m_format.hist;
-    add("%d hist %d %d %d %d %d %d %f %d %d %f %d %d %d %d %d %d %d %d %d", u, h.m_histEnabled,
-        h.m_sampleDays, h.m_reselectDays, h.m_word4, h.m_firstTspc, h.m_algorithm,
-        double(h.m_firstDeviation), h.m_word8, h.m_word9, double(h.m_word10), h.m_scanMode,
-        h.m_autoDeviation, h.m_autoTspc, h.m_flipTspc, h.m_flipRange, h.m_tspcRange,
-        h.m_fullTspcRange, h.m_scanShort, h.m_scanLong);
     for (const OrderExecSettings* oe : {&s.m_orderExec, &s.m_orderExecCustom}) {
       add("%d oe %d %d %d %f %f %d %d %d %s %s %d %s %d %d %d %f %d %d", u, oe->m_enabled,
           oe->m_flags, oe->m_limit, double(oe->m_buySlippage), double(oe->m_sellSlippage),

@@ -28,7 +28,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
-#include "app/tests/feedlessframe.h"
+#include "app/tests/chartsframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
@@ -119,7 +119,7 @@ class TradeSignalUiTest : public ::testing::Test {
                        QString::fromStdString(m_dir.Path()));
     SetUserPrompts(&m_prompts);
     m_old = fs::current_path();
-    m_frame = ShowFeedlessFrame(&m_state, m_dir.Path());
+    m_frame = ShowChartsFrame(&m_state, m_dir.Path());
     ASSERT_NE(m_frame, nullptr);
     // The start-up ends in New Session Setup, which the scripted user leaves unanswered: it
     // is cancelled and workspace 1 stays empty.
@@ -168,7 +168,7 @@ class TradeSignalUiTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CFeedlessFrame> m_frame;
+  std::unique_ptr<CChartsFrame> m_frame;
   CAppChartFrame* m_chart = nullptr;
   CScriptedUser m_user;
 };
@@ -419,8 +419,10 @@ TEST_F(TradeSignalUiTest, SettingsReachTheSignalAndSurviveAWorkspace) {
   EXPECT_EQ(again->m_format.mm.m_startBalance, 10000);
   EXPECT_EQ(again->m_format.mm.m_rriAmount, 1000);
   EXPECT_EQ(again->m_format.mm.m_mmEnabled, 1);
-  EXPECT_EQ(again->m_format.hist.m_sampleDays, 7);
-  EXPECT_EQ(again->m_format.hist.m_scanMode, 2);
+  // The walk-forward settings are not part of a workspace file: a reopened chart takes the
+  // application's.
+  EXPECT_EQ(again->m_format.hist.m_sampleDays, m_state.formatBlocks.m_default.hist.m_sampleDays);
+  EXPECT_EQ(again->m_format.hist.m_histEnabled, 0);
 }
 
 // --- the procedures ---
@@ -535,20 +537,23 @@ TEST_F(TradeSignalUiTest, TradingSimulationRunsUnderItsProgressWindow) {
   }
 }
 
-TEST_F(TradeSignalUiTest, ReopenedSimulationChartRunsUnderTheProgressWindow) {
-  ChartTs().m_format.hist.m_histEnabled = 1;
-  const std::string path = m_dir.File("sim.aws");
-  ASSERT_TRUE(m_frame->SaveWorkspaceFile(1, path));
+// A chart made with its simulation switched on (a pasted copy of a simulating chart) runs it
+// under the progress window as its bars arrive; STOP switches it off for that chart.
+TEST_F(TradeSignalUiTest, ChartMadeWithSimulationOnRunsUnderTheProgressWindow) {
+  CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
+                                       FileChartRequest(std::string(TSUI_SAMPLES) + "/5min.txt"));
+  record.m_indicatorSettings[kTradeSignalKind].m_inserted = 1;
+  record.m_indicatorSettings[kTradeSignalKind].m_format.hist.m_histEnabled = 1;
   CStopper stopper;
-  ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 2));
-  const std::vector<CAppChartFrame*> reopened = m_frame->ChartsOfWorkspace(2);
-  ASSERT_EQ(reopened.size(), 1u);
-  EXPECT_TRUE(stopper.Clicked());
+  CAppChartFrame* chart = m_frame->CreateChartWindow(record, true, 2);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return stopper.Clicked(); }));
   EXPECT_NE(stopper.Title().find(" Simulation Progress"), std::string::npos);
-  const CIndicatorSettings& ts = reopened[0]->Split()->m_indicatorSettings[kTradeSignalKind];
-  EXPECT_EQ(ts.m_format.hist.m_histEnabled, 0) << "STOP switched it off for the chart";
+  const CIndicatorSettings& ts = chart->Split()->m_indicatorSettings[kTradeSignalKind];
+  ASSERT_TRUE(WaitFor([&] { return ts.m_format.hist.m_histEnabled == 0; }))
+      << "STOP switched it off for the chart";
   ASSERT_NE(ts.m_indicator, nullptr);
-  EXPECT_EQ(ts.m_indicator->GetResultCount(), reopened[0]->BarSet()->GetCount());
+  EXPECT_EQ(ts.m_indicator->GetResultCount(), chart->BarSet()->GetCount());
 }
 
 TEST_F(TradeSignalUiTest, ProceduresWriteTheirResultsAndTheChartTakesThem) {
