@@ -1,0 +1,134 @@
+#include "app/mainframereports.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/chartwindow.h"
+#include "app/commands.h"
+#include "app/mainframe.h"
+#include "chart/record/chartrecord.h"
+#include "chart/split.h"
+#include "data/barset.h"
+#include "gui/msgdlg.h"
+#include "tools/ui/srdistdlg.h"
+#include "tradesignal/tradesignal.h"
+
+// --- the chart's report window ---
+
+CChartReports::~CChartReports() {
+  // The signal outlives this object (the chart drops its bar set afterwards): it must not
+  // call a link that is gone.
+  if (CTradeSignalIndicator* signal = Signal(); signal && signal == m_attached) {
+    signal->SetReportWindow(nullptr);
+  }
+}
+
+CTradeSignalIndicator* CChartReports::Signal() const {
+  return dynamic_cast<CTradeSignalIndicator*>(
+      m_chart->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+}
+
+CMainFrame* CChartReports::MainFrame() const {
+  for (QWidget* w = m_chart->parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (auto* frame = qobject_cast<CMainFrame*>(w)) return frame;
+  }
+  return nullptr;
+}
+
+void CChartReports::Open() {
+  CTradeSignalIndicator* signal = Signal();
+  if (signal == nullptr) return;
+  signal->SetReportWindow(&m_link);
+  m_attached = signal;
+  signal->OpenReport();
+}
+
+void CChartReports::PlaceReportWindow(CReportWnd* window) {
+  CMainFrame* frame = MainFrame();
+  if (frame == nullptr || frame->MdiArea() == nullptr) {
+    window->show();
+    return;
+  }
+  QMdiSubWindow* sub = frame->MdiArea()->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->resize(window->size());
+  sub->show();
+}
+
+void CChartReports::ActivateReportWindow(CReportWnd* window) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    sub->mdiArea()->setActiveSubWindow(sub);
+  } else {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+void CChartReports::HighlightTradeBar(int index) {
+  m_chart->HighlightAll(index);
+  // A Filter Chart's trades are its source chart's, on the source's bars.
+  if (CChildFrame* source = m_chart->FilterSource()) source->HighlightAll(index);
+}
+
+void CChartReports::RunWindowCommand(ReportCommand command) {
+  CMainFrame* frame = MainFrame();
+  if (frame == nullptr) return;
+  switch (command) {
+    case ReportCommand::kCascade:
+      return frame->RunCommand(ID_WINDOW_CASCADE);
+    case ReportCommand::kTileHorizontal:
+      return frame->RunCommand(ID_WINDOW_TILE_HORZ);
+    case ReportCommand::kTileVertical:
+      return frame->RunCommand(ID_WINDOW_TILE_VERT);
+    case ReportCommand::kHelpTopics:
+      return frame->RunCommand(ID_HELP_TOPICS);
+    case ReportCommand::kAbout:
+      return frame->RunCommand(ID_APP_ABOUT);
+    default:
+      return;
+  }
+}
+
+CAppChartFrame::~CAppChartFrame() = default;
+
+void CAppChartFrame::OpenTradeSignalReport() {
+  if (!m_reports) m_reports = std::make_unique<CChartReports>(this);
+  m_reports->Open();
+}
+
+CReportWnd* CAppChartFrame::ReportWindow() const {
+  return m_reports ? m_reports->Window() : nullptr;
+}
+
+// --- the Support/Resistance Distribution window ---
+
+void CMainFrame::OnSrDistribution() {
+  auto* chart = dynamic_cast<CAppChartFrame*>(ActiveChart());
+  if (chart == nullptr) return;
+  const CSrLookup found = FindSrIndicator(chart->Split()->m_indicatorSettings);
+  if (found.source == SrSource::kNoRecord) return;
+  if (found.source == SrSource::kNotApplied) {
+    ShowPlainMessageBox(kSrNoVeltrix2Text, this);
+    return;
+  }
+  const bool created = m_srDialog == nullptr;
+  if (created) m_srDialog = new CSrDistributionDlg(this);
+  // The chart and its Veltrix2 are looked up at every recomputation: either may go first.
+  QPointer<CAppChartFrame> served(chart);
+  m_srDialog->Serve([served]() -> CSrChart {
+    if (served == nullptr || served->BarSet() == nullptr) return CSrChart();
+    return CSrChart{served->BarSet(),
+                    FindSrIndicator(served->Split()->m_indicatorSettings).indicator};
+  });
+  QObject::disconnect(m_srChartClosed);
+  QPointer<CSrDistributionDlg> dialog(m_srDialog);
+  m_srChartClosed = connect(chart, &QObject::destroyed, this, [dialog] {
+    if (dialog) dialog->Release();
+  });
+  if (created) {
+    m_srDialog->adjustSize();
+    m_srDialog->move(geometry().center() - m_srDialog->rect().center());
+  }
+  m_srDialog->show();
+  m_srDialog->raise();
+}
