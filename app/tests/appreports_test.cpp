@@ -1,0 +1,222 @@
+// The report and analysis windows in the main window under the offscreen platform, on the
+// samples: "TradeSignal Report" opens the chart's report window in the MDI area, a row clicked
+// in it highlights the trade's entry bar in the chart, a bar clicked in the chart selects its
+// trade in the report, closing the chart closes its report; "Support / Resistance
+// Distribution" lists the levels of the chart's Veltrix2 or says that it is missing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "app/chartwindow.h"
+#include "app/commands.h"
+#include "app/mainframe.h"
+#include "app/newsessiondlg.h"
+#include "base/localtime.h"
+#include "base/tests/tempdir.h"
+#include "chart/split.h"
+#include "gui/msgdlg.h"
+#include "gui/tests/scripteduser.h"
+#include "indicators/primitives.h"
+#include "tools/ui/srdistdlg.h"
+#include "tradesignal/reportui/reportwnd.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Windows closed here are deleted later: no event loop runs to do it.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+// The main window without the feed, the account dialog and the preference files.
+class CReportsFrame final : public CMainFrame {
+ public:
+  explicit CReportsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
+  static CFrameTimings Timings() {
+    CFrameTimings t;
+    t.postStartMs = 20;
+    t.startupCompleteMs = 20;
+    return t;
+  }
+
+ protected:
+  bool LoadAccountSettings() override { return true; }
+  void StartFeed() override {}
+  void ReadMoneyManagementPrefs() override {}
+  void ReadHistSimPrefs() override {}
+  void WritePreferenceFiles() override {}
+};
+
+// A chart of a sample file with the indicator kinds `kinds` inserted.
+CChartRecord SampleChart(const CAppState& state, const char* name,
+                         std::initializer_list<int> kinds) {
+  CChartRequest r = InitialSymbolWindowFormat(1700000000).request;
+  r.m_interval = static_cast<int32_t>(ChartInterval::File);
+  r.m_filePath = std::string(APPREPORTS_SAMPLES) + "/" + name;
+  r.m_symbol = name;
+  r.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
+  r.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+  r.m_openHour = 0;
+  r.m_closeHour = 23;
+  r.m_closeMinute = 59;
+  r.m_daysBack = 730;
+  CChartRecord record = NewChartRecord(state.indicatorDefaults, state.formatBlocks.m_default, r);
+  for (int kind : kinds) record.m_indicatorSettings[kind].m_inserted = 1;
+  record.m_lastVisiblePane = LowestPaneInUse(record.m_indicatorSettings);
+  return record;
+}
+
+class AppReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
+    SetUserPrompts(&m_prompts);
+    m_old = fs::current_path();
+    fs::current_path(m_dir.Path());
+    fs::create_directory(m_dir.File("workspaces"));
+    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
+    m_frame = std::make_unique<CReportsFrame>(&m_state);
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->resize(1200, 900);
+    m_frame->show();
+    // New Session Setup, cancelled, leaves workspace 1 empty.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+      if (auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget())) {
+        dlg->reject();
+      }
+    });
+    poll.start(10);
+    ASSERT_TRUE(WaitFor([&] { return m_state.startupComplete; }));
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    m_frame->SelectWorkspace(1);
+  }
+  void TearDown() override {
+    m_frame.reset();
+    SetUserPrompts(nullptr);
+    fs::current_path(m_old);
+  }
+  CAppChartFrame* OpenChart(const char* name, std::initializer_list<int> kinds) {
+    CAppChartFrame* chart = m_frame->CreateChartWindow(SampleChart(m_state, name, kinds), true, 1);
+    EXPECT_NE(chart, nullptr);
+    if (chart == nullptr) return nullptr;
+    auto* sub = qobject_cast<QMdiSubWindow*>(chart->parentWidget());
+    sub->resize(1000, 600);
+    m_frame->MdiArea()->setActiveSubWindow(sub);
+    EXPECT_TRUE(WaitFor([chart] { return chart->BarSet() && chart->BarSet()->GetCount() > 0; }));
+    return chart;
+  }
+
+  CDialogPrompts m_prompts;
+  CTempDir m_dir;
+  fs::path m_old;
+  CAppState m_state;
+  std::unique_ptr<CReportsFrame> m_frame;
+};
+
+TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
+  CAppChartFrame* chart = OpenChart("5min.txt", {kTradeSignalKind});
+  ASSERT_NE(chart, nullptr);
+  m_frame->RunCommand(ID_TRADESIGNAL_REPORT);
+  CReportWnd* report = chart->ReportWindow();
+  ASSERT_NE(report, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(report->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(m_frame->MdiArea()->activeSubWindow(), sub);
+  auto* signal = dynamic_cast<CTradeSignalIndicator*>(
+      chart->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+  ASSERT_NE(signal, nullptr);
+  const std::vector<CTradeRecord> trades = signal->Trades();
+  ASSERT_GT(trades.size(), 3u);
+
+  // Report to chart: the clicked row's entry bar is highlighted in every pane in use.
+  const CReportRowRect row = report->Result().m_rows[1];
+  report->Surface()->ScrollTo(0, std::max(0, row.m_rect.m_top - 40));
+  const QPoint at((row.m_rect.m_left + row.m_rect.m_right) / 2,
+                  (row.m_rect.m_top + row.m_rect.m_bottom) / 2);
+  QTest::mouseClick(report->Surface()->viewport(), Qt::LeftButton, {},
+                    at - report->Surface()->ScrollPosition());
+  EXPECT_EQ(report->SelectedTrade(), row.m_trade);
+  EXPECT_EQ(chart->View(0)->HighlightedBar(), trades[row.m_trade].m_entryBar);
+
+  // Chart to report: the bars under the pointer across pane 0, then a click on a bar inside
+  // a trade of those in view.
+  QWidget* pane = chart->View(0);
+  std::map<int, int> xOfBar;
+  for (int x = 0; x < pane->width(); ++x) {
+    QTest::mouseMove(pane, QPoint(x, pane->height() / 2));
+    const int bar = chart->View(0)->HighlightedBar();
+    if (bar >= 0 && !xOfBar.count(bar)) xOfBar[bar] = x;
+  }
+  ASSERT_FALSE(xOfBar.empty());
+  int wanted = -1, trade = -1;
+  for (size_t k = 0; k < trades.size() && wanted < 0; ++k) {
+    const int inside = trades[k].m_entryBar + 1;
+    if (inside <= trades[k].m_closeBar && xOfBar.count(inside) &&
+        static_cast<int>(k) != row.m_trade) {
+      wanted = inside;
+      trade = static_cast<int>(k);
+    }
+  }
+  ASSERT_GE(wanted, 0);
+  QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(xOfBar[wanted], pane->height() / 2));
+  EXPECT_EQ(report->SelectedTrade(), trade);
+  EXPECT_EQ(chart->View(0)->HighlightedBar(), trades[trade].m_entryBar);
+
+  // The report window goes with its chart.
+  QPointer<CReportWnd> gone(report);
+  chart->CloseWithoutAsking();
+  ASSERT_TRUE(WaitFor([&] { return gone.isNull(); }));
+}
+
+TEST_F(AppReportsTest, SupportResistanceWindowServesTheActiveChart) {
+  // Without Veltrix2 applied, the message; no window.
+  CAppChartFrame* plain = OpenChart("daily.txt", {kTradeSignalKind});
+  ASSERT_NE(plain, nullptr);
+  {
+    CScriptedUser user;
+    user.ThenClick("OK");
+    m_frame->RunCommand(ID_SR_DISTRIBUTION);
+    ASSERT_EQ(user.texts.size(), 1u);
+    EXPECT_EQ(user.texts[0], kSrNoVeltrix2Text);
+  }
+  EXPECT_EQ(m_frame->findChild<CSrDistributionDlg*>(), nullptr);
+
+  // With it, the window lists the levels; it is kept and hides when its chart closes.
+  CAppChartFrame* chart = OpenChart("daily.txt", {kTradeSignalKind, 2});
+  ASSERT_NE(chart, nullptr);
+  m_frame->RunCommand(ID_SR_DISTRIBUTION);
+  auto* dialog = m_frame->findChild<CSrDistributionDlg*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_GT(dialog->List()->topLevelItemCount(), 0);
+  chart->CloseWithoutAsking();
+  ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }));
+  EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
+  EXPECT_EQ(m_frame->findChild<CSrDistributionDlg*>(), dialog);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
