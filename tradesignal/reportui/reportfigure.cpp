@@ -28,7 +28,8 @@ CEquityFigure MakeEquityFigure(const std::vector<CBar>& bars, std::vector<CTrade
   request.m_lastBar = last;
   request.m_withMM = mm.m_mmEnabled != 0;
   request.m_startBalance = static_cast<float>(mm.m_startBalance);
-  CEquitySeries series;
+  // The four arrays of a long history are kept for the next figure rather than made again.
+  static thread_local CEquitySeries series;
   ComputeEquity(bars, trades, params, last, request, &series);
   const size_t n = series.m_close.size();
   if (n == 0) return figure;

@@ -197,8 +197,10 @@ CReportRect CReportPicture::TextRect(size_t index) const {
 }
 
 void CReportPicture::Seal() {
-  std::stable_sort(m_ops.begin(), m_ops.end(),
-                   [](const COp& a, const COp& b) { return a.y < b.y; });
+  const auto byTop = [](const COp& a, const COp& b) { return a.y < b.y; };
+  // The report draws top to bottom; only a drawing that went back up is sorted.
+  if (std::is_sorted(m_ops.begin(), m_ops.end(), byTop)) return;
+  std::stable_sort(m_ops.begin(), m_ops.end(), byTop);
 }
 
 void CReportPicture::Paint(QPainter& painter, const QRect& area,
