@@ -23,11 +23,6 @@ constexpr int kBars = 1000000;
 // A history of this many bars gives about 5,000 trades with every exit rule.
 constexpr int kPdfBars = 80000;
 
-constexpr uint32_t kEveryExitRule = kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing |
-                                    kTsVeltrixStop | kTsMovingAverage | kTsIntelligentNth |
-                                    kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit | kTsReEnter |
-                                    kTsIntraTradeRisk | kTsExtremeRisk | 0x3;
-
 struct CSignalWorld {
   std::unique_ptr<CBarSet> set;
   CTradeSignalIndicator* signal = nullptr;
@@ -39,7 +34,7 @@ CSignalWorld MakeWorld(int bars) {
   std::unique_ptr<CIndicator> made = CreateIndicator("VeltrixTS", w.set.get(), false);
   w.signal = static_cast<CTradeSignalIndicator*>(made.get());
   for (CIndicatorParam param : FactoryParameters("VeltrixTS")) {
-    if (param.m_name == "TSMODE") param.m_int = static_cast<int32_t>(kEveryExitRule);
+    if (param.m_name == "TSMODE") param.m_int = static_cast<int32_t>(kBenchEveryExitRule);
     w.signal->AddParameter(param);
   }
   w.set->AttachIndicator(std::move(made));

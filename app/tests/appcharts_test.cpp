@@ -26,6 +26,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "app/tests/chartsframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
@@ -39,35 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// The main window without the feed and the account dialog.
-class CChartsFrame final : public CMainFrame {
- public:
-  explicit CChartsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
 
 std::string Sample(const char* name) {
   return std::string(APPCHARTS_SAMPLES) + "/" + name;

@@ -6,20 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
-#include <functional>
 #include <map>
 
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/newsessiondlg.h"
+#include "app/tests/chartsframe.h"
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/split.h"
@@ -32,37 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    // Windows closed here are deleted later: no event loop runs to do it.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
-}
-
-// The main window without the feed, the account dialog and the preference files.
-class CReportsFrame final : public CMainFrame {
- public:
-  explicit CReportsFrame(CAppState* state) : CMainFrame(state, Timings()) {}
-  static CFrameTimings Timings() {
-    CFrameTimings t;
-    t.postStartMs = 20;
-    t.startupCompleteMs = 20;
-    return t;
-  }
-
- protected:
-  bool LoadAccountSettings() override { return true; }
-  void StartFeed() override {}
-  void ReadMoneyManagementPrefs() override {}
-  void ReadHistSimPrefs() override {}
-  void WritePreferenceFiles() override {}
-};
 
 // A chart of a sample file with the indicator kinds `kinds` inserted.
 CChartRecord SampleChart(const CAppState& state, const char* name,
@@ -92,7 +60,7 @@ class AppReportsTest : public ::testing::Test {
     fs::current_path(m_dir.Path());
     fs::create_directory(m_dir.File("workspaces"));
     InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CReportsFrame>(&m_state);
+    m_frame = std::make_unique<CChartsFrame>(&m_state);
     ASSERT_TRUE(m_frame->Create());
     m_frame->resize(1200, 900);
     m_frame->show();
@@ -128,7 +96,7 @@ class AppReportsTest : public ::testing::Test {
   CTempDir m_dir;
   fs::path m_old;
   CAppState m_state;
-  std::unique_ptr<CReportsFrame> m_frame;
+  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {

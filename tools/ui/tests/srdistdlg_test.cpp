@@ -51,13 +51,7 @@ class SrWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
-    CBarSetRequest request;
-    request.symbol = Sample();
-    request.interval = BarInterval::File;
-    request.minutes = 5;
-    request.start = INT32_MIN + 2 * 86400;
-    request.end = INT32_MAX;
-    m_load = LoadBarTextFile(request, 0, 1439);
+    m_load = LoadWholeBarFile(Sample());
     ASSERT_EQ(m_load.status, BarFileStatus::Ok);
     std::unique_ptr<CIndicator> made = CreateIndicator(kSrIndicatorName, m_load.set.get(), false);
     for (const CIndicatorParam& p : FactoryParameters(kSrIndicatorName)) made->AddParameter(p);

@@ -167,13 +167,7 @@ class ReportWindowTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
-    CBarSetRequest request;
-    request.symbol = SampleFile();
-    request.interval = BarInterval::File;
-    request.minutes = 5;
-    request.start = INT32_MIN + 2 * 86400;
-    request.end = INT32_MAX;
-    m_load = LoadBarTextFile(request, 0, 1439);
+    m_load = LoadWholeBarFile(SampleFile());
     ASSERT_EQ(m_load.status, BarFileStatus::Ok);
     std::unique_ptr<CIndicator> made = CreateIndicator("VeltrixTS", m_load.set.get(), false);
     for (const CIndicatorParam& param : FactoryParameters("VeltrixTS")) made->AddParameter(param);
