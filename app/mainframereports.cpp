@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QVBoxLayout>
 
 #include "app/chartwindow.h"
 #include "app/commands.h"
@@ -14,6 +15,41 @@
 #include "tradesignal/tradesignal.h"
 
 // --- the chart's report window ---
+
+namespace {
+
+// The report window as the main window's commands see it: a report window, not a chart.
+class CAppReportFrame final : public QWidget, public IChartWindow {
+ public:
+  explicit CAppReportFrame(CReportWnd* report) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(report);
+    setWindowTitle(report->windowTitle());
+    resize(report->size());
+  }
+  bool IsReportWindow() const override { return true; }
+  bool IsFileChart() const override { return false; }
+  bool IsAutoscanChart() const override { return false; }
+  bool ViewsReady() const override { return false; }
+  bool OrderExecutionEnabled() const override { return false; }
+  bool HasBarSet() const override { return false; }
+  void ChangeInterval(ChartIntervalCommand) override {}
+  void IncreaseBarSpacing() override {}
+  void DecreaseBarSpacing() override {}
+  void ToggleStatusLine() override {}
+  void Rebuild() override {}
+  void OpenTradeSignalReport() override {}
+};
+
+QMdiSubWindow* SubWindowOf(QWidget* window) {
+  for (QWidget* w = window->parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 CChartReports::~CChartReports() {
   // The signal outlives this object (the chart drops its bar set afterwards): it must not
@@ -49,14 +85,16 @@ void CChartReports::PlaceReportWindow(CReportWnd* window) {
     window->show();
     return;
   }
-  QMdiSubWindow* sub = frame->MdiArea()->addSubWindow(window);
+  auto* holder = new CAppReportFrame(window);
+  QMdiSubWindow* sub = frame->MdiArea()->addSubWindow(holder);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->resize(window->size());
+  sub->setWindowTitle(holder->windowTitle());
+  sub->resize(holder->size());
   sub->show();
 }
 
 void CChartReports::ActivateReportWindow(CReportWnd* window) {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+  if (QMdiSubWindow* sub = SubWindowOf(window)) {
     sub->mdiArea()->setActiveSubWindow(sub);
   } else {
     window->raise();

@@ -105,9 +105,18 @@ TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
   m_frame->RunCommand(ID_TRADESIGNAL_REPORT);
   CReportWnd* report = chart->ReportWindow();
   ASSERT_NE(report, nullptr);
-  auto* sub = qobject_cast<QMdiSubWindow*>(report->parentWidget());
+  QMdiSubWindow* sub = m_frame->MdiArea()->activeSubWindow();
   ASSERT_NE(sub, nullptr);
-  EXPECT_EQ(m_frame->MdiArea()->activeSubWindow(), sub);
+  EXPECT_TRUE(sub->isAncestorOf(report));
+  // With the report window active, the command says so and opens nothing more.
+  {
+    CScriptedUser user;
+    user.ThenClick("OK");
+    m_frame->RunCommand(ID_TRADESIGNAL_REPORT);
+    ASSERT_EQ(user.texts.size(), 1u);
+    EXPECT_EQ(user.texts[0], "The report window is already active.");
+    EXPECT_EQ(m_frame->MdiArea()->subWindowList().size(), 2);
+  }
   auto* signal = dynamic_cast<CTradeSignalIndicator*>(
       chart->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
   ASSERT_NE(signal, nullptr);

@@ -61,6 +61,14 @@ QSize InitialPage() {
   return QSize(dpiX * 10, dpiY * 50);
 }
 
+// The MDI window that holds `window`, directly or inside a frame of the program's.
+QMdiSubWindow* SubWindowOf(QWidget* window) {
+  for (QWidget* w = window->parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+  }
+  return nullptr;
+}
+
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
   QMessageBox box(icon, kMessageCaption, QString::fromStdString(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
@@ -372,13 +380,9 @@ void CReportWindowLink::Close() {
   CReportWnd* window = m_window;
   m_window = nullptr;
   // The window goes now: the signal it reads may be on its way out.
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-    sub->setWidget(nullptr);
-    delete window;
-    sub->close();
-  } else {
-    delete window;
-  }
+  QMdiSubWindow* sub = SubWindowOf(window);
+  delete window;
+  if (sub) sub->close();
 }
 
 bool CReportWindowLink::IsOpen() const {
