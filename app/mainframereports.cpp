@@ -56,12 +56,30 @@ CChartReports::~CChartReports() {
   // call a link that is gone.
   if (CTradeSignalIndicator* signal = Signal(); signal && signal == m_attached) {
     signal->SetReportWindow(nullptr);
+    signal->SetChart(nullptr);
   }
 }
 
-CTradeSignalIndicator* CChartReports::Signal() const {
+namespace {
+
+CTradeSignalIndicator* TradeSignalOf(const CChildFrame& chart) {
   return dynamic_cast<CTradeSignalIndicator*>(
-      m_chart->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+      chart.Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+}
+
+}  // namespace
+
+CTradeSignalIndicator* CChartReports::Signal() const {
+  return TradeSignalOf(*m_chart);
+}
+
+bool CChartReports::IsFilterChart() const {
+  return m_chart->IsFilterChart();
+}
+
+CTradeSignalIndicator* CChartReports::SourceTradeSignal() const {
+  const CChildFrame* source = m_chart->FilterSource();
+  return source ? TradeSignalOf(*source) : nullptr;
 }
 
 CMainFrame* CChartReports::MainFrame() const {
@@ -75,6 +93,7 @@ void CChartReports::Open() {
   CTradeSignalIndicator* signal = Signal();
   if (signal == nullptr) return;
   signal->SetReportWindow(&m_link);
+  signal->SetChart(this);
   m_attached = signal;
   signal->OpenReport();
 }

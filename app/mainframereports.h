@@ -9,9 +9,10 @@
 class CAppChartFrame;
 class CMainFrame;
 
-// The report window of one chart's trade signal. The chart owns it; it detaches itself from
-// the signal before the chart drops its bar set.
-class CChartReports final : public IReportWindowHost {
+// The report window of one chart's trade signal, and the chart as that signal's report sees
+// it (a Filter Chart reports its source chart's trades). The chart owns it; it detaches itself
+// from the signal before the chart drops its bar set.
+class CChartReports final : public IReportWindowHost, public ITradeSignalChart {
  public:
   explicit CChartReports(CAppChartFrame* chart) : m_chart(chart), m_link(this) {}
   ~CChartReports() override;
@@ -23,6 +24,9 @@ class CChartReports final : public IReportWindowHost {
   void ActivateReportWindow(CReportWnd* window) override;
   void HighlightTradeBar(int index) override;
   void RunWindowCommand(ReportCommand command) override;
+
+  bool IsFilterChart() const override;
+  CTradeSignalIndicator* SourceTradeSignal() const override;
 
  private:
   CTradeSignalIndicator* Signal() const;

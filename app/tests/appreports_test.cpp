@@ -27,6 +27,7 @@
 #include "indicators/primitives.h"
 #include "tools/ui/srdistdlg.h"
 #include "tradesignal/reportui/reportwnd.h"
+#include "tradesignal/signalreport.h"
 
 namespace fs = std::filesystem;
 
@@ -161,6 +162,53 @@ TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
   QPointer<CReportWnd> gone(report);
   chart->CloseWithoutAsking();
   ASSERT_TRUE(WaitFor([&] { return gone.isNull(); }));
+}
+
+TEST_F(AppReportsTest, FilterChartReportsTheLongSideOnItsSourceBars) {
+  CChartRecord sourceRecord = SampleChart(m_state, "daily.txt", {kTradeSignalKind});
+  for (CChartRequest& view : sourceRecord.m_views) view.m_chartId = 31;
+  CAppChartFrame* source = m_frame->CreateChartWindow(sourceRecord, true, 1);
+  ASSERT_NE(source, nullptr);
+  CChartRequest filterRequest = InitialSymbolWindowFormat(1700000000).request;
+  filterRequest.m_symbol = "Filter of daily.txt";
+  filterRequest.m_filterChart = 1;
+  filterRequest.m_chartId = 31;
+  CChartRecord filterRecord =
+      NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, filterRequest);
+  filterRecord.m_indicatorSettings[kTradeSignalKind].m_inserted = 1;
+  CAppChartFrame* filter = m_frame->CreateChartWindow(filterRecord, true, 1);
+  ASSERT_NE(filter, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return filter->FilterSourceFound() && filter->BarSet(); }));
+  // Without the feed, the Filter Chart's bars are its source's equity curve as the report
+  // makes them.
+  auto* sourceSignal = dynamic_cast<CTradeSignalIndicator*>(
+      source->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+  ASSERT_NE(sourceSignal, nullptr);
+  CReportRequest equity;
+  equity.m_equityBarSet = filter->BarSet();
+  RunTradeSignalReport(*sourceSignal, equity);
+  ASSERT_GT(filter->BarSet()->GetCount(), 0);
+  filter->BarSet()->UpdateIndicatorsFrom(0);
+  filter->OnBarSetNotify(BarSetNotice::NewBars, 0);
+  m_frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(filter->parentWidget()));
+  m_frame->RunCommand(ID_TRADESIGNAL_REPORT);
+  CReportWnd* report = filter->ReportWindow();
+  ASSERT_NE(report, nullptr);
+  for (ReportCommand view :
+       {ReportCommand::kViewAll, ReportCommand::kViewLong, ReportCommand::kViewShort}) {
+    EXPECT_FALSE(report->Action(view)->isEnabled());
+  }
+  auto* signal = dynamic_cast<CTradeSignalIndicator*>(
+      filter->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator);
+  ASSERT_NE(signal, nullptr);
+  EXPECT_EQ(signal->m_view.m_viewLong, 1);
+  ASSERT_FALSE(report->Result().m_rows.empty());
+  // A row's entry bar is highlighted in the Filter Chart and in its source.
+  const CReportRowRect row = report->Result().m_rows.front();
+  report->SelectTrade(row.m_trade);
+  const int entry = signal->Trades()[row.m_trade].m_entryBar;
+  EXPECT_EQ(filter->View(0)->HighlightedBar(), entry);
+  EXPECT_EQ(source->View(0)->HighlightedBar(), entry);
 }
 
 TEST_F(AppReportsTest, SupportResistanceWindowServesTheActiveChart) {
