@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +20,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -265,6 +268,37 @@ TEST_F(ReportWindowTest, ViewsListTheirSideAndTables) {
     EXPECT_EQ(sides.count(false) == 1, c.shorts);
     EXPECT_EQ(m_window->Result().m_rows.size(), trades.size());
   }
+}
+
+// The menu's texts, in order, and where the items the window does not carry out itself go.
+TEST_F(ReportWindowTest, MenuHoldsItsItemsAndHandsWindowItemsToTheProgram) {
+  std::vector<std::string> seen;
+  std::function<void(const QMenu*, const std::string&)> walk = [&](const QMenu* menu,
+                                                                   const std::string& path) {
+    for (const QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const std::string text = path + action->text().toStdString();
+      seen.push_back(text);
+      if (action->menu()) walk(action->menu(), text + " > ");
+    }
+  };
+  const auto* bar = m_window->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  for (const QAction* top : bar->actions()) walk(top->menu(), top->text().toStdString() + " > ");
+  // The File menu is also the right-button pop-up.
+  EXPECT_EQ(
+      seen,
+      (std::vector<std::string>{
+          "File > Save As", "File > Save As > Equity Line",
+          "File > Save As > Trade by Trade Result", "File > Save As > All Trade Summary",
+          "File > Save As > NTZ", "File > Print...", "View > All Trades", "View > Long Trades Only",
+          "View > Short Trades Only", "&Window > Cascade", "&Window > Horizontal Tile",
+          "&Window > Vertical Tile", "&Help > &Help Topics", "&Help > &About Veltrix..."}));
+  const ReportCommand handedOn[] = {ReportCommand::kCascade, ReportCommand::kTileHorizontal,
+                                    ReportCommand::kTileVertical, ReportCommand::kHelpTopics,
+                                    ReportCommand::kAbout};
+  for (ReportCommand command : handedOn) m_window->Action(command)->trigger();
+  EXPECT_EQ(m_host.commands, std::vector<ReportCommand>(std::begin(handedOn), std::end(handedOn)));
 }
 
 TEST_F(ReportWindowTest, ClickingARowSelectsItsTradeAndHighlightsTheEntryBar) {
