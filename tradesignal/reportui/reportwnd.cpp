@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -157,6 +158,26 @@ CReportWnd::CReportWnd(CTradeSignalIndicator* signal, IReportWindowHost* host, Q
   m_surface = new CReportSurface(this);
   layout->addWidget(m_surface);
   resize(820, 600);
+  auto* follow = new QTimer(this);
+  connect(follow, &QTimer::timeout, this, &CReportWnd::FollowBars);
+  follow->start(kReportFollowMs);
+}
+
+CReportWnd::CBarsStamp CReportWnd::Stamp() const {
+  // A Filter Chart reports on its source's bars.
+  const CTradeSignalIndicator* source = m_signal->FilterSource();
+  const CBarSet* set = (source ? source : m_signal)->GetBarSet();
+  CBarsStamp stamp;
+  stamp.count = set->GetCount();
+  if (stamp.count > 0) {
+    stamp.time = set->GetBar(stamp.count - 1).time;
+    stamp.close = set->GetBar(stamp.count - 1).close;
+  }
+  return stamp;
+}
+
+void CReportWnd::FollowBars() {
+  if (!m_closing && isVisible() && !(Stamp() == m_drawnFrom)) Refresh();
 }
 
 CReportWnd::~CReportWnd() = default;
@@ -236,6 +257,7 @@ void CReportWnd::SetView(ReportCommand command) {
 
 void CReportWnd::Refresh() {
   const bool chartSelects = m_signal->m_selectBar >= 0;
+  m_drawnFrom = Stamp();
   m_result = DrawTradeSignalReport(*m_signal, &m_picture, &m_figure);
   // An empty report keeps the size of the last drawing.
   if (!m_result.m_empty || m_page.isEmpty()) m_page = QSize(m_result.m_width, m_result.m_height);

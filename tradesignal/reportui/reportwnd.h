@@ -1,10 +1,10 @@
 // The report window of a trade signal: its drawn report (equity figure, parameters, tables and
 // the trade-by-trade list) in a scrolling window with the menu File (Save As: Equity Line,
 // Trade by Trade Result, All Trade Summary, NTZ; Print...), View (All Trades, Long Trades Only,
-// Short Trades Only), &Window and &Help. The report is drawn once into a picture when the window
-// opens, the view changes or the chart selects a trade; painting and scrolling only read the
-// picture and draw the rows in view. A click on a row selects the trade and highlights its
-// entry bar in the chart. User-interface thread only.
+// Short Trades Only), &Window and &Help. The report is drawn into a picture when the window
+// opens, the view changes, the chart selects a trade, and once a second when the bars changed;
+// painting and scrolling only read the picture and draw the rows in view. A click on a row selects
+// the trade and highlights its entry bar in the chart. User-interface thread only.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -26,6 +26,8 @@ class CReportWnd;
 inline constexpr const char* kReportSaveFilter = "Text Files (*.txt);;All Files (*)";
 inline constexpr const char* kReportOpenFailedText = "This file could not be opened!";
 inline constexpr const char* kReportWriteOkFormat = "File %s Write OK.";
+// How often an open report looks whether its bars changed (and then draws itself again).
+inline constexpr int kReportFollowMs = 1000;
 // Units of a scroll-bar arrow and of one wheel message.
 inline constexpr int kReportLineStep = 10;
 inline constexpr int kReportWheelStep = 50;
@@ -126,6 +128,15 @@ class CReportWnd : public QWidget {
   void Print();
   void ShowScrolledToSelection();
   QRect RowRect(int trade) const;
+  // What of the bars a drawing was made from: their number and the newest bar.
+  struct CBarsStamp {
+    int count = -1;
+    int32_t time = 0;
+    float close = 0;
+    bool operator==(const CBarsStamp&) const = default;
+  };
+  CBarsStamp Stamp() const;
+  void FollowBars();
 
   CTradeSignalIndicator* m_signal;
   IReportWindowHost* m_host;
@@ -139,6 +150,7 @@ class CReportWnd : public QWidget {
   QSize m_page;
   int m_selected = -1;
   bool m_closing = false;
+  CBarsStamp m_drawnFrom;
 };
 
 // The signal's side of its report window: opens the window when there is none (through the

@@ -479,6 +479,22 @@ TEST_F(ReportWindowTest, TheWindowGoesWithItsSignalAndReopens) {
   EXPECT_TRUE(window.isNull());
 }
 
+TEST_F(ReportWindowTest, NewBarsAreDrawnWithinASecond) {
+  const CBarSet& set = *m_load.set;
+  const CBar last = set.GetBar(set.GetCount() - 1);
+  // A bar far above the last: the open trade's result and the curve change.
+  CBar bar = last;
+  bar.time = last.time + 300;
+  bar.open = bar.low = last.close;
+  bar.high = bar.close = last.close * 1.5f;
+  m_load.set->AddBar(bar);
+  const CReportResult drawn = m_window->Result();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->Figure().m_lastTime == bar.time; },
+                              3 * kReportFollowMs));
+  EXPECT_NE(m_window->Result().m_stats.m_scope[kScopeAll].m_netProfit,
+            drawn.m_stats.m_scope[kScopeAll].m_netProfit);
+}
+
 TEST(ReportPdf, TheCommandLineDrawsTheSameReportIntoAPdf) {
   CTempDir dir;
   const std::string walk = WriteWalkFile(dir.File("walk.txt"), 6000);
