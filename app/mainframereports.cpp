@@ -1,5 +1,6 @@
 #include "app/mainframereports.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
@@ -40,6 +41,24 @@ class CAppReportFrame final : public QWidget, public IChartWindow {
   void ToggleStatusLine() override {}
   void Rebuild() override {}
   void OpenTradeSignalReport() override {}
+};
+
+// Shows and hides a report's window with its chart's window, so that a report goes with its
+// chart's workspace. A child of the report's window: it goes with it.
+class CFollowChartWindow final : public QObject {
+ public:
+  CFollowChartWindow(QMdiSubWindow* chart, QMdiSubWindow* report)
+      : QObject(report), m_report(report) {
+    chart->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) m_report->show();
+    if (event->type() == QEvent::Hide) m_report->hide();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QMdiSubWindow* m_report;
 };
 
 QMdiSubWindow* SubWindowOf(QWidget* window) {
@@ -110,6 +129,7 @@ void CChartReports::PlaceReportWindow(CReportWnd* window) {
   sub->setWindowTitle(holder->windowTitle());
   sub->resize(holder->size());
   sub->show();
+  if (QMdiSubWindow* chart = SubWindowOf(m_chart)) new CFollowChartWindow(chart, sub);
 }
 
 void CChartReports::ActivateReportWindow(CReportWnd* window) {

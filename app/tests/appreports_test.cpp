@@ -158,6 +158,12 @@ TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
   EXPECT_EQ(report->SelectedTrade(), trade);
   EXPECT_EQ(chart->View(0)->HighlightedBar(), trades[trade].m_entryBar);
 
+  // It shows with its chart's workspace.
+  m_frame->SelectWorkspace(2);
+  EXPECT_FALSE(report->isVisibleTo(m_frame.get()));
+  m_frame->SelectWorkspace(1);
+  EXPECT_TRUE(report->isVisibleTo(m_frame.get()));
+
   // The report window goes with its chart.
   QPointer<CReportWnd> gone(report);
   chart->CloseWithoutAsking();
