@@ -14,6 +14,8 @@ struct CAppState {
   bool idle = false;
   // Info mode: the next click into a chart shows the info panel.
   bool infoMode = false;
+  // Auto Highlight: the bar under the mouse is highlighted in every pane of its chart.
+  bool autoHighlight = true;
   CChartFormat factoryChartFormat;
   CChartFormat workingChartFormat;
   CIndicatorSettingsTable indicatorDefaults;

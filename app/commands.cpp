@@ -38,17 +38,17 @@ constexpr CCommandDef kCommands[] = {
     // Insert
     {ID_NEW_CHART_WINDOW, "Chart Window", "New chart window", true, O::Charts},
     {ID_INSERT_SYMBOL, "Symbol", "Insert symbol", true, O::Charts},
-    {ID_INSERT_ANALYSIS, "Analysis", "Insert Analysis", false, O::Later},
-    {ID_SETUP_ANALYSIS, "", "Setup Analysis", false, O::Later},
+    {ID_INSERT_ANALYSIS, "Analysis", "Insert Analysis", false, O::Charts},
+    {ID_SETUP_ANALYSIS, "", "Setup Analysis", false, O::Charts},
     {ID_INSERT_PORTFOLIO_LIST, "Insert Portfolio Data List", "Insert Portfolio Data List", false,
      O::Later},
     // Format
     {ID_FORMAT_SYMBOL, "Symbol", "Format Symbol", true, O::Charts},
     {ID_MODIFY_SYMBOL, "", "Modify symbol", true, O::Charts},
-    {ID_FORMAT_INDICATORS, "Indicators", "Format Indicators", false, O::Later},
+    {ID_FORMAT_INDICATORS, "Indicators", "Format Indicators", false, O::Charts},
     {ID_FORMAT_CHART, "Chart", "Format Chart", true, O::Charts},
     {ID_FORMAT_TRADE_SIGNAL, "Trade Signal", "Format Trade Signal", true, O::Later},
-    {ID_FORMAT_TS, "", "Apply Trade Signal Using Global Formats", false, O::Later},
+    {ID_FORMAT_TS, "", "Apply Trade Signal Using Global Formats", false, O::Charts},
     // View
     {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", false, O::Frame},
     {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", false, O::Frame},
@@ -87,7 +87,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_MONEY_MANAGEMENT_CALCULATOR, "Money Management Calculator", "Money Management Calculator",
      false, O::Later},
     {ID_INSTANT_ORDER, "Instant Order Execution", "Instant Order Execution", false, O::Later},
-    {ID_VPT_AT_BAR, "VPT at This Bar", "VPT at This Bar", false, O::Later},
+    {ID_VPT_AT_BAR, "VPT at This Bar\tCtrl+Z", "VPT at This Bar", false, O::Later},
     {ID_SR_DISTRIBUTION, "Support / Resistance Distribution ", "Support / Resistance Distribution",
      false, O::Frame},
     // Window
@@ -273,6 +273,10 @@ const char* HelpPageForTopic(int topic) {
     case ID_BAR_SPACE_INCREASE:
     case ID_BAR_SPACE_DECREASE:
       return "charts.html";
+    case ID_INSERT_ANALYSIS:
+    case ID_FORMAT_INDICATORS:
+    case ID_INFO_WINDOW:
+      return "indicators.html";
     default:
       return "index.html";
   }

@@ -30,6 +30,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
+#include "chart/infomode.h"
 #include "data/datahost.h"
 #include "data/ui/holidaydlg.h"
 #include "feed/accountsettings.h"
@@ -37,6 +38,7 @@
 #include "feed/ui/logindlg.h"
 #include "gui/helpwindow.h"
 #include "gui/msgdlg.h"
+#include "orders/ui/ordercenter.h"
 #include "prefs/prefs.h"
 
 namespace {
@@ -82,12 +84,16 @@ CMainFrame::CMainFrame(CAppState* state, const CFrameTimings& timings)
     }
     return charts;
   };
+  m_infoMode = std::make_unique<CInfoMode>(this);
+  m_chartContext.info = m_infoMode.get();
+  m_chartContext.autoHighlight = &m_state->autoHighlight;
   setObjectName("MainFrame");
   resize(1280, 800);
   std::error_code error;
   m_homeDir = std::filesystem::current_path(error).string();
   ReadRecentFiles();
   ReadLastSession();
+  CreateOrderCenter();
   // The nine workspaces exist from construction; m_current stays 0 until the posted
   // set-current-workspace runs.
 }
@@ -156,6 +162,7 @@ bool CMainFrame::Create() {
   QSettings profile;
   if (profile.value(QString(kSettingSection) + "/" + kAutoHighlightValue, 1).toInt() == 0) {
     Action(ID_AUTO_HIGHLIGHT)->setChecked(false);
+    m_state->autoHighlight = false;
   }
   LogPrintf("Main frame created");
   return true;
@@ -178,7 +185,8 @@ void CMainFrame::BuildActions() {
     action->setToolTip(command.tip);
     action->setStatusTip(command.tip);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id);
+    const bool owned = command.owner == CommandOwner::Frame || ChartCommandBuilt(command.id) ||
+                       IndicatorCommandBuilt(command.id) || OrderCommandBuilt(command.id);
     action->setEnabled(owned);
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
@@ -576,6 +584,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     for (int i = 0; i < kWorkspaceCount; ++i) ResetWorkspace(i);
   }
   if (m_inetIf) m_inetIf->Shutdown();
+  m_state->infoMode = false;
+  m_infoMode->SetOn(false);
   m_hiddenSince = QDateTime::currentMSecsSinceEpoch();
   StartTimer(TIMER_FINAL_CLOSE, 100, false);
   hide();
@@ -823,7 +833,7 @@ void CMainFrame::ShowMessageBox(const char* text) {
 void CMainFrame::RunCommand(int id) {
   const CCommandDef* command = FindCommand(id);
   if (command == nullptr) return;
-  if (RunChartCommand(id)) return;
+  if (RunChartCommand(id) || RunIndicatorCommand(id) || RunOrderCommand(id)) return;
   if (command->owner != CommandOwner::Frame) return;
   if (id >= ID_WORKSPACE_MENU_FIRST && id <= ID_WORKSPACE_MENU_LAST) {
     return SelectWorkspace(id - ID_WORKSPACE_MENU_FIRST + 1);
@@ -914,6 +924,7 @@ void CMainFrame::OnInfoWindow() {
     m_state->infoMode = true;
     setCursor(Qt::CrossCursor);
   }
+  m_infoMode->SetOn(m_state->infoMode);
   if (!m_state->infoMode) setCursor(Qt::ArrowCursor);
 }
 
@@ -922,6 +933,7 @@ void CMainFrame::OnAutoHighlight() {
   QSettings profile;
   profile.setValue(QString(kSettingSection) + "/" + kAutoHighlightValue,
                    action->isChecked() ? 1 : 0);
+  m_state->autoHighlight = action->isChecked();
 }
 
 void CMainFrame::TileWindows(bool horizontal) {
@@ -970,7 +982,11 @@ void CMainFrame::OnPrintCapture(bool activeOnly) {
       return;
     }
   }
-  PrintCapture(m_printer.get(), window != nullptr ? window : this);
+  if (window != nullptr) {
+    PrintActiveWindow(m_printer.get(), m_mdi->activeSubWindow());
+  } else {
+    PrintCapture(m_printer.get(), this);
+  }
   m_printer.reset();
 }
 

@@ -29,13 +29,17 @@ class CAppChartFrame;
 class CInetIf;
 class CMainStatusBar;
 class CNewSessionDlg;
+class COrderCenter;
+class QMdiSubWindow;
 class CSplashWindow;
 class CHelpWindow;
+class CInfoMode;
 class CFeedAccount;
 class IPasswordStore;
 class ILoginDialog;
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPrinter;
 class QSettings;
@@ -93,8 +97,20 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   bool IsTimerRunning(int id) const;
   bool Closing() const { return m_closing; }
   CInetIf* Feed() const { return m_inetIf.get(); }
+  // Order clients, the order queue and the order windows.
+  COrderCenter* Orders() const { return m_orders.get(); }
   // Runs a command by id as the menu does.
   void RunCommand(int id);
+  // The info mode the chart views feed.
+  CInfoMode* InfoMode() const { return m_infoMode.get(); }
+  // The trade signal's format dialog over the application's and a chart's settings tables (true
+  // when completed), as "Format Trade Signal" of Insert Analysis and "Format TS" run it. Without
+  // one the button is disabled and "Format TS" inserts the trade signal as it is formatted.
+  using TradeSignalFormatter =
+      std::function<bool(CIndicatorSettingsTable& app, CIndicatorSettingsTable& chart)>;
+  void SetTradeSignalFormatter(TradeSignalFormatter formatter) {
+    m_tradeSignalFormatter = std::move(formatter);
+  }
 
   // --- steps and commands ---
   bool ExitCheck();
@@ -107,6 +123,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // Prints a capture of `window` (or the whole main window when null) stretched over the page.
   // False when nothing could be printed.
   static bool PrintCapture(QPrinter* printer, QWidget* window);
+  // Prints the active window: a chart window through the chart kit, drawn afresh at the page's
+  // resolution as it is shown, any other window as a capture.
+  static bool PrintActiveWindow(QPrinter* printer, QMdiSubWindow* window);
 
   // --- IFeedView ---
   void SetServerStatus(int server, int state) override;
@@ -177,7 +196,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // when the user quit from the dialog.
   virtual bool LoadAccountSettings();
   virtual void StartFeed();
-  virtual void DiscoverOrderPlugins() {}
+  virtual void DiscoverOrderPlugins();
   virtual void ApplyDefaultIndicatorTables();
   virtual void ReadMoneyManagementPrefs();
   virtual void ReadHistSimPrefs();
@@ -232,9 +251,21 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   // The chart and workspace commands this program carries out; true when `id` was one.
   bool RunChartCommand(int id);
   static bool ChartCommandBuilt(int id);
+  // Insert Analysis, Format Indicators and Format TS (mainframeindicators.cpp).
+  bool RunIndicatorCommand(int id);
+  static bool IndicatorCommandBuilt(int id);
+  void InsertAnalysisCommand();
+  void FormatIndicatorsCommand();
+  void FormatTsCommand();
   void ShowWorkspaceCharts();
   // One of workspaces 1-8 with charts has the name `name`.
   bool WorkspaceNameOpen(const std::string& name) const;
+  // Order execution (mainframeorders.cpp).
+  void CreateOrderCenter();
+  void AttachChartOrders(CAppChartFrame* chart, QMdiSubWindow* window);
+  void OrderExecutionDialog(CAppChartFrame* chart);
+  static bool OrderCommandBuilt(int id);
+  bool RunOrderCommand(int id);
 
   CAppState* m_state;
   CFrameTimings m_timings;
@@ -247,6 +278,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   CChartCommands m_chartCommands;
   CSymbolWindowFormat m_lastFormat;
   CChartContext m_chartContext;
+  std::unique_ptr<CInfoMode> m_infoMode;
+  TradeSignalFormatter m_tradeSignalFormatter;
   // Copy Window's in-process copy: the chart record and the window's place.
   std::optional<CChartRecord> m_copiedChart;
   QRect m_copiedGeometry;
@@ -293,6 +326,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
     bool moneyManagement = false;
     bool histSim = false;
   } m_prefsLoaded;
+  // Last, so it goes first: the charts that post to it are gone by then.
+  std::unique_ptr<COrderCenter> m_orders;
 };
 
 // The main window while it exists (for code that reports status without a window at hand).

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
 #include <ctime>
 #include <filesystem>
 
+#include "app/apptexts.h"
 #include "app/chartwindow.h"
 #include "app/commands.h"
 #include "app/mainframe.h"
@@ -323,6 +325,7 @@ CAppChartFrame* CMainFrame::CreateChartWindow(const CChartRecord& record, bool l
   connect(chart, &CChildFrame::TitleChanged, window, &QMdiSubWindow::setWindowTitle);
   connect(chart, &CChildFrame::MenuCommand, this, &CMainFrame::OnChartMenuCommand);
   connect(chart, &CChildFrame::SymbolTyped, this, &CMainFrame::ChangeSymbolBox);
+  AttachChartOrders(chart, window);
   connect(chart, &CChildFrame::Modified, this,
           [this, index] { m_workspaces.At(index).m_modified = true; });
   ++m_workspaces.At(index).m_chartCount;
@@ -479,8 +482,9 @@ void CMainFrame::OnChartMenuCommand(ChartMenuCommand command) {
       return RunCommand(ID_REFRESH);
     case ChartMenuCommand::RefreshAllCharts:
       return RunCommand(ID_REFRESH_ALL);
-    case ChartMenuCommand::EditThisBar:
     case ChartMenuCommand::VptAtThisBar:
+      return RunCommand(ID_VPT_AT_BAR);
+    case ChartMenuCommand::EditThisBar:
       return;
   }
 }
@@ -756,4 +760,13 @@ void CMainFrame::RemoveRecent(const std::string& path) {
   m_recentCount = kept;
   QMetaObject::invokeMethod(
       this, [this] { RebuildRecentMenu(); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::PrintActiveWindow(QPrinter* printer, QMdiSubWindow* window) {
+  auto* chart = qobject_cast<CChildFrame*>(window->widget());
+  if (chart == nullptr) return PrintCapture(printer, window);
+  printer->setDocName(kPrintDocumentName);
+  const CKitPrintStatus status = chart->Split()->Print(*printer);
+  if (status != CKitPrintStatus::kOk) LogPrintf("Print: %s", KitPrintStatusText(status));
+  return status == CKitPrintStatus::kOk;
 }

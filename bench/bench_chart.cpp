@@ -7,8 +7,12 @@
 //  - one live tick into a chart of 1,000,000 bars with the trade signal and three indicators,
 //    through the indicators to the repainted panes (a tick inside the newest bar, and one that
 //    opens a new bar), and scrolling that chart by one page;
-//  - opening a workspace file of ten file charts of 100,000 bars each, every one with the trade
-//    signal, read with the workspace reader and shown in an MDI area, until all ten have painted.
+//  - opening a workspace file of ten charts of 100,000 bars each, every one with the trade
+//    signal, read with the workspace reader and shown in an MDI area, until all ten have painted
+//    their bars: file charts, and feed charts of one-minute bars that the market-data servers
+//    (mdcd and mdcdm, started as processes on 127.0.0.1) serve from their own bar files through
+//    the feed worker. The servers' clock is put at 23:00 of the files' last day, today, so every
+//    chart gets exactly its file's bars whatever the time of day.
 // The file read alone is measured too, to tell its share of the opening.
 // Run by hand:
 //   build/bin/bench_chart [--benchmark_filter=...]
@@ -16,13 +20,16 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -30,6 +37,7 @@
 #include <vector>
 
 #include "base/localtime.h"
+#include "base/strprintf.h"
 #include "base/tests/tempdir.h"
 #include "chart/chartcontext.h"
 #include "chart/chartrules.h"
@@ -40,6 +48,9 @@
 #include "data/barset.h"
 #include "data/bartextfile.h"
 #include "data/tickaggregation.h"
+#include "feed/feedconfig.h"
+#include "feed/inetif.h"
+#include "feed/tests/feedtestsupport.h"
 #include "indicators/primitives.h"
 #include "workspace/workspacefile.h"
 
@@ -54,19 +65,19 @@ constexpr int kRsi = 11;
 
 // --- the bars ---
 
-// `count` one-minute bars of a seeded random walk, 09:30 to 15:59 on weekdays from Monday
-// 5 January 2015 on (a million bars reach into 2025).
-std::vector<CBar> WalkBars(int count, unsigned seed) {
+constexpr int kSessionMinutes = 390;
+
+// One-minute bars of a seeded random walk, 09:30 to 15:59 of each of `days` (local midnights,
+// oldest first), the first day starting `skip` minutes into its session.
+std::vector<CBar> WalkDays(const std::vector<int64_t>& days, int skip, unsigned seed) {
   std::vector<CBar> bars;
-  bars.reserve(static_cast<size_t>(count));
+  bars.reserve(days.size() * kSessionMinutes);
   std::mt19937 rng(seed);
   std::normal_distribution<float> step(0.0f, 0.05f);
   float price = 100;
-  const int64_t firstNoon = *MakeLocalTime(2015, 1, 5, 12, 0, 0);
-  for (int day = 0; static_cast<int>(bars.size()) < count; ++day) {
-    if (day % 7 >= 5) continue;
-    const int64_t dayOpen = LocalMidnight(firstNoon + int64_t{day} * 86400) + 9 * 3600 + 30 * 60;
-    for (int minute = 0; minute < 390 && static_cast<int>(bars.size()) < count; ++minute) {
+  for (size_t d = 0; d < days.size(); ++d) {
+    const int64_t dayOpen = days[d] + 9 * 3600 + 30 * 60;
+    for (int minute = d == 0 ? skip : 0; minute < kSessionMinutes; ++minute) {
       const float open = price;
       price = std::max(1.0f, price + step(rng));
       const float high = std::max(open, price) + 0.02f;
@@ -76,6 +87,38 @@ std::vector<CBar> WalkBars(int count, unsigned seed) {
     }
   }
   return bars;
+}
+
+// The local midnights of the `count` weekdays up to the one at or before `midnight`, oldest
+// first.
+std::vector<int64_t> WeekdaysUpTo(int64_t midnight, int count) {
+  std::vector<int64_t> days;
+  for (int64_t noon = midnight + 12 * 3600; static_cast<int>(days.size()) < count; noon -= 86400) {
+    const LocalFields fields = LocalTimeFields(noon);
+    if (fields.weekday >= 1 && fields.weekday <= 5) days.push_back(LocalMidnight(noon));
+  }
+  return {days.rbegin(), days.rend()};
+}
+
+// `count` one-minute bars on weekdays from Monday 5 January 2015 on (a million bars reach into
+// 2025).
+std::vector<CBar> WalkBars(int count, unsigned seed) {
+  std::vector<int64_t> days;
+  const int64_t firstNoon = *MakeLocalTime(2015, 1, 5, 12, 0, 0);
+  for (int day = 0; static_cast<int>(days.size()) * kSessionMinutes < count; ++day) {
+    if (day % 7 < 5) days.push_back(LocalMidnight(firstNoon + int64_t{day} * 86400));
+  }
+  std::vector<CBar> bars = WalkDays(days, 0, seed);
+  bars.resize(static_cast<size_t>(count));
+  return bars;
+}
+
+// `count` one-minute bars ending with the session of today (or of the last weekday before it).
+std::vector<CBar> WalkBarsUpToToday(int count, unsigned seed, int64_t* firstDay) {
+  const int dayCount = (count + kSessionMinutes - 1) / kSessionMinutes;
+  const std::vector<int64_t> days = WeekdaysUpTo(LocalMidnight(std::time(nullptr)), dayCount);
+  *firstDay = days.front();
+  return WalkDays(days, dayCount * kSessionMinutes - count, seed);
 }
 
 void WriteBarFile(const std::string& path, const std::vector<CBar>& bars) {
@@ -163,6 +206,17 @@ size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// Where chart `k` of a workspace of ten goes: five across, two down in a 2000 × 1000 area, so
+// every chart is in view.
+CWindowPlacement Placement(int k) {
+  CWindowPlacement placement;
+  placement.left = (k % 5) * 400;
+  placement.top = (k / 5) * 500;
+  placement.right = placement.left + 400;
+  placement.bottom = placement.top + 500;
+  return placement;
+}
+
 struct CFiles {
   CTempDir dir;
   std::string million;
@@ -181,16 +235,9 @@ CFiles& Files() {
       const std::string path = f->dir.File("walk100k-" + std::to_string(k) + ".txt");
       WriteBarFile(path, WalkBars(kWorkspaceBars, 100 + k));
       f->workspaceCharts.push_back(path);
-      CWorkspaceChart chart;
       CChartRequest request = FileRequest(path);
       request.m_chartId = 100 + k;
-      chart.record = Charts().Record(request, {});
-      // Five across, two down in a 2000 × 1000 area: every chart in view.
-      chart.placement.left = (k % 5) * 400;
-      chart.placement.top = (k / 5) * 500;
-      chart.placement.right = chart.placement.left + 400;
-      chart.placement.bottom = chart.placement.top + 500;
-      workspace.charts.push_back(chart);
+      workspace.charts.push_back({Placement(k), Charts().Record(request, {})});
     }
     f->workspace = f->dir.File("bench.aws");
     if (WriteWorkspaceFile(f->workspace, workspace) != WorkspaceWriteStatus::kOk) {
@@ -345,16 +392,46 @@ void BM_ScrollOnePageMillionBars(benchmark::State& state) {
 
 // --- opening a workspace of ten charts ---
 
-void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
+// Tells which charts have painted their price pane with every bar loaded.
+class CDrawnWatcher : public QObject {
+ public:
+  explicit CDrawnWatcher(int bars) : m_bars(bars) {}
+  void Watch(CChildFrame* frame) {
+    m_frames[frame->View(0)] = frame;
+    frame->View(0)->installEventFilter(this);
+  }
+  bool AllDrawn() const { return m_drawn.size() == m_frames.size(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    // Painting only reads prepared items: a chart whose items hold all its bars paints them.
+    const CChildFrame* frame = m_frames.at(watched);
+    const CBarSet* set = frame->BarSet();
+    if (set != nullptr && set->m_load_complete && set->GetCount() == m_bars &&
+        frame->View(0)->ItemCount() == m_bars) {
+      m_drawn.insert(frame);
+    }
+    return false;
+  }
+
+ private:
+  int m_bars;
+  std::map<const QObject*, const CChildFrame*> m_frames;
+  std::set<const CChildFrame*> m_drawn;
+};
+
+// Opens the workspace file `path` into an MDI area as the program does, until every chart has
+// painted all its bars (`bars` each), and closes it again, once per iteration.
+void OpenWorkspace(benchmark::State& state, const std::string& path, int bars) {
   CCharts& charts = Charts();
-  const std::string path = Files().workspace;
   const CChartRecord blank = NewChartRecord(charts.table, charts.blocks, CChartRequest());
   int opened = 0;
   for (auto _ : state) {
     auto area = std::make_unique<QMdiArea>();
     area->resize(2000, 1000);
     area->show();
-    CPaintCounter paints;
+    CDrawnWatcher drawn(bars);
     const CWorkspaceRead read = ReadWorkspaceFile(path, blank);
     if (!read.Ok()) {
       state.SkipWithError(read.detail.c_str());
@@ -366,21 +443,20 @@ void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
       QMdiSubWindow* window = area->addSubWindow(frame);
       const CWindowPlacement& p = chart.placement;
       window->setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
-      paints.Watch(frame);
+      drawn.Watch(frame);
       window->show();
       frames.push_back(frame);
     }
-    auto allPainted = [&] {
-      for (CChildFrame* frame : frames) {
-        if (!paints.Painted(frame->View(0))) return false;
-      }
-      return true;
-    };
-    while (!allPainted()) QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawn.AllDrawn() && waited.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     state.PauseTiming();
     opened = static_cast<int>(frames.size());
+    if (!drawn.AllDrawn()) state.SkipWithError("not every chart was drawn within a minute");
     for (CChildFrame* frame : frames) {
-      if (!frame->HasTradeSignal() || frame->BarSet()->GetCount() != kWorkspaceBars) {
+      if (!frame->HasTradeSignal() || frame->BarSet()->GetCount() != bars) {
         state.SkipWithError("a chart lacks its trade signal or its bars");
       }
     }
@@ -392,6 +468,100 @@ void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
   state.counters["charts"] = opened;
 }
 
+void BM_OpenWorkspaceTenCharts(benchmark::State& state) {
+  OpenWorkspace(state, Files().workspace, kWorkspaceBars);
+}
+
+// The market-data servers with ten symbols of one-minute bar files, the feed worker logged on to
+// them, and a workspace of ten feed charts of those symbols.
+struct CFeedCharts {
+  CTempDir dir;
+  CLoopbackServers servers{dir.Path(), "bench", "bench password"};
+  CRecordingView view;
+  std::unique_ptr<CInetIf> feed;
+  std::vector<std::string> symbols;
+  std::string workspace;
+  std::string error;
+};
+
+CFeedCharts& FeedCharts() {
+  static CFeedCharts* feed = [] {
+    auto* f = new CFeedCharts;
+    const std::string data = f->dir.File("data");
+    std::filesystem::create_directory(data);
+    CWorkspaceFile workspace;
+    workspace.name = "feed bench";
+    const int64_t now = std::time(nullptr);
+    int64_t firstDay = 0;
+    for (int k = 0; k < kWorkspaceCharts; ++k) {
+      const std::string symbol = "ZWALK" + std::to_string(k);
+      f->symbols.push_back(symbol);
+      WriteBarFile(data + "/" + symbol + ".1min.txt",
+                   WalkBarsUpToToday(kWorkspaceBars, 200 + k, &firstDay));
+      CChartRequest request = InitialSymbolWindowFormat(now).request;
+      request.m_symbol = symbol;
+      request.m_interval = static_cast<int32_t>(ChartInterval::Minutes);
+      request.m_minutes = 1;
+      request.m_dateMode = static_cast<int32_t>(ChartDateMode::FirstDate);
+      request.m_firstDate = static_cast<int32_t>(firstDay);
+      request.m_lastDate = AtLocalTime(now, 23, 59, 59);
+      request.m_style = static_cast<int32_t>(ChartStyle::Candlestick);
+      request.m_chartId = 200 + k;
+      workspace.charts.push_back({Placement(k), Charts().Record(request, {})});
+    }
+    f->workspace = f->dir.File("feed.aws");
+    if (WriteWorkspaceFile(f->workspace, workspace) != WorkspaceWriteStatus::kOk) {
+      f->error = "the workspace file could not be written";
+      return f;
+    }
+    // After today's session, so every bar on file is in the past for the servers.
+    const int64_t evening = AtLocalTime(now, 23, 0, 0);
+    if (!f->servers.Start({"--data", data, "--clock-offset", std::to_string(evening - now)})) {
+      f->error = "mdcd or mdcdm did not start";
+      return f;
+    }
+    const CFeedConfig config = f->servers.FeedConfig();
+    f->feed = std::make_unique<CInetIf>(config, &f->view);
+    SetDataHost(f->feed.get());
+    const bool connected = WaitFor(
+        [f] {
+          return f->view.State(SERVER_TIC) == CONN_CONNECTED &&
+                 f->view.State(SERVER_HIST) == CONN_CONNECTED &&
+                 f->view.State(SERVER_DM) == CONN_CONNECTED;
+        },
+        15000);
+    if (!connected) {
+      f->error = "the feed did not connect to mdcd and mdcdm";
+      return f;
+    }
+    // mdcd reads a symbol's file at its first request; a vendor's server has its data at hand.
+    // One request per symbol before the measuring, so it measures the program, not that read.
+    for (const std::string& symbol : f->symbols) {
+      CBarSetRequest request;
+      request.symbol = symbol;
+      request.interval = BarInterval::Minutes;
+      request.minutes = 1;
+      request.start = static_cast<int32_t>(now);
+      request.end = AtLocalTime(now, 23, 59, 59);
+      auto set = f->feed->GetData(request, CChartDataOptions());
+      if (!WaitFor([&] { return set->m_load_complete; }, 30000)) {
+        f->error = "mdcd did not answer " + symbol;
+      }
+    }
+    return f;
+  }();
+  return *feed;
+}
+
+void BM_OpenWorkspaceTenFeedCharts(benchmark::State& state) {
+  CFeedCharts& feed = FeedCharts();
+  if (!feed.error.empty()) {
+    state.SkipWithError(feed.error.c_str());
+    return;
+  }
+  OpenWorkspace(state, feed.workspace, kWorkspaceBars);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenMillionBarFileChart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -400,6 +570,11 @@ BENCHMARK(BM_LiveTickMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LiveNewBarMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScrollOnePageMillionBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenWorkspaceTenCharts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_OpenWorkspaceTenFeedCharts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 int main(int argc, char** argv) {
   setenv("TZ", "America/New_York", 1);

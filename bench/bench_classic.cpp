@@ -4,7 +4,8 @@
 // BM_VersusBaseline sets each kind's full recomputation beside the loop a C library would run
 // for the same formula over the same closes (running sums in registers, one array of doubles
 // per plot), the two timed in turn within one run so that the machine's load touches both
-// alike; its counter `ratio` is the kind's time over the baseline's. Run by hand:
+// alike; its counter `ratio` is the kind's time over the baseline's, and `floor_ratio` its time
+// over the least that reading the bars and writing the kind's records costs. Run by hand:
 //   build/bin/bench_classic [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "base/prefetch.h"
 #include "data/bar.h"
 #include "data/barset.h"
+#include "indicators/classic.h"
 #include "indicators/indicator.h"
 #include "indicators/kinds.h"
 
@@ -328,6 +331,52 @@ void BaselineBollinger(const CPriceArrays& p, COutputs& o) {
 
 using Baseline = void (*)(const CPriceArrays&, COutputs&);
 
+// The memory floor of a kind: a pass that reads every bar and writes every record of the
+// kind's record type (one plot and its drawn flags), with the same prefetch hints as the kinds
+// and no arithmetic. Over a million bars the bars (48 bytes each) and the records do not stay
+// in the cache, so no kind can go below it; the baselines read and write 8-byte doubles.
+class IRecordFloor {
+ public:
+  virtual ~IRecordFloor() = default;
+  virtual void Run(const CBar* bars, int count) = 0;
+};
+
+template <class Rec>
+class CRecordFloor final : public IRecordFloor {
+ public:
+  void Run(const CBar* bars, int count) override {
+    m_records.resize(static_cast<size_t>(count));
+    Rec* records = m_records.data();
+    for (int i = 0; i < count; ++i) {
+      FetchAhead(bars, i);
+      FetchAheadToWrite(records, i);
+      records[i].m_value[0] = bars[i].close;
+      records[i].m_draw[0] = 1;
+    }
+    benchmark::DoNotOptimize(records);
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<Rec> m_records;
+};
+
+template <class Rec>
+std::unique_ptr<IRecordFloor> MakeFloor() {
+  return std::make_unique<CRecordFloor<Rec>>();
+}
+
+// The floor of a kind of the table (5 ... 13), over the kind's record type.
+std::unique_ptr<IRecordFloor> RecordFloorOf(int kindIndex) {
+  using Make = std::unique_ptr<IRecordFloor> (*)();
+  static const Make kFloors[] = {MakeFloor<CMovingAverageBar>, MakeFloor<CStochasticBar>,
+                                 MakeFloor<CIndicatorBar>,     MakeFloor<CExponentialAverageBar>,
+                                 MakeFloor<CMacdBar>,          MakeFloor<CPercentRBar>,
+                                 MakeFloor<CRsiBar>,           MakeFloor<CIndicatorBar>,
+                                 MakeFloor<CBollingerBar>};
+  return kFloors[kindIndex - 5]();
+}
+
 // The baseline of a kind of the table (5 ... 13), with the kind's factory parameters.
 Baseline BaselineOf(int kindIndex) {
   static const Baseline kBaselines[] = {
@@ -345,9 +394,10 @@ double ThreadNs() {
   return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
-// A kind's full recomputation and its baseline, one after the other in every iteration, each
-// timed by the thread's processor time; ns_per_bar is the kind's, baseline_ns_per_bar the
-// library loop's.
+// A kind's full recomputation, its baseline and its memory floor, one after the other in every
+// iteration, each timed by the thread's processor time; ns_per_bar is the kind's,
+// baseline_ns_per_bar the library loop's, floor_ns_per_bar the floor's; ratio is the kind over
+// the baseline, floor_ratio the kind over its floor.
 void BM_VersusBaseline(benchmark::State& state) {
   const int kindIndex = static_cast<int>(state.range(0));
   CBarSet& set = DailySet();
@@ -359,7 +409,9 @@ void BM_VersusBaseline(benchmark::State& state) {
   set.AttachIndicator(std::move(made));
   const Baseline baseline = BaselineOf(kindIndex);
   COutputs outputs(prices.close.size());
-  double kindNs = 0, baselineNs = 0;
+  const std::unique_ptr<IRecordFloor> floor = RecordFloorOf(kindIndex);
+  floor->Run(set.GetBars().data(), set.GetCount());  // its records are made before timing
+  double kindNs = 0, baselineNs = 0, floorNs = 0;
   for (auto _ : state) {
     const double t0 = ThreadNs();
     indicator->UpdateFrom(0);
@@ -367,14 +419,19 @@ void BM_VersusBaseline(benchmark::State& state) {
     baseline(prices, outputs);
     benchmark::DoNotOptimize(outputs.plot[0].data());
     benchmark::ClobberMemory();
+    const double t2 = ThreadNs();
+    floor->Run(set.GetBars().data(), set.GetCount());
     kindNs += t1 - t0;
-    baselineNs += ThreadNs() - t1;
+    baselineNs += t2 - t1;
+    floorNs += ThreadNs() - t2;
   }
   set.RemoveIndicator(id);
   const double bars = static_cast<double>(state.iterations()) * set.GetCount();
   state.counters["ns_per_bar"] = kindNs / bars;
   state.counters["baseline_ns_per_bar"] = baselineNs / bars;
+  state.counters["floor_ns_per_bar"] = floorNs / bars;
   state.counters["ratio"] = kindNs / baselineNs;
+  state.counters["floor_ratio"] = kindNs / floorNs;
 }
 
 // The classic kinds 5 to 13 of the table, and support/resistance (-1).

@@ -11,6 +11,8 @@
 #include "indicators/settings.h"
 
 class CChildFrame;
+class CInfoMode;
+class IOrderPoster;
 
 struct CChartContext {
   const CChartFormat* format = nullptr;
@@ -18,4 +20,10 @@ struct CChartContext {
   const CFormatBlocks* defaultBlocks = nullptr;
   // The chart windows of the workspace a chart belongs to (the chart itself included).
   std::function<std::vector<CChildFrame*>(const CChildFrame* chart)> workspaceCharts;
+  // The info mode the clicks on bars feed (none: clicks show nothing).
+  CInfoMode* info = nullptr;
+  // Auto Highlight: the bar under the mouse is highlighted in all panes (none: always).
+  const bool* autoHighlight = nullptr;
+  // Where the charts' trade signals post their orders (the main window); null: nowhere.
+  IOrderPoster* orderPoster = nullptr;
 };

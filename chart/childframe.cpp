@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/log.h"
+#include "chart/chartorders.h"
 #include "chart/split.h"
 #include "chart/ui/editbardlg.h"
 #include "chart/veltrixdoc.h"
@@ -84,7 +85,10 @@ float CFilterLink::Convert(float price) const {
 
 CChildFrame::CChildFrame(const CChartContext& context, const CChartRecord& record, bool loaded,
                          QWidget* parent)
-    : QWidget(parent), m_context(context), m_doc(std::make_unique<CVeltrixDoc>()) {
+    : QWidget(parent),
+      m_context(context),
+      m_doc(std::make_unique<CVeltrixDoc>()),
+      m_orders(std::make_unique<CChartOrders>(this)) {
   setObjectName("ChartFrame");
   setAttribute(Qt::WA_DeleteOnClose, false);
   m_chartId = g_nextChartId++;
@@ -181,6 +185,7 @@ bool CChildFrame::HasTradeSignal() const {
 }
 
 void CChildFrame::OnIconTimer() {
+  m_orders->Sync();
   const FrameIconKind kind = IconKindOf(m_split->m_indicatorSettings[kTradeSignalKind]);
   if (kind != m_iconKind) {
     // A new set starts from its first picture.
@@ -195,6 +200,7 @@ void CChildFrame::OnIconTimer() {
 // --- data ---
 
 void CChildFrame::DropBarSet() {
+  m_orders->Detach();
   for (CIndicatorSettings& s : m_split->m_indicatorSettings) s.m_indicator = nullptr;
   m_split->SetBarSet(nullptr);
   m_barSet.reset();
@@ -208,6 +214,9 @@ void CChildFrame::AttachIndicators() {
       LogPrintf("Chart %s: indicator kind %d could not be made", Request().m_symbol.c_str(), u);
     }
   }
+  m_orders->Attach(dynamic_cast<CTradeSignalIndicator*>(
+                       m_split->m_indicatorSettings[kTradeSignalKind].m_indicator),
+                   m_context.orderPoster);
 }
 
 void CChildFrame::RequestData() {
@@ -346,8 +355,16 @@ void CChildFrame::ChangeInterval(ChangeIntervalKind kind) {
 
 void CChildFrame::ApplyIndicatorSettings() {
   m_split->UpdateLastVisiblePane();
-  RequestData();
+  if (m_barSet != nullptr) {
+    // The bars stay; the indicators are made again from the records and compute over them.
+    for (CIndicatorSettings& s : m_split->m_indicatorSettings) {
+      if (s.m_indicator != nullptr) m_barSet->RemoveIndicator(s.m_indicator->GetId());
+      s.m_indicator = nullptr;
+    }
+    AttachIndicators();
+  }
   for (int pane = 0; pane < kChartPanes; ++pane) View(pane)->RebuildSeries();
+  emit Modified();
   if (isVisible()) NotifyWorkspace(1);
 }
 
@@ -358,6 +375,7 @@ int CChildFrame::RefreshPanes() {
     if (!view->Initialised()) break;
     if (!view->isVisible() || view->ItemCount() == 0) continue;
     view->update();
+    if (m_barSet != nullptr) view->ShowBarInfo(m_barSet->GetCount() - 1, false);
     ++refreshed;
   }
   return refreshed;

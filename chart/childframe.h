@@ -21,6 +21,7 @@
 #include "data/datahost.h"
 
 class CBarSet;
+class CChartOrders;
 class CSplit;
 class CVeltrixDoc;
 class QScrollBar;
@@ -87,6 +88,8 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void UpdateTitle();
   // The trade signal kind has its indicator made.
   bool HasTradeSignal() const;
+  // The chart's order generation (never null).
+  CChartOrders* Orders() const { return m_orders.get(); }
   // The icon shown and its picture in the set (advanced by the icon timer).
   FrameIconKind IconKind() const { return m_iconKind; }
   int IconPicture() const { return m_iconPicture; }
@@ -104,7 +107,9 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   void ChangeInterval(ChangeIntervalKind kind);
   // Drops the bar set and asks for the data again with the current request.
   void RequestData();
-  // The indicator settings changed: recompute the lowest pane and rebuild the series.
+  // The indicator settings changed: the lowest pane in use is found again, the indicators are
+  // made again from the settings records over the bars the chart has, and the panes rebuild
+  // their items.
   void ApplyIndicatorSettings();
   void ApplyChartFormat(const CChartFormat& format);
   // "Edit This Bar": the Edit Bar dialog for bar `index`; on OK the bar takes the values, the
@@ -165,6 +170,7 @@ class CChildFrame : public QWidget, public IBarSetOwner {
   QScrollBar* m_scrollBar = nullptr;
   std::unique_ptr<CBarSet> m_barSet;
   std::unique_ptr<CFilterLink> m_link;
+  std::unique_ptr<CChartOrders> m_orders;
   QTimer* m_filterRetry = nullptr;
   QTimer* m_iconTimer = nullptr;
   FrameIconKind m_iconKind = FrameIconKind::kStill;

@@ -1,11 +1,15 @@
 #include "chart/split.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "chart/childframe.h"
 #include "chart/kit/series.h"
+#include "chart/veltrixdoc.h"
 #include "chart/veltrixview.h"
+#include "data/barset.h"
 
 CSplit::CSplit(CChildFrame* frame, CVeltrixDoc* doc, const CChartRecord& record, QWidget* parent)
     : QSplitter(Qt::Vertical, parent),
@@ -28,6 +32,10 @@ CSplit::CSplit(CChildFrame* frame, CVeltrixDoc* doc, const CChartRecord& record,
   // indicators decide.
   m_lastVisiblePane = LowestPaneInUse(m_indicatorSettings);
   DistributeHeights();
+  m_relayTimer = new QTimer(this);
+  m_relayTimer->setSingleShot(true);
+  m_relayTimer->setInterval(kLoadingRelayMs);
+  connect(m_relayTimer, &QTimer::timeout, this, &CSplit::RelayGathered);
 }
 
 bool CSplit::UpdateLastVisiblePane() {
@@ -105,6 +113,63 @@ void CSplit::SetColours(const CChartFormat& format) {
   for (int i = 0; i < count(); ++i) handle(i)->update();
 }
 
+CKitPrintStatus CSplit::Print(QPrinter& printer) const {
+  const QList<int> heights = sizes();
+  std::vector<CKitPrintPane> panes;
+  for (int pane = 0; pane <= m_lastVisiblePane && pane < heights.size(); ++pane) {
+    panes.push_back({&m_doc->Graph(pane), heights[pane]});
+  }
+  return PrintGraphs(printer, panes);
+}
+
+void CSplit::SetBarSet(CBarSet* set) {
+  m_barSet = set;
+  m_gathered = CGatheredNotices();
+  m_relayTimer->stop();
+}
+
 void CSplit::OnBarSetNotify(BarSetNotice notice, int index) {
+  if (m_barSet != nullptr && !m_barSet->m_load_complete) {
+    Gather(notice, index);
+    if (!m_relayTimer->isActive()) m_relayTimer->start();
+    return;
+  }
+  // A reset makes whatever was gathered moot.
+  if (notice == BarSetNotice::Reset) m_gathered = CGatheredNotices();
+  RelayGathered();
+  Relay(notice, index);
+}
+
+void CSplit::Gather(BarSetNotice notice, int index) {
+  m_gathered.any = true;
+  switch (notice) {
+    case BarSetNotice::Reset:
+      m_gathered.reset = true;
+      break;
+    case BarSetNotice::BarsChanged:
+      m_gathered.changedFrom =
+          m_gathered.changedFrom < 0 ? index : std::min(m_gathered.changedFrom, index);
+      break;
+    case BarSetNotice::NewBars:
+      break;
+  }
+}
+
+void CSplit::RelayGathered() {
+  m_relayTimer->stop();
+  if (!m_gathered.any) return;
+  const CGatheredNotices gathered = std::exchange(m_gathered, CGatheredNotices());
+  // Views write the items of every bar from a changed one on, so one notice covers the rest.
+  if (gathered.reset) {
+    Relay(BarSetNotice::Reset, 0);
+    Relay(BarSetNotice::NewBars, 1);
+  } else if (gathered.changedFrom >= 0) {
+    Relay(BarSetNotice::BarsChanged, gathered.changedFrom);
+  } else {
+    Relay(BarSetNotice::NewBars, 1);
+  }
+}
+
+void CSplit::Relay(BarSetNotice notice, int index) {
   for (CVeltrixView* view : m_views) view->OnBarSetNotify(notice, index);
 }

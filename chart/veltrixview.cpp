@@ -11,6 +11,7 @@
 
 #include "base/localtime.h"
 #include "chart/childframe.h"
+#include "chart/infomode.h"
 #include "chart/kit/display.h"
 #include "chart/kit/graph.h"
 #include "chart/split.h"
@@ -91,6 +92,17 @@ CKitDisplayFormat DisplayFormat(const CChartFormat& format, bool labels) {
   f.maxBarWidth = std::max(0, format.m_maxBarWidth);
   (void)labels;
   return f;
+}
+
+// Items are handed to the kit in runs of this many bars.
+constexpr int kItemChunk = 1024;
+
+// Drops the items of `series` from `from` on and makes room for `n`; returns the first bar to
+// write again (earlier than `from` when the series held fewer items).
+int TruncateForRewrite(CKitSeries& series, int from, int n) {
+  series.Truncate(static_cast<size_t>(from));
+  series.Reserve(static_cast<size_t>(n));
+  return std::min(from, static_cast<int>(series.Size()));
 }
 
 void StyleLabel(CKitLabel* label, const CChartFormat& format) {
@@ -295,39 +307,53 @@ void CVeltrixView::WritePriceItems(int from, int n) {
     const int32_t previous = i > 0 ? set->GetBar(i - 1).time : 0;
     return AxisLabel(m_request.m_interval, t, previous, i == 0, span);
   };
+  auto writeLabels = [&](CKitSeries& series, int first) {
+    if (!labels) return;
+    for (int i = first; i < n; ++i) series.SetLabel(static_cast<size_t>(i), label(i));
+  };
   if (m_pane != 0) {
+    // Null items that carry the date labels.
     CKitSeries& series = graph->Series(kLabelSeries);
-    series.Truncate(static_cast<size_t>(from));
-    series.Reserve(static_cast<size_t>(n));
-    CKitItem item;
-    item.null = true;
-    for (int i = from; i < n; ++i) {
-      item.label = label(i);
-      series.Set(static_cast<size_t>(i), item);
+    const int first = TruncateForRewrite(series, from, n);
+    static constexpr float kZeros[kItemChunk] = {};
+    uint8_t nulls[kItemChunk];
+    std::fill(std::begin(nulls), std::end(nulls), uint8_t{1});
+    for (int i = first; i < n; i += kItemChunk) {
+      series.AppendRun(kZeros, nulls, static_cast<size_t>(std::min(kItemChunk, n - i)), CKitLook());
     }
+    writeLabels(series, first);
     return;
   }
   CKitItem item;
   item.colour = KitColourFromRgb(m_request.m_barColour);
   item.width = std::max(1, m_request.m_barWeight);
+  const CKitLook look = KitLookOf(item);
   const int numbers[4] = {kHighSeries, kLowSeries, kOpenSeries, kCloseSeries};
+  // The four series grow together: all start again where the shortest ends.
+  int first = from;
   for (int number : numbers) {
-    CKitSeries& series = graph->Series(number);
-    series.Truncate(static_cast<size_t>(from));
-    series.Reserve(static_cast<size_t>(n));
+    first = std::min(first, TruncateForRewrite(graph->Series(number), from, n));
   }
-  for (int i = from; i < n; ++i) {
-    const CBar& bar = set->GetBar(i);
-    float low = bar.low;
-    if (i == 0 && low == bar.high) low -= 0.01f;
-    const float values[4] = {bar.high, low, bar.open, bar.close};
+  for (int number : numbers) graph->Series(number).Truncate(static_cast<size_t>(first));
+  float columns[4][kItemChunk];
+  for (int chunk = first; chunk < n; chunk += kItemChunk) {
+    const int count = std::min(kItemChunk, n - chunk);
+    for (int k = 0; k < count; ++k) {
+      const int i = chunk + k;
+      const CBar& bar = set->GetBar(i);
+      float low = bar.low;
+      if (i == 0 && low == bar.high) low -= 0.01f;
+      columns[0][k] = bar.high;
+      columns[1][k] = low;
+      columns[2][k] = bar.open;
+      columns[3][k] = bar.close;
+    }
     for (int s = 0; s < 4; ++s) {
-      item.value = values[s];
-      // The date axis reads the labels of the first series.
-      item.label = s == 0 ? label(i) : std::string();
-      graph->Series(numbers[s]).Set(static_cast<size_t>(i), item);
+      graph->Series(numbers[s]).AppendRun(columns[s], nullptr, static_cast<size_t>(count), look);
     }
   }
+  // The date axis reads the labels of the first series.
+  writeLabels(graph->Series(kHighSeries), first);
   if (m_request.m_style == static_cast<int32_t>(ChartStyle::LineOnClose) && n >= 1) {
     // One close alone has no range: hold [close, close + 1] until more arrive.
     if (n == 1) {
@@ -343,22 +369,27 @@ void CVeltrixView::WritePriceItems(int from, int n) {
 void CVeltrixView::WritePlotItems(int from, int n) {
   CKitGraph* graph = Graph();
   const CIndicatorSettingsTable& table = m_split->m_indicatorSettings;
+  float values[kItemChunk];
+  uint8_t nulls[kItemChunk];
   for (const CPlotSlot& slot : m_plots) {
     if (slot.style == kStyleBar) continue;
     CKitSeries& series = graph->Series(PlotSeries(slot.kind, slot.plot));
-    series.Truncate(static_cast<size_t>(from));
-    series.Reserve(static_cast<size_t>(n));
+    const int first = TruncateForRewrite(series, from, n);
     const CIndicator* indicator = table[slot.kind].m_indicator;
     CKitItem item;
     item.colour = slot.colour;
     item.width = std::max(1, slot.weight);
     item.marker = slot.style == kStyleCross ? CKitMarker::kCross : CKitMarker::kCircle;
     item.markerSize = 0.4f + 0.2f * static_cast<float>(slot.weight);
-    for (int i = from; i < n; ++i) {
-      const CIndicatorBar* result = indicator != nullptr ? indicator->GetBar(i) : nullptr;
-      item.null = result == nullptr || result->m_draw[slot.plot] == 0;
-      item.value = result != nullptr ? result->m_value[slot.plot] : 0;
-      series.Set(static_cast<size_t>(i), item);
+    const CKitLook look = KitLookOf(item);
+    for (int chunk = first; chunk < n; chunk += kItemChunk) {
+      const int count = std::min(kItemChunk, n - chunk);
+      for (int k = 0; k < count; ++k) {
+        const CIndicatorBar* result = indicator != nullptr ? indicator->GetBar(chunk + k) : nullptr;
+        nulls[k] = result == nullptr || result->m_draw[slot.plot] == 0 ? 1 : 0;
+        values[k] = result != nullptr ? result->m_value[slot.plot] : 0;
+      }
+      series.AppendRun(values, nulls, static_cast<size_t>(count), look);
     }
   }
 }
@@ -561,16 +592,34 @@ void CVeltrixView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+CInfoMode* CVeltrixView::Info() const {
+  return m_split->Frame()->Context().info;
+}
+
+void CVeltrixView::ShowBarInfo(int index, bool explicitFlag) {
+  if (CInfoMode* info = Info()) info->ShowBarInfo(this, index, explicitFlag);
+}
+
 void CVeltrixView::mouseMoveEvent(QMouseEvent* event) {
   const int index = BarAt(event->pos());
-  if (index >= 0) m_pointed = index;
+  CInfoMode* info = Info();
+  const bool infoMode = info != nullptr && info->On();
+  setCursor(infoMode ? Qt::CrossCursor : Qt::ArrowCursor);
+  if (infoMode && (event->buttons() & Qt::LeftButton)) {
+    if (index >= 0) info->OnClick(this, index, event->globalPosition().toPoint());
+  } else if (infoMode && event->buttons() == Qt::NoButton) {
+    info->OnMoveWithoutButton();
+  }
+  const bool* autoHighlight = m_split->Frame()->Context().autoHighlight;
+  const bool highlight = autoHighlight == nullptr || *autoHighlight;
+  if (highlight && index >= 0) m_pointed = index;
   UpdateReadout(event->pos());
   if (m_readoutLabel == nullptr && !m_readout.isEmpty()) {
     m_readoutLabel = Graph()->AddLabel();
     m_readoutLabel->colour = QColor(255, 255, 160);
   }
   if (m_readoutLabel != nullptr) m_readoutLabel->text = m_readout.toStdString();
-  m_split->Frame()->HighlightAll(index);
+  if (highlight) m_split->Frame()->HighlightAll(index);
   update();
 }
 
@@ -594,6 +643,10 @@ void CVeltrixView::mousePressEvent(QMouseEvent* event) {
     for (CIndicatorSettings& s : m_split->m_indicatorSettings) {
       if (s.m_indicator) s.m_indicator->SelectTradeAtBar(index);
     }
+  }
+  CInfoMode* info = Info();
+  if (event->button() == Qt::LeftButton && index >= 0 && info != nullptr && info->On()) {
+    info->OnClick(this, index, event->globalPosition().toPoint());
   }
   CKitGraphWidget::mousePressEvent(event);
 }

@@ -21,6 +21,7 @@
 #include "data/datahost.h"
 
 class CBarSet;
+class CInfoMode;
 class CKitDisplay;
 class CSplit;
 struct CBar;
@@ -70,6 +71,7 @@ class CVeltrixView : public CKitGraphWidget {
   ~CVeltrixView() override;
 
   int Pane() const { return m_pane; }
+  CSplit* Split() const { return m_split; }
   // OnInitialUpdate has run.
   bool Initialised() const { return m_initialised; }
   CChartRequest& Request() { return m_request; }
@@ -105,6 +107,10 @@ class CVeltrixView : public CKitGraphWidget {
   // The crosshair readout of the bar under the mouse ("" when none).
   const QString& Readout() const { return m_readout; }
 
+  // The info panel's text for bar `index`, when this is the info view and either `explicitFlag`
+  // is set or the panel follows the newest bar.
+  void ShowBarInfo(int index, bool explicitFlag);
+
   // Number of items of each price series and of the bars last rewritten, for checks.
   int ItemCount() const;
   int LastRewriteFrom() const { return m_lastRewriteFrom; }
@@ -136,6 +142,7 @@ class CVeltrixView : public CKitGraphWidget {
   };
 
   CBarSet* BarSet() const;
+  CInfoMode* Info() const;
   bool ShowsDateLabels() const;
   void SetUpDisplays();
   // Writes the items of bars from..n-1 (the series grow or are rewritten in place).

@@ -237,6 +237,8 @@ void CBollingerBands::UpdateFrom(int index) {
   CSlidingWindow window(bars, n, PriceField(m_p.priceType));
   CBollingerBar* records = m_bars.data();
   for (int i = firstBands; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     const CSlidingWindow::CMoments moments = window.Advance(i);
     CBollingerBar& r = records[i];
     r.m_mean = moments.mean;

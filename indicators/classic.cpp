@@ -1,8 +1,11 @@
 #include "indicators/classic.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/bar.h"
@@ -15,6 +18,7 @@ using classic::CPlotValue;
 using classic::From;
 using classic::PriceField;
 using classic::RunningAverage;
+using classic::SetDrawn;
 using classic::SetPlot;
 using classic::SetPlots;
 
@@ -97,6 +101,20 @@ class CWindowExtremes {
   std::vector<float> m_tailHighs;
 };
 
+// `value` when `keep` holds, else 0, chosen by a mask instead of a branch: where prices go up
+// and down at random, a branch guesses wrong at every other bar, and the compiler makes one
+// of a plain `keep ? value : 0`.
+inline float KeepIf(bool keep, float value) {
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & (0u - uint32_t{keep}));
+}
+
+// Whether a gain or loss (a float that is 0 or more, never a NaN) is above 0, read from its
+// bits: 0 is the only such float whose bits are all clear. Read from the bits, the count does
+// not share the comparison that chose the value, which would make that choice a branch again.
+inline int Positive(float changeOrZero) {
+  return std::bit_cast<uint32_t>(changeOrZero) != 0;
+}
+
 // Bars start ... end - 1 with every plot undrawn: what a kind shows when its lengths leave
 // nothing to compute.
 template <class Records>
@@ -110,37 +128,65 @@ void DrawNothing(Records& records, int start, int end) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The moving average's lines over bars start ... end - 1, for one set of lines that are on
+// (bit k of kLines: line k has a positive length). Every record gets all four plots and
+// averages, 0 where a line is off, so that a line switched off leaves nothing behind. Each
+// line's running average stays in a local from bar to bar: read back from the record just
+// stored, every bar would wait for that store. Made once per set of lines, so that the loop
+// over the lines unrolls into straight code with no test of a line's length per bar.
+template <unsigned kLines>
+void AverageLines(const CBar* bars, CMovingAverageBar* records, int start, int end,
+                  float CBar::*const* prices, const int* lengths) {
+  float averages[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    if (kLines >> k & 1 && start > 0) averages[k] = records[start - 1].m_average[k];
+  }
+  for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
+    CMovingAverageBar& r = records[i];
+    uint32_t drawn = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (!(kLines >> k & 1)) {
+        r.m_average[k] = 0;
+        r.m_value[k] = 0;
+        continue;
+      }
+      const int n = lengths[k];
+      const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
+      averages[k] = RunningAverage(i, n, averages[k], bars[i].*prices[k], dropped);
+      r.m_average[k] = averages[k];
+      const bool on = i >= n - 1;
+      r.m_value[k] = on ? averages[k] : 0.0f;
+      drawn |= uint32_t{on} << (8 * k);
+    }
+    SetDrawn(r, drawn);
+  }
+}
+
+template <unsigned... kLines>
+constexpr auto AverageLinesTable(std::integer_sequence<unsigned, kLines...>) {
+  return std::array{&AverageLines<kLines>...};
+}
+
+}  // namespace
+
 void CMovingAverage::UpdateFrom(int index) {
   const int start = std::max(index, 0);
   const int end = PassEnd();
   if (start >= end) return;
-  const CBar* bars = m_barSet->GetBars().data();
   float CBar::*prices[4];
   int lengths[4];
-  // Each line's running average stays in a local from bar to bar: read back from the record
-  // just stored, every bar would wait for that store.
-  float averages[4];
+  unsigned lines = 0;
   for (int k = 0; k < 4; ++k) {
     prices[k] = PriceField(m_p.type[k]);
     lengths[k] = std::max(m_p.length[k], 0);
-    averages[k] = start > 0 ? m_bars[start - 1].m_average[k] : 0.0f;
+    if (lengths[k] > 0) lines |= 1u << k;
   }
-  CMovingAverageBar* records = m_bars.data();
-  for (int i = start; i < end; ++i) {
-    CMovingAverageBar& r = records[i];
-    ClearDrawn(r);
-    for (int k = 0; k < 4; ++k) {
-      const int n = lengths[k];
-      if (n == 0) {
-        averages[k] = 0;
-      } else {
-        const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
-        averages[k] = RunningAverage(i, n, averages[k], bars[i].*prices[k], dropped);
-      }
-      r.m_average[k] = averages[k];
-      SetPlot(r, k, n > 0 && i >= n - 1, averages[k]);
-    }
-  }
+  static constexpr auto kKernels = AverageLinesTable(std::make_integer_sequence<unsigned, 16>{});
+  kKernels[lines](m_barSet->GetBars().data(), m_bars.data(), start, end, prices, lengths);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,6 +209,8 @@ void CStochastic::UpdateFrom(int index) {
   const int64_t slowKFrom = int64_t{s} - 1;
   const int64_t slowDFrom = int64_t{d} + s - 1;
   for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(m_bars.data(), i);
     const CWindowExtremes::CExtremes extremes = window.Advance(i);
     CStochasticBar& r = m_bars[i];
     const CBar& bar = bars[i];
@@ -202,6 +250,8 @@ void CVolumeIndicator::UpdateFrom(int index) {
   const CBar* bars = m_barSet->GetBars().data();
   CIndicatorBar* records = m_bars.data();
   for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     // Plots 1 to 3 are never drawn and their records hold 0 from the start.
     SetPlots(records[i], CPlotValue{true, static_cast<float>(bars[i].volume)});
   }
@@ -226,6 +276,8 @@ void CExponentialAverage::UpdateFrom(int index) {
   CExponentialAverageBar* records = m_bars.data();
   float average = start > 0 ? records[start - 1].m_average : 0.0f;
   for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     CExponentialAverageBar& r = records[i];
     const float close = bars[i].close;
     // The first n bars take the close itself; smoothing starts after them.
@@ -268,6 +320,8 @@ void CMacd::UpdateFrom(int index) {
     signal = prev.m_signal;
   }
   for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     CMacdBar& r = records[i];
     const float close = bars[i].close;
     float macd;
@@ -311,6 +365,8 @@ void CPercentR::UpdateFrom(int index) {
   float low = start > 0 ? records[start - 1].m_low : 0.0f;
   float high = start > 0 ? records[start - 1].m_high : 0.0f;
   for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     const CWindowExtremes::CExtremes extremes = window.Advance(i);
     const CBar& bar = bars[i];
     if (i == 0) {
@@ -359,30 +415,33 @@ void CRsi::UpdateFrom(int index) {
     gains += m_bars[j].m_gain > 0;
     losses += m_bars[j].m_loss > 0;
   }
-  // The averages stay in locals from bar to bar (see the moving average).
+  // The averages and the previous close stay in locals from bar to bar (see the moving
+  // average). A gain or loss is chosen without a branch: on a market that goes up and down at
+  // random, a branch would guess wrong at every other bar.
   CRsiBar* records = m_bars.data();
   float averageGain = start > 0 ? records[start - 1].m_averageGain : 0.0f;
   float averageLoss = start > 0 ? records[start - 1].m_averageLoss : 0.0f;
+  float previousClose = start > 0 ? bars[start - 1].close : 0.0f;
   for (int i = start; i < end; ++i) {
     CRsiBar& r = records[i];
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
+    const float close = bars[i].close;
     if (i == 0) {
       r.m_gain = 0;
       r.m_loss = 0;
       averageGain = 0;
       averageLoss = 0;
     } else {
-      const float close = bars[i].close;
-      const float previousClose = bars[i - 1].close;
-      const float gain = close > previousClose ? close - previousClose : 0.0f;
-      const float loss = previousClose >= close ? previousClose - close : 0.0f;
+      const float gain = KeepIf(close > previousClose, close - previousClose);
+      const float loss = KeepIf(previousClose >= close, previousClose - close);
       r.m_gain = gain;
       r.m_loss = loss;
-      gains += gain > 0;
-      losses += loss > 0;
-      const bool full = i >= n;
+      gains += Positive(gain);
+      losses += Positive(loss);
       float droppedGain = 0;
       float droppedLoss = 0;
-      if (full) {
+      if (i >= n) {
         droppedGain = records[i - n].m_gain;
         droppedLoss = records[i - n].m_loss;
         if (i - n >= 1) {
@@ -395,6 +454,7 @@ void CRsi::UpdateFrom(int index) {
       averageGain = gains > 0 ? std::max(nextGain, 0.0f) : 0.0f;
       averageLoss = losses > 0 ? std::max(nextLoss, 0.0f) : 0.0f;
     }
+    previousClose = close;
     r.m_averageGain = averageGain;
     r.m_averageLoss = averageLoss;
     const float sum = averageGain + averageLoss;
@@ -426,6 +486,8 @@ void CWeightedAverage::UpdateFrom(int index) {
   int untilAnchor = 0;
   CIndicatorBar* records = m_bars.data();
   for (int i = start; i < end; ++i) {
+    FetchAhead(bars, i);
+    FetchAheadToWrite(records, i);
     CIndicatorBar& r = records[i];
     if (i < n - 1) {
       SetPlots(r, CPlotValue{false, 0});

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/prefetch.h"
 #include "data/bar.h"
 #include "indicators/indicator.h"
 
@@ -72,6 +73,12 @@ template <class... Plots>
 inline void SetPlots(CIndicatorBar& bar, Plots... plots) {
   static_assert(sizeof...(Plots) <= 4, "a bar has four plots");
   detail::SetPlotsAt(bar, std::index_sequence_for<Plots...>{}, CPlotValue(plots)...);
+}
+
+// The four drawn flags of a bar at once from `drawn`, whose byte k is flag k (see SetPlots).
+inline void SetDrawn(CIndicatorBar& bar, uint32_t drawn) {
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(bar.m_draw, &drawn, sizeof drawn);
 }
 
 // Whether bar i lies at or after bar `first` (computed without overflow for any lengths).

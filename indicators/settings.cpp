@@ -11,9 +11,6 @@
 #include "base/prompts.h"
 #include "indicators/kinds.h"
 
-namespace {
-
-// The pieces of a multi-line value text: "\n" and "\r" both end a line, empty lines are skipped.
 std::vector<std::string> SplitValueLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -28,6 +25,8 @@ std::vector<std::string> SplitValueLines(const std::string& text) {
   if (!line.empty()) lines.push_back(line);
   return lines;
 }
+
+namespace {
 
 // Each face name sits in a 256-byte field, cut to fit and ended by a zero byte.
 constexpr size_t kFaceFieldSize = 256;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "indicators/blocks.h"
 #include "indicators/indicator.h"
@@ -58,6 +59,10 @@ using CIndicatorSettingsTable = std::array<CIndicatorSettings, 15>;
 // application's default money-management and historical-simulation blocks. The caller then
 // overlays the saved indicator formats.
 void InitIndicatorDefaults(CIndicatorSettingsTable& table, const CFormatBlocks& defaultBlocks);
+
+// The pieces of a value text of the format dialog, one value per line: "\n" and "\r" both end
+// a line, empty lines are skipped.
+std::vector<std::string> SplitValueLines(const std::string& text);
 
 // The format dialog's three default buttons, on one record.
 void ResetToFactory(CIndicatorSettings& record);

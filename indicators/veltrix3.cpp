@@ -1,5 +1,6 @@
 #include "indicators/veltrix3.h"
 
+#include "base/prefetch.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -23,6 +24,8 @@ void CVeltrix3Indicator::UpdateFrom(int index) {
   const CVeltrix3Bar empty;
   CVeltrix3State s;
   for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
+    FetchAhead(bars, j);
+    FetchAheadToWrite(m_bars.data(), j);
     CVeltrix3Bar& rec = m_bars[j];
     const CVeltrix3Bar& prev = j > 0 ? m_bars[j - 1] : empty;
     const CBar& bar = bars[j];

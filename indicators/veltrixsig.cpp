@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/prefetch.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -53,6 +54,8 @@ void CVeltrixSigIndicator::UpdateFrom(int index) {
   const CVeltrixSigBar empty;
   CVeltrixSigState s;
   for (int j = m_resume.Begin(index, initial, &s); j < count; ++j) {
+    FetchAhead(bars, j);
+    FetchAheadToWrite(m_bars.data(), j);
     CVeltrixSigBar& rec = m_bars[j];
     const CVeltrixSigBar& prev = j > 0 ? m_bars[j - 1] : empty;
     const CBar& bar = bars[j];

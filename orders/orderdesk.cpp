@@ -39,7 +39,9 @@ std::string COrderDesk::OrderText(const COrder& order) {
 void COrderDesk::OnNewOrder(std::unique_ptr<COrder> order) {
   order->m_status = OrderStatus::Pending;
   m_pending.push_back(std::move(order));
-  if (m_log) RefreshLog();
+  // An order that has to wait (the user has a message of an earlier order open) is listed as
+  // pending at once; one handled now is listed once it has been handed over.
+  if (m_log && m_busy) RefreshLog();
   LogPrintf("After appended orders: %d", static_cast<int>(m_pending.size()));
   // An outer call is working through the queue (this one came from inside its message).
   if (m_busy) return;
@@ -56,6 +58,7 @@ bool COrderDesk::HandleNext() {
   const COrderClient* client = m_clients.FindOrderClient(order.m_clientName);
   m_busy = true;
   if (client == nullptr && !manual) {
+    WriteLogBeforeWaiting();
     m_prompts.ShowMessage(orderdesktext::kCantFindClient);
     order.m_status = OrderStatus::Unsent;
     order.m_reason = orderdesktext::kCantFindClient;
@@ -75,9 +78,11 @@ bool COrderDesk::HandleNext() {
       m_view.ShowOrderNotice(text);
     } else if (manual) {
       text = orderdesktext::kManualPrefix + text;
+      WriteLogBeforeWaiting();
       m_prompts.ShowMessage(text);
     } else {
       text = orderdesktext::kSemiAutoPrefix + text;
+      WriteLogBeforeWaiting();
       m_prompts.ShowMessage(text);
     }
     LogPrintf("csTemp message: %s", text.c_str());
@@ -86,9 +91,15 @@ bool COrderDesk::HandleNext() {
   m_pending.pop_front();
   (handled->m_status == OrderStatus::Unsent ? m_unsent : m_placed).push_back(std::move(handled));
   MakeLog();
-  RefreshLog();
+  // Orders of one burst go to their clients one after the other without waiting for the disk:
+  // the log is written once the queue is empty (or before a message waits for the user).
+  if (m_pending.empty()) RefreshLog();
   m_busy = false;
   return true;
+}
+
+void COrderDesk::WriteLogBeforeWaiting() {
+  if (m_log) RefreshLog();
 }
 
 CTradeLog& COrderDesk::MakeLog() {

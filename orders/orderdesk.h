@@ -13,8 +13,10 @@
 //   sent later. Otherwise the order sound plays, an automatic order goes to its plug-in's
 //   MakeOrder exactly once, the user is told (full auto: a message that does not wait; semi
 //   auto and manual: a message to acknowledge), and the order becomes placed.
-// - Orders are never removed while the program runs; the log is rewritten after every change
-//   once it exists. It is made by the first handled order or by ShowTradeLog.
+// - Orders are never removed while the program runs. Once the log exists (it is made by the
+//   first handled order or by ShowTradeLog) it is rewritten whenever the desk stops: when the
+//   queue is empty, before a message waits for the user, and when an order arrives that has to
+//   wait; so no file write delays the hand-over of the orders of one burst.
 // User-interface thread only.
 #pragma once
 
@@ -81,6 +83,8 @@ class COrderDesk {
   // Handles the first pending order; false when the queue is empty.
   bool HandleNext();
   void RefreshLog();
+  // Before a message that waits for the user: the log shows where the queue stands.
+  void WriteLogBeforeWaiting();
   CTradeLog& MakeLog();
 
   const COrderClientMap& m_clients;

@@ -28,6 +28,11 @@ int32_t CTradeSignalOrderHost::MoneyManagementContractSize() const {
   return m_chart != nullptr ? m_chart->MoneyManagementContractSize() : 0;
 }
 
+ITradeSignalOrders* CTradeSignalOrderHost::FilterSourceOrders() {
+  CTradeSignalIndicator* source = m_signal.FilterSource();
+  return source != nullptr ? source->Orders() : nullptr;
+}
+
 int32_t CTradeSignalOrderHost::PositionCode() const {
   const int count = m_signal.GetResultCount();
   return count > 0 ? m_signal.Record(count - 1).m_position : 0;
@@ -92,9 +97,28 @@ void COrderGenerator::FinishOrderOperation() {
   StoreOrderPosition();
 }
 
+bool COrderGenerator::EnterThroughFilterSource(bool buy) {
+  ITradeSignalOrders* source = m_host.FilterSourceOrders();
+  if (source == nullptr) return false;
+  if (buy) {
+    source->SetOrderExecution(true);
+    source->OrderCurrentPosition(false);
+  } else {
+    source->OrderCurrentPosition(true);
+    source->SetOrderExecution(false);
+  }
+  return true;
+}
+
+void COrderGenerator::SetOrderExecution(bool on) {
+  m_host.OrderExecCopy().m_enabled = on ? 1 : 0;
+}
+
 void COrderGenerator::OrderBuy(float price, int32_t quantity, bool exit) {
   const OrderExecSettings& settings = m_host.OrderExecCopy();
-  if (settings.m_enabled == 0 || !InTradingHours()) return;
+  if (settings.m_enabled == 0) return;
+  if (!exit && EnterThroughFilterSource(true)) return;
+  if (!InTradingHours()) return;
   const bool closeOnly = SyncOrderPosition() || settings.m_longTrades == 0;
   int32_t n = 0;
   if (closeOnly || exit) {
@@ -113,7 +137,9 @@ void COrderGenerator::OrderBuy(float price, int32_t quantity, bool exit) {
 
 void COrderGenerator::OrderSell(float price, int32_t quantity, bool exit) {
   const OrderExecSettings& settings = m_host.OrderExecCopy();
-  if (settings.m_enabled == 0 || !InTradingHours()) return;
+  if (settings.m_enabled == 0) return;
+  if (!exit && EnterThroughFilterSource(false)) return;
+  if (!InTradingHours()) return;
   const bool closeOnly = SyncOrderPosition() || settings.m_shortTrades == 0;
   if (closeOnly || exit) {
     int32_t n = closeOnly ? m_orderPosition : quantity;

@@ -49,6 +49,9 @@ class IOrderSignalHost {
   // The signal position code of the newest bar (2, 4, 6, 8 long; -2 ... -8 short).
   virtual int32_t PositionCode() const = 0;
   virtual const CBarSet& Bars() const = 0;
+  // On a Filter Chart whose source chart's trade signal sends orders: that signal's orders,
+  // through which this chart's entries trade. Null otherwise.
+  virtual ITradeSignalOrders* FilterSourceOrders() { return nullptr; }
 };
 
 // The host over a real trade signal indicator and its chart (the chart is not owned; null when
@@ -63,6 +66,7 @@ class CTradeSignalOrderHost final : public IOrderSignalHost {
   int32_t ContractSize() const override { return m_signal.m_contractSize; }
   int32_t PositionCode() const override;
   const CBarSet& Bars() const override { return *m_signal.GetBarSet(); }
+  ITradeSignalOrders* FilterSourceOrders() override;
 
  private:
   CTradeSignalIndicator& m_signal;
@@ -97,6 +101,9 @@ class COrderGenerator final : public ITradeSignalOrders {
   // must not change the quantity held, nor let "Close Position" switch order execution off.
   // A buy never splits: covering a short and opening a long is one "BUY" order. With `exit`
   // it buys back up to `quantity` of what is held (all of it for 0 or less).
+  // On a Filter Chart with order execution on, an entry trades the source chart's signal
+  // instead: a buy entry switches the source's order execution on and opens its current
+  // position; a sell entry closes the source's position and switches it off.
   void OrderBuy(float price, int32_t quantity, bool exit) override;
   // A sell splits closing a long ("SELL") from opening a short ("SHORT") only with "Separate
   // SHORT and SELL"; otherwise it is one "SELL" of both.
@@ -104,7 +111,9 @@ class COrderGenerator final : public ITradeSignalOrders {
 
   // Orders the signal's current position now (opening it, or closing it with `exit`), at the
   // last close.
-  void OrderCurrentPosition(bool exit);
+  void OrderCurrentPosition(bool exit) override;
+  // The indicator's settings copy only; the chart's stored block stays as it is.
+  void SetOrderExecution(bool on) override;
   // Builds one order and posts it. `hoursCheck`: only while the bar set accepts the current
   // time (automatic orders); `time` 0 stamps the current time. Quantities below 1 order nothing.
   // Returns whether an order was posted.
@@ -126,6 +135,8 @@ class COrderGenerator final : public ITradeSignalOrders {
   void FinishOrderOperation();
   // The bar set accepts the current time.
   bool InTradingHours() const;
+  // A Filter Chart's entry, traded through its source's signal; false when this chart is none.
+  bool EnterThroughFilterSource(bool buy);
 
   IOrderSignalHost& m_host;
   IOrderPoster& m_poster;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/localtime.h"
+#include "base/prefetch.h"
 #include "base/strprintf.h"
 #include "data/bar.h"
 #include "data/barset.h"
@@ -151,24 +152,45 @@ void FillEquityBars(const std::vector<CBar>& bars, const CEquitySeries& s, CBarS
 
 }  // namespace
 
-CDrawDown DrawDowns(const CEquitySeries& series, double start) {
-  double peak = start, trough = start, sum = 0, d = 0, maximum = 0;
-  int64_t count = 1;
-  const size_t n = series.m_high.size();
-  for (size_t j = 0; j < n; ++j) {
-    if (series.m_high[j] > peak) {
+namespace {
+
+// The drawdowns of a curve fed bar by bar: peak and trough start at `start`.
+class CDrawDownWalk {
+ public:
+  explicit CDrawDownWalk(double start) : m_peak(start), m_trough(start) {}
+
+  void Add(float high, float low) {
+    if (high > m_peak) {
       // A new high closes the drawdown episode; its depth counts toward the average.
-      peak = trough = series.m_high[j];
-      sum += d;
-      ++count;
+      m_peak = m_trough = high;
+      m_sum += m_depth;
+      ++m_count;
     }
-    if (series.m_low[j] < trough) {
-      trough = series.m_low[j];
-      d = peak - trough;
-      maximum = std::max(maximum, d);
+    if (low < m_trough) {
+      m_trough = low;
+      m_depth = m_peak - m_trough;
+      m_maximum = std::max(m_maximum, m_depth);
     }
   }
-  return CDrawDown{maximum, (sum + d) / static_cast<double>(count)};
+  CDrawDown Result() const {
+    return CDrawDown{m_maximum, (m_sum + m_depth) / static_cast<double>(m_count)};
+  }
+
+ private:
+  double m_peak, m_trough;
+  double m_sum = 0;
+  double m_depth = 0;  // of the episode under way
+  double m_maximum = 0;
+  int64_t m_count = 1;
+};
+
+}  // namespace
+
+CDrawDown DrawDowns(const CEquitySeries& series, double start) {
+  CDrawDownWalk walk(start);
+  const size_t n = series.m_high.size();
+  for (size_t j = 0; j < n; ++j) walk.Add(series.m_high[j], series.m_low[j]);
+  return walk.Result();
 }
 
 namespace {
@@ -203,6 +225,233 @@ CWalkRange WalkRange(const std::vector<CTradeRecord>& trades, int32_t n, int32_t
 
 }  // namespace
 
+namespace {
+
+// Where a walk puts the equity of its bars: the four series, element j - base for bar j.
+class CSeriesCurve {
+ public:
+  CSeriesCurve(CEquitySeries& s, int32_t base, int32_t end) : m_s(s), m_base(base) {
+    Resize(s, static_cast<size_t>(end - base + 1));
+  }
+  void SetFlat(int32_t j, double value) { ::SetFlat(m_s, At(j), value); }
+  void Store(int32_t j, const CBarEquity& e, double close) { ::Store(m_s, At(j), e, close); }
+  void Put(int32_t j, float open, float high, float low, float close) {
+    const size_t b = At(j);
+    m_s.m_open[b] = open;
+    m_s.m_high[b] = high;
+    m_s.m_low[b] = low;
+    m_s.m_close[b] = close;
+  }
+  CBarEquity Load(int32_t j) const { return ::Load(m_s, At(j)); }
+  double Close(int32_t j) const { return m_s.m_close[At(j)]; }
+  CEquitySeries& Series() { return m_s; }
+
+ private:
+  size_t At(int32_t j) const { return static_cast<size_t>(j - m_base); }
+
+  CEquitySeries& m_s;
+  int32_t m_base;
+};
+
+// A curve of which only the drawdowns are wanted, fed bar by bar. The walk's last bar stays
+// open, as the next trade may enter on it and adjust it; the bars before it go into the
+// drawdowns. It serves walks in which no trade enters before the bar the walk has reached
+// (no trade split by a half-size exit): those never load an earlier bar.
+class CDrawDownCurve {
+ public:
+  explicit CDrawDownCurve(double start) : m_drawDowns(start) {}
+  void SetFlat(int32_t j, double value) {
+    const float v = static_cast<float>(value);
+    Put(j, v, v, v, v);
+  }
+  void Store(int32_t j, const CBarEquity& e, double close) {
+    Put(j, static_cast<float>(e.open), static_cast<float>(e.high), static_cast<float>(e.low),
+        static_cast<float>(close));
+  }
+  void Put(int32_t j, float open, float high, float low, float close) {
+    if (j != m_bar) {
+      Flush();
+      m_bar = j;
+    }
+    m_open = open;
+    m_high = high;
+    m_low = low;
+    m_close = close;
+  }
+  // Only the open bar can be loaded.
+  CBarEquity Load(int32_t) const { return CBarEquity{m_open, m_high, m_low}; }
+  double Close(int32_t) const { return m_close; }
+  CDrawDown Result() {
+    Flush();
+    return m_drawDowns.Result();
+  }
+
+ private:
+  void Flush() {
+    if (m_bar >= 0) m_drawDowns.Add(m_high, m_low);
+    m_bar = -1;
+  }
+
+  CDrawDownWalk m_drawDowns;
+  int32_t m_bar = -1;  // the open bar, -1 before the first
+  float m_open = 0, m_high = 0, m_low = 0, m_close = 0;
+};
+
+// One walk over the trades of the requested sides of a request, trade by trade, into a curve.
+// The first walk that meets a trade still open closes it on bar `openCloseBar` (its codes
+// become two blanks when empty).
+template <class Curve>
+class CEquityWalk {
+ public:
+  // bars..end are the walked bars; n > 0 bars in the set.
+  CEquityWalk(const std::vector<CBar>& bars, const CTradeParams& params, int32_t openCloseBar,
+              const CEquityRequest& request, int32_t base, Curve& curve)
+      : m_bars(bars),
+        m_params(params),
+        m_request(request),
+        m_openCloseBar(openCloseBar),
+        m_n(static_cast<int32_t>(bars.size())),
+        m_curve(curve),
+        m_walked(base - 1) {}
+
+  void Trade(CTradeRecord& trade) {
+    if (!Requested(trade, m_request)) return;
+    if (trade.m_closeBar == -1) {
+      trade.m_closeBar = m_openCloseBar;
+      if (trade.m_exitCodes.empty()) trade.m_exitCodes = "  ";
+    }
+    const int32_t entry = trade.m_entryBar;
+    const int32_t close = std::min(trade.m_closeBar, m_n - 1);
+    if (entry < 0 || entry > close) return;
+
+    const int32_t quantity = m_request.m_withMM ? trade.m_quantityMM : trade.m_quantity;
+    const double money = static_cast<double>(quantity) * m_params.m_pointValues;
+    const double cost = m_params.m_pointValues == 1.0f
+                            ? m_params.m_costPerTrade
+                            : static_cast<double>(quantity) * m_params.m_costPerTrade;
+    const CTradeWalk walk{trade, money, cost, m_params.Has(kTsExitAtClose), m_params.m_trailing};
+    double ref = trade.m_entryPrice;
+    if (entry < m_walked) {
+      Overlapping(walk, entry, close, ref);
+      return;
+    }
+
+    // A bar the previous trade ended on keeps that trade's values; the new trade adjusts them.
+    CarryTo(entry);
+    auto fullRules = [&](int32_t j) {
+      CBarEquity e = j <= m_walked ? m_curve.Load(j) : CBarEquity{m_equity, m_equity, m_equity};
+      walk.Bar(m_bars[static_cast<size_t>(j)], j, m_equity, ref, e);
+      m_curve.Store(j, e, m_equity);
+    };
+    int32_t j = entry;
+    for (; j <= close && (j == entry || j <= m_walked); ++j) fullRules(j);
+    // The bars between entry and exit are valued against the previous close and nothing else:
+    // the same arithmetic as the full rules, without their tests on every bar.
+    double equity = m_equity;
+    const bool isLong = trade.IsLong();
+    for (; j < close; ++j) {
+      FetchAhead(m_bars.data(), j);
+      const CBar& bar = m_bars[static_cast<size_t>(j)];
+      const double o = bar.open, h = bar.high, l = bar.low, c = bar.close;
+      float open, high, low;
+      if (isLong) {
+        open = static_cast<float>(equity + money * (o - ref));
+        low = static_cast<float>(equity + money * (l - ref));
+        high = static_cast<float>(equity + money * (h - ref));
+        equity += money * (c - ref);
+      } else {
+        open = static_cast<float>(equity + money * (ref - o));
+        low = static_cast<float>(equity + money * (ref - h));
+        high = static_cast<float>(equity + money * (ref - l));
+        equity += money * (ref - c);
+      }
+      ref = c;
+      m_curve.Put(j, open, high, low, static_cast<float>(equity));
+    }
+    m_equity = equity;
+    for (; j <= close; ++j) fullRules(j);
+    m_walked = std::max(m_walked, close);
+  }
+
+  // Takes the walk flat to bar `end`.
+  void Finish(int32_t end) { CarryTo(end); }
+
+ private:
+  void CarryTo(int32_t upto) {
+    for (int32_t j = m_walked + 1; j <= upto; ++j) m_curve.SetFlat(j, m_equity);
+    m_walked = std::max(m_walked, upto);
+  }
+
+  // The second piece of a split trade shares bars already walked with the first: its own
+  // equity, counted from 0, is laid on top of theirs, and its result carries to the bars after
+  // it.
+  void Overlapping(const CTradeWalk& walk, int32_t entry, int32_t close, double ref) {
+    double own = 0;
+    for (int32_t j = entry; j <= m_walked; ++j) {
+      CBarEquity e{own, own, own};
+      if (j <= close) walk.Bar(m_bars[static_cast<size_t>(j)], j, own, ref, e);
+      CBarEquity sum = m_curve.Load(j);
+      sum.open += e.open;
+      sum.high += e.high;
+      sum.low += e.low;
+      m_curve.Store(j, sum, m_curve.Close(j) + own);
+    }
+    m_equity = m_curve.Close(m_walked);
+    if (close <= m_walked) return;
+    for (int32_t j = m_walked + 1; j <= close; ++j) {
+      CBarEquity e{m_equity, m_equity, m_equity};
+      walk.Bar(m_bars[static_cast<size_t>(j)], j, m_equity, ref, e);
+      m_curve.Store(j, e, m_equity);
+    }
+    m_walked = close;
+  }
+
+  const std::vector<CBar>& m_bars;
+  const CTradeParams& m_params;
+  const CEquityRequest& m_request;
+  int32_t m_openCloseBar;
+  int32_t m_n;
+  Curve& m_curve;
+  double m_equity = 0;  // close equity of bar m_walked
+  int32_t m_walked;     // the last bar whose equity is set
+};
+
+// After the walk: the start balance of money management, the drawdowns, the exports and the
+// equity bars.
+CDrawDown FinishSeries(const std::vector<CBar>& bars, const CEquityRequest& request,
+                       CEquitySeries& s) {
+  if (request.m_withMM && request.m_startBalance != 0) {
+    const float start = request.m_startBalance;
+    for (size_t b = 0; b < s.m_close.size(); ++b) {
+      s.m_open[b] += start;
+      s.m_high[b] += start;
+      s.m_low[b] += start;
+      s.m_close[b] += start;
+    }
+  }
+  const CDrawDown dd = DrawDowns(s, request.m_withMM ? request.m_startBalance : 0.0);
+  if (request.m_equityLine || request.m_ntz) WriteExports(bars, s, request);
+  if (request.m_equityBarSet) FillEquityBars(bars, s, *request.m_equityBarSet);
+  return dd;
+}
+
+// Whether the walk of `request` has a trade that enters before the bar the walk has reached,
+// the second piece of a split trade: only a curve kept whole can take it.
+bool HasOverlap(const std::vector<CTradeRecord>& trades, int32_t n, int32_t openCloseBar,
+                const CEquityRequest& request, int32_t base) {
+  int32_t walked = base - 1;
+  for (const CTradeRecord& trade : trades) {
+    if (!Requested(trade, request)) continue;
+    const int32_t close = std::min(trade.m_closeBar == -1 ? openCloseBar : trade.m_closeBar, n - 1);
+    if (trade.m_entryBar < 0 || trade.m_entryBar > close) continue;
+    if (trade.m_entryBar < walked) return true;
+    walked = std::max(walked, close);
+  }
+  return false;
+}
+
+}  // namespace
+
 CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
                         const CTradeParams& params, int32_t openCloseBar,
                         const CEquityRequest& request, CEquitySeries* series) {
@@ -215,115 +464,54 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
   }
   openCloseBar = std::clamp(openCloseBar, 0, n - 1);
   const CWalkRange range = WalkRange(trades, n, openCloseBar, request);
-  // Bar j of the set is element j - base of the series.
-  const int32_t base = range.first;
-  const int32_t end = range.last;
-  Resize(s, static_cast<size_t>(end - base + 1));
-  auto at = [base](int32_t j) { return static_cast<size_t>(j - base); };
+  CSeriesCurve curve(s, range.first, range.last);
+  CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, request, range.first, curve);
+  for (CTradeRecord& trade : trades) walk.Trade(trade);
+  walk.Finish(range.last);
+  return FinishSeries(bars, request, s);
+}
 
-  double equity = 0;          // close equity of bar `walked`
-  int32_t walked = base - 1;  // the last bar whose equity is set
-  auto carryTo = [&](int32_t upto) {
-    for (int32_t j = walked + 1; j <= upto; ++j) SetFlat(s, at(j), equity);
-    walked = std::max(walked, upto);
-  };
-
+void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
+                         const CTradeParams& params, int32_t openCloseBar,
+                         const CEquityRequest requests[3], CEquitySeries* series,
+                         CDrawDown drawDowns[3]) {
+  const int32_t n = static_cast<int32_t>(bars.size());
+  if (n == 0) {
+    for (int k = 0; k < 3; ++k)
+      drawDowns[k] = ComputeEquity(bars, trades, params, openCloseBar, requests[k], series);
+    return;
+  }
+  openCloseBar = std::clamp(openCloseBar, 0, n - 1);
+  // A side walked beside the first: only its drawdowns are wanted, so its curve is fed bar by
+  // bar as the walk of all trades passes, with no bars of its own to write and read again.
+  CWalkRange ranges[3];
+  bool beside[3] = {false, false, false};
+  for (int k = 0; k < 3; ++k) {
+    const CEquityRequest& r = requests[k];
+    ranges[k] = WalkRange(trades, n, openCloseBar, r);
+    beside[k] = k > 0 && !r.m_withMM && !r.m_equityLine && !r.m_ntz && !r.m_equityBarSet &&
+                !HasOverlap(trades, n, openCloseBar, r, ranges[k].first);
+  }
+  CSeriesCurve curve(*series, ranges[0].first, ranges[0].last);
+  CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, requests[0], ranges[0].first, curve);
+  CDrawDownCurve sideCurves[2] = {CDrawDownCurve(0.0), CDrawDownCurve(0.0)};
+  CEquityWalk<CDrawDownCurve> sideWalks[2] = {
+      {bars, params, openCloseBar, requests[1], ranges[1].first, sideCurves[0]},
+      {bars, params, openCloseBar, requests[2], ranges[2].first, sideCurves[1]}};
   for (CTradeRecord& trade : trades) {
-    if (!Requested(trade, request)) continue;
-    if (trade.m_closeBar == -1) {
-      trade.m_closeBar = openCloseBar;
-      if (trade.m_exitCodes.empty()) trade.m_exitCodes = "  ";
-    }
-    const int32_t entry = trade.m_entryBar;
-    const int32_t close = std::min(trade.m_closeBar, n - 1);
-    if (entry < 0 || entry > close) continue;
-
-    const int32_t quantity = request.m_withMM ? trade.m_quantityMM : trade.m_quantity;
-    const double money = static_cast<double>(quantity) * params.m_pointValues;
-    const double cost = params.m_pointValues == 1.0f
-                            ? params.m_costPerTrade
-                            : static_cast<double>(quantity) * params.m_costPerTrade;
-    const CTradeWalk walk{trade, money, cost, params.Has(kTsExitAtClose), params.m_trailing};
-    double ref = trade.m_entryPrice;
-
-    if (entry < walked) {
-      // The second piece of a split trade shares bars already walked with the first: its own
-      // equity, counted from 0, is laid on top of theirs, and its result carries to the bars
-      // after it.
-      double own = 0;
-      for (int32_t j = entry; j <= walked; ++j) {
-        const size_t b = at(j);
-        CBarEquity e{own, own, own};
-        if (j <= close) walk.Bar(bars[static_cast<size_t>(j)], j, own, ref, e);
-        CBarEquity sum = Load(s, b);
-        sum.open += e.open;
-        sum.high += e.high;
-        sum.low += e.low;
-        Store(s, b, sum, s.m_close[b] + own);
-      }
-      equity = s.m_close[at(walked)];
-      if (close <= walked) continue;
-      for (int32_t j = walked + 1; j <= close; ++j) {
-        CBarEquity e{equity, equity, equity};
-        walk.Bar(bars[static_cast<size_t>(j)], j, equity, ref, e);
-        Store(s, at(j), e, equity);
-      }
-      walked = close;
-      continue;
-    }
-
-    // A bar the previous trade ended on keeps that trade's values; the new trade adjusts them.
-    carryTo(entry);
-    auto fullRules = [&](int32_t j) {
-      const size_t b = at(j);
-      CBarEquity e = j <= walked ? Load(s, b) : CBarEquity{equity, equity, equity};
-      walk.Bar(bars[static_cast<size_t>(j)], j, equity, ref, e);
-      Store(s, b, e, equity);
-    };
-    int32_t j = entry;
-    for (; j <= close && (j == entry || j <= walked); ++j) fullRules(j);
-    // The bars between entry and exit are valued against the previous close and nothing else:
-    // the same arithmetic as the full rules, without their tests on every bar.
-    float* open = s.m_open.data();
-    float* high = s.m_high.data();
-    float* low = s.m_low.data();
-    float* closeEq = s.m_close.data();
-    const int32_t sign = trade.IsLong() ? 1 : -1;
-    for (; j < close; ++j) {
-      const CBar& bar = bars[static_cast<size_t>(j)];
-      const size_t b = at(j);
-      const double o = bar.open, h = bar.high, l = bar.low, c = bar.close;
-      if (sign > 0) {
-        open[b] = static_cast<float>(equity + money * (o - ref));
-        low[b] = static_cast<float>(equity + money * (l - ref));
-        high[b] = static_cast<float>(equity + money * (h - ref));
-        equity += money * (c - ref);
-      } else {
-        open[b] = static_cast<float>(equity + money * (ref - o));
-        low[b] = static_cast<float>(equity + money * (ref - h));
-        high[b] = static_cast<float>(equity + money * (ref - l));
-        equity += money * (ref - c);
-      }
-      ref = c;
-      closeEq[b] = static_cast<float>(equity);
-    }
-    for (; j <= close; ++j) fullRules(j);
-    walked = std::max(walked, close);
-  }
-  carryTo(end);
-
-  if (request.m_withMM && request.m_startBalance != 0) {
-    const float start = request.m_startBalance;
-    for (size_t b = 0; b < s.m_close.size(); ++b) {
-      s.m_open[b] += start;
-      s.m_high[b] += start;
-      s.m_low[b] += start;
-      s.m_close[b] += start;
+    walk.Trade(trade);
+    for (int k = 1; k < 3; ++k) {
+      if (beside[k]) sideWalks[k - 1].Trade(trade);
     }
   }
-
-  const CDrawDown dd = DrawDowns(s, request.m_withMM ? request.m_startBalance : 0.0);
-  if (request.m_equityLine || request.m_ntz) WriteExports(bars, s, request);
-  if (request.m_equityBarSet) FillEquityBars(bars, s, *request.m_equityBarSet);
-  return dd;
+  walk.Finish(ranges[0].last);
+  drawDowns[0] = FinishSeries(bars, requests[0], *series);
+  for (int k = 1; k < 3; ++k) {
+    if (beside[k]) {
+      sideWalks[k - 1].Finish(ranges[k].last);
+      drawDowns[k] = sideCurves[k - 1].Result();
+    } else {
+      drawDowns[k] = ComputeEquity(bars, trades, params, openCloseBar, requests[k], series);
+    }
+  }
 }

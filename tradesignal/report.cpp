@@ -287,7 +287,7 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request,
   const int32_t walkLast = rangeWalk ? std::min(last + 1, count - 1) : -1;
   // Kept from report to report: the four arrays of a long history are not made again.
   CEquitySeries& series = state->m_series;
-  auto equity = [&](bool longs, bool shorts, bool withMM, bool exports, CBarSet* barSet) {
+  auto equityRequest = [&](bool longs, bool shorts, bool withMM, bool exports, CBarSet* barSet) {
     CEquityRequest er;
     er.m_firstBar = walkFirst;
     er.m_lastBar = walkLast;
@@ -299,20 +299,29 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request,
     er.m_equityLine = exports ? equityLine : nullptr;
     er.m_ntz = exports ? ntz : nullptr;
     er.m_equityBarSet = barSet;
-    return ComputeEquity(bars, trades, p, last, er, &series);
+    return er;
+  };
+  auto equity = [&](bool longs, bool shorts, bool withMM, bool exports, CBarSet* barSet) {
+    return ComputeEquity(bars, trades, p, last,
+                         equityRequest(longs, shorts, withMM, exports, barSet), &series);
   };
   const bool plainExports = !mmOn;
   CDrawDown dd[4];
-  dd[kScopeAll] =
-      equity(true, true, false, plainExports && (view.m_viewAll || src.m_filterChart), nullptr);
   if (request.m_equityBarSet) {
+    equity(true, true, false, plainExports && (view.m_viewAll || src.m_filterChart), nullptr);
     equity(true, true, false, false, request.m_equityBarSet);
     return result;
   }
-  dd[kScopeLong] =
-      equity(true, false, false, plainExports && view.m_viewLong && !src.m_filterChart, nullptr);
-  dd[kScopeShort] =
-      equity(false, true, false, plainExports && view.m_viewShort && !src.m_filterChart, nullptr);
+  // All trades, the longs and the shorts, in one walk.
+  const CEquityRequest scopes[3] = {
+      equityRequest(true, true, false, plainExports && (view.m_viewAll || src.m_filterChart),
+                    nullptr),
+      equityRequest(true, false, false, plainExports && view.m_viewLong && !src.m_filterChart,
+                    nullptr),
+      equityRequest(false, true, false, plainExports && view.m_viewShort && !src.m_filterChart,
+                    nullptr)};
+  static_assert(kScopeAll == 0 && kScopeLong == 1 && kScopeShort == 2);
+  ComputeSideEquities(bars, trades, p, last, scopes, &series, dd);
 
   CReportStats& stats = result.m_stats;
   stats.m_realTimeAccuracy =

@@ -214,5 +214,15 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
                         const CTradeParams& params, int32_t openCloseBar,
                         const CEquityRequest& request, CEquitySeries* series);
 
+// The curves of three requests in one walk over the trades, as ComputeEquity would make them
+// one after the other: the first (all trades) into `series`, and each of the two others (one
+// side each) beside it when only its drawdowns are wanted (no money management, no exports, no
+// equity bars, no trade split by a half-size exit); a side that needs more is walked after,
+// into `series`. Fills drawDowns[0..2]. Any thread that owns `trades` and `series`.
+void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
+                         const CTradeParams& params, int32_t openCloseBar,
+                         const CEquityRequest requests[3], CEquitySeries* series,
+                         CDrawDown drawDowns[3]);
+
 // The drawdowns of an equity series: peak and trough start at `start`.
 CDrawDown DrawDowns(const CEquitySeries& series, double start);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/localtime.h"
+#include "base/prefetch.h"
 #include "data/barset.h"
 #include "indicators/primitives.h"
 #include "tradesignal/optimize.h"
@@ -78,6 +79,50 @@ enum class SimEntryKind { kNone, kSignal, kStopReentry, kDayReentry, kPatternRee
 namespace {
 
 // What the rules read of the pass: the settings, fixed while it runs.
+// The simple average of the close over `length` bars ending at each bar of a pass, bar after
+// bar (fewer bars during the warm-up). The sum of the window slides in double, where sums of
+// float closes are exact in any realistic price range: the average is then the window's own,
+// rounded once. Every addition is checked, and a window whose sum has lost a bit is summed
+// afresh, so that a freak close cannot leave rounding behind once it has left the window.
+class CCloseAverage {
+ public:
+  explicit CCloseAverage(int32_t length) : m_n(std::max(length, 1)) {}
+
+  // The average of the window ending at bar j of `bars`: the bar after the previous call's, or
+  // any bar on the first call.
+  float At(const CBar* bars, int j) {
+    const int from = std::max(j - m_n + 1, 0);
+    if (!Slide(bars, j)) {
+      m_sum = 0;
+      m_exact = true;
+      for (int k = from; k <= j; ++k) Add(bars[k].close);
+    }
+    return static_cast<float>(m_sum / (j - from + 1));
+  }
+
+ private:
+  // Moves the exact sum of the window before bar j on to bar j; false when there was none or
+  // the move was rounded.
+  bool Slide(const CBar* bars, int j) {
+    if (!m_exact) return false;
+    Add(bars[j].close);
+    if (j >= m_n) Add(-static_cast<double>(bars[j - m_n].close));
+    return m_exact;
+  }
+  // m_sum + x, noting whether it was rounded (the exact error of a double sum, two-sum style).
+  void Add(double x) {
+    const double sum = m_sum + x;
+    const double xPart = sum - m_sum;
+    const double error = (m_sum - (sum - xPart)) + (x - xPart);
+    m_exact = m_exact && error == 0;
+    m_sum = sum;
+  }
+
+  int32_t m_n;
+  bool m_exact = false;  // m_sum is the exact sum of the last window
+  double m_sum = 0;
+};
+
 struct CSimSettings {
   const CPrimitiveTable* prims = nullptr;
   uint32_t tsMode = 0;
@@ -90,8 +135,9 @@ struct CSimSettings {
   int32_t nthBar = 3;
   float trailing = 50;
   float paramProfitLevel = 5;
-  int32_t exitMa1 = 5;
-  int32_t exitMa2 = 9;
+  // The two averages of the MA exit, carried along the pass.
+  CCloseAverage* exitAverage1 = nullptr;
+  CCloseAverage* exitAverage2 = nullptr;
   float s = 0;  // S of the core
   int sessionOpen = 0;
   int sessionClose = 0;
@@ -619,21 +665,12 @@ void TrailingStopExit(CSimBarContext& x) {
   }
 }
 
-// The simple average of the close over `length` bars ending at bar j (fewer during warm-up).
-inline float CloseAverage(const CBar* bars, int j, int32_t length) {
-  const int32_t n = std::max(length, 1);
-  const int from = std::max(j - n + 1, 0);
-  float sum = 0;
-  for (int k = from; k <= j; ++k) sum += bars[k].close;
-  return sum / static_cast<float>(j - from + 1);
-}
-
 // Q. MA: the two averages of the close cross against a signal trade.
 void MovingAverageExit(CSimBarContext& x) {
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
-  r.m_exitMa1 = CloseAverage(x.bars, x.j, x.set.exitMa1);
-  r.m_exitMa2 = CloseAverage(x.bars, x.j, x.set.exitMa2);
+  r.m_exitMa1 = x.set.exitAverage1->At(x.bars, x.j);
+  r.m_exitMa2 = x.set.exitAverage2->At(x.bars, x.j);
   if (!x.set.Has(kTsMovingAverage) || x.j <= 0 || x.st.barsInTrade <= 1) return;
   const int32_t p = x.st.position;
   if ((p == SidedPosition(1, kPosSignalTrade) && r.m_exitMa1 < r.m_exitMa2 &&
@@ -958,8 +995,10 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   set.nthBar = m_nthBar;
   set.trailing = m_trailing;
   set.paramProfitLevel = m_paramProfitLevel;
-  set.exitMa1 = m_exitMa1;
-  set.exitMa2 = m_exitMa2;
+  CCloseAverage exitAverage1(m_exitMa1);
+  CCloseAverage exitAverage2(m_exitMa2);
+  set.exitAverage1 = &exitAverage1;
+  set.exitAverage2 = &exitAverage2;
   set.s = static_cast<float>(cfg.s);
   set.sessionOpen = m_barSet->m_session_open;
   set.sessionClose = m_barSet->m_session_close;
@@ -975,6 +1014,8 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   CSignalStep step;
   for (int a = begin; a <= last; ++a) {
     const int j = a - base;
+    FetchAhead(bars, j);
+    FetchAheadToWrite(recs, j);
     CTradeSignalBar& r = recs[j];
     const CBar& bar = bars[j];
     CSimBarContext x(set, st, bars, recs, a, j);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/prefetch.h"
 #include "data/barset.h"
 #include "tradesignal/tradesignal.h"
 
@@ -51,6 +52,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
   double highest = -std::numeric_limits<double>::infinity();
   const double money = static_cast<double>(wp.contractSize) * wp.pointValues;
   for (int b = first; b <= last; ++b) {
+    FetchAhead(bars, b);
     const CBar& bar = bars[b];
     const CWalkBar w = at(b);
     const CTradeSignalBar& rec = *w.rec;
@@ -161,13 +163,19 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   wp.skipShort = m_view.m_viewLong != 0;
   wp.skipLong = m_view.m_viewShort != 0;
   const CTradeSignalBar* recs = m_bars.data();
-  auto at = [recs](int b) {
+  // The walk reads the fields of the simulation at the end of each record, and the drawn flags
+  // near its start only on a bar with an entry: only the end is asked for ahead.
+  const size_t simulationFields =
+      static_cast<size_t>(reinterpret_cast<const char*>(&recs[first].m_position) -
+                          reinterpret_cast<const char*>(&recs[first]));
+  auto at = [recs, simulationFields](int b) {
+    FetchPartAhead(recs, b, simulationFields, sizeof(CTradeSignalBar));
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
     w.rec = &r;
     w.entered = r.m_entered;
     w.exited = r.m_exited;
-    w.side = r.m_draw[0] ? 1 : -1;
+    if (w.entered) w.side = r.m_draw[0] ? 1 : -1;
     w.entryPosition = r.m_entryPosition;
     w.position = r.m_position;
     w.entryPrice = r.m_entryPrice;

@@ -32,6 +32,11 @@ class ITradeSignalOrders {
   virtual int32_t HeldQuantity() { return 0; }
   virtual void OrderBuy(float price, int32_t quantity, bool exit) {}
   virtual void OrderSell(float price, int32_t quantity, bool exit) {}
+  // Orders the signal's current position now: opens it, or with `exit` closes what is held.
+  // A Filter Chart's entries trade its source chart's signal through this.
+  virtual void OrderCurrentPosition(bool exit) {}
+  // Switches order execution of the signal on or off (its own settings copy only).
+  virtual void SetOrderExecution(bool on) {}
 };
 
 // What the chart that shows the trade signal tells it: whether the chart is a Filter Chart
@@ -189,6 +194,7 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void SetOrders(ITradeSignalOrders* orders) { m_orders = orders; }  // not owned; null: none
   void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
+  ITradeSignalOrders* Orders() const { return m_orders; }
   // The machine's clock, seconds since the epoch (null: the system clock). The pass reads it
   // only for the end-of-day exit on the newest bar, as the local time of day.
   using Clock = int64_t (*)();

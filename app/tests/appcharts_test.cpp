@@ -1,7 +1,7 @@
 // Chart windows in the main window under the offscreen platform, on real files: workspace files
 // opened into workspaces and saved back with every field, a Filter Chart that comes before its
-// source in the file, Copy Window and Paste, a damaged file, and the program opening workspace
-// files named on its command line and saving each chart's picture.
+// source in the file, Copy Window and Paste, a damaged file, printing the active window, and the
+// program opening workspace files named on its command line and saving each chart's picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,15 +11,19 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QSplitterHandle>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "app/appstate.h"
 #include "app/chartwindow.h"
@@ -120,52 +124,8 @@ CScriptedUser::Action ChooseFilesIn(const std::string& folder,
 inline constexpr const char* kAlreadyOpenText =
     "You have attempted to open a workspace that is already open. Resubmit open request.";
 
-class AppChartsTest : public ::testing::Test {
+class AppChartsTest : public ChartsFrameTest {
  protected:
-  void SetUp() override {
-    SetUserPrompts(&m_prompts);
-    m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->show();
-    // The start-up ends in New Session Setup: cancelled, it leaves workspace 1 empty.
-    bool answered = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr || answered) return;
-      answered = true;
-      dlg->reject();
-    });
-    poll.start(10);
-    ASSERT_TRUE(WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
-    ASSERT_TRUE(m_state.startupComplete);
-    m_frame->SelectWorkspace(1);
-  }
-  void TearDown() override {
-    m_frame.reset();
-    SetUserPrompts(nullptr);
-    fs::current_path(m_old);
-  }
-  std::string WriteWorkspace(const std::string& name, const std::vector<CChartRecord>& records) {
-    CWorkspaceFile file;
-    file.name = name;
-    for (const CChartRecord& record : records) {
-      CWorkspaceChart chart;
-      chart.record = record;
-      chart.placement.left = 10;
-      chart.placement.top = 10;
-      chart.placement.right = 610;
-      chart.placement.bottom = 410;
-      file.charts.push_back(chart);
-    }
-    const std::string path = m_dir.File(name + ".aws");
-    EXPECT_EQ(WriteWorkspaceFile(path, file), WorkspaceWriteStatus::kOk);
-    return path;
-  }
   CWorkspaceFile Read(const std::string& path) {
     const CChartRecord blank =
         NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default, CChartRequest());
@@ -173,12 +133,6 @@ class AppChartsTest : public ::testing::Test {
     EXPECT_TRUE(read.Ok()) << read.detail;
     return read.workspace;
   }
-
-  CDialogPrompts m_prompts;
-  CTempDir m_dir;
-  fs::path m_old;
-  CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
 };
 
 TEST_F(AppChartsTest, SavedWorkspaceOpensWithEveryField) {
@@ -235,7 +189,7 @@ TEST_F(AppChartsTest, FilterChartBeforeItsSourceFindsIt) {
   ASSERT_TRUE(m_frame->OpenWorkspaceFile(path, 1));
   const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
   ASSERT_EQ(charts.size(), 2u);
-  ASSERT_TRUE(WaitFor([&] { return charts[0]->FilterSourceFound(); }, 3000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return charts[0]->FilterSourceFound(); }, 3000));
   EXPECT_EQ(charts[0]->FilterSource(), charts[1]);
   // Saved again, the Filter Chart carries its source's identity.
   const std::string again = m_dir.File("again.aws");
@@ -330,7 +284,7 @@ TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
   CScriptedUser user;
   user.ThenClick("OK");
   m_frame->RunCommand(ID_DELETE_WORKSPACE);
-  ASSERT_TRUE(WaitFor([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return m_frame->ChartsOfWorkspace(1).empty(); }));
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(m_frame->RecentCount(), 0);
   EXPECT_TRUE(m_frame->Workspaces().At(1).m_path.empty());
@@ -472,7 +426,7 @@ TEST_F(AppChartsTest, OpenWorkspaceQueuesTheOtherChosenFiles) {
   EXPECT_EQ(m_frame->Workspaces().Queue().size(), 2u);
   for (int index : {4, 5}) {
     m_frame->OnIdle();
-    ASSERT_TRUE(WaitFor([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_frame->ChartsOfWorkspace(index).empty(); }));
     EXPECT_EQ(m_frame->Workspaces().Current(), index);
   }
   EXPECT_EQ(m_frame->Workspaces().At(4).m_name, "b");
@@ -505,7 +459,7 @@ TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
     ASSERT_EQ(m_frame->ChartsOfWorkspace(1).size(), 1u);
     m_frame->Workspaces().QueueChosenFiles(m_dir.Path(), {"notes.txt", "c.aws"});
     m_frame->OnIdle();
-    ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return user.Pending() == 0; }));
     EXPECT_THAT(user.texts, ::testing::ElementsAre(
                                 "", "Multiple workspace open aborted due to invalid file name."));
     EXPECT_TRUE(m_frame->Workspaces().QueueEmpty());
@@ -522,7 +476,7 @@ TEST_F(AppChartsTest, OpenQueueStopsAtABadNameAndWithoutAFreeWorkspace) {
   m_frame->RunCommand(ID_OPEN_WORKSPACE);
   EXPECT_EQ(m_frame->Workspaces().At(8).m_name, "b");
   m_frame->OnIdle();
-  ASSERT_TRUE(WaitFor([&] { return user.Pending() == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return user.Pending() == 0; }));
   EXPECT_THAT(user.texts, ::testing::ElementsAre("",
                                                  "All screen workspaces are in use, multiple "
                                                  "workspace open aborted."));
@@ -619,9 +573,75 @@ TEST_F(AppChartsTest, PeriodicRefreshRepaintsThePanesInUse) {
   CAppChartFrame* hidden = m_frame->CreateChartWindow(
       Record(m_state, FileRequest(Sample("daily.txt"), 2), {0, 11}), true, 2);
   ASSERT_TRUE(shown && hidden);
-  ASSERT_TRUE(WaitFor([&] { return shown->isVisible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return shown->isVisible(); }));
   EXPECT_EQ(shown->RefreshPanes(), shown->Split()->m_lastVisiblePane + 1);
   EXPECT_EQ(hidden->RefreshPanes(), 0);
+}
+
+// Pages and pictures of a PDF file written by the printer.
+struct CPdfShape {
+  int pages = 0;
+  int images = 0;
+  size_t bytes = 0;
+};
+
+CPdfShape ReadPdfShape(const std::string& path) {
+  const std::string text = FileText(path);
+  CPdfShape shape;
+  shape.bytes = text.size();
+  static const std::regex page(R"(/Type\s*/Page[^s])");
+  static const std::regex image(R"(/Subtype\s*/Image)");
+  shape.pages = static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
+  shape.images = static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), image), std::sregex_iterator()));
+  return shape;
+}
+
+// "Print Active Window" draws a chart window afresh through the chart kit, so its page holds
+// lines and text, not a picture; any other window is printed as its picture. Either fills one
+// page, with more on it than a blank page carries.
+TEST_F(AppChartsTest, PrintActiveWindowDrawsChartsThroughTheKit) {
+  const std::string blankPdf = m_dir.File("blank.pdf");
+  {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(blankPdf));
+    QPainter blank(&printer);
+  }
+  const size_t blankBytes = ReadPdfShape(blankPdf).bytes;
+
+  CAppChartFrame* chart = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  auto* area = m_frame->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  auto* other = new QLabel("not a chart");
+  other->setStyleSheet("background: rgb(0, 0, 255)");
+  QMdiSubWindow* otherWindow = area->addSubWindow(other);
+  otherWindow->resize(300, 200);
+  otherWindow->show();
+  auto* chartWindow = qobject_cast<QMdiSubWindow*>(chart->parentWidget());
+  ASSERT_NE(chartWindow, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return chart->isVisible() && other->isVisible(); }));
+
+  struct Case {
+    const char* name;
+    QMdiSubWindow* window;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"chart", chartWindow, true}, Case{"other", otherWindow, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = m_dir.File(std::string(c.name) + ".pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(CMainFrame::PrintActiveWindow(&printer, c.window));
+    const CPdfShape shape = ReadPdfShape(pdf);
+    EXPECT_EQ(shape.pages, 1);
+    EXPECT_EQ(shape.images, c.drawn ? 0 : 1);
+    EXPECT_GT(shape.bytes, blankBytes + 1000);
+  }
 }
 
 // The program itself: workspace files on the command line open into workspaces 1 and 2, and

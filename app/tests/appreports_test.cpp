@@ -9,18 +9,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
 #include <map>
 
 #include "app/chartwindow.h"
 #include "app/commands.h"
-#include "app/mainframe.h"
-#include "app/newsessiondlg.h"
 #include "app/tests/chartsframe.h"
 #include "base/localtime.h"
-#include "base/tests/tempdir.h"
 #include "chart/split.h"
 #include "gui/msgdlg.h"
 #include "gui/tests/scripteduser.h"
@@ -28,8 +23,6 @@
 #include "tools/ui/srdistdlg.h"
 #include "tradesignal/reportui/reportwnd.h"
 #include "tradesignal/signalreport.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,35 +45,12 @@ CChartRecord SampleChart(const CAppState& state, const char* name,
   return record;
 }
 
-class AppReportsTest : public ::testing::Test {
+class AppReportsTest : public ChartsFrameTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
-    SetUserPrompts(&m_prompts);
-    m_old = fs::current_path();
-    fs::current_path(m_dir.Path());
-    fs::create_directory(m_dir.File("workspaces"));
-    InitIndicatorDefaults(m_state.indicatorDefaults, m_state.formatBlocks.m_default);
-    m_frame = std::make_unique<CChartsFrame>(&m_state);
-    ASSERT_TRUE(m_frame->Create());
+    ChartsFrameTest::SetUp();
     m_frame->resize(1200, 900);
-    m_frame->show();
-    // New Session Setup, cancelled, leaves workspace 1 empty.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [] {
-      if (auto* dlg = qobject_cast<CNewSessionDlg*>(QApplication::activeModalWidget())) {
-        dlg->reject();
-      }
-    });
-    poll.start(10);
-    ASSERT_TRUE(WaitFor([&] { return m_state.startupComplete; }));
-    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
-    m_frame->SelectWorkspace(1);
-  }
-  void TearDown() override {
-    m_frame.reset();
-    SetUserPrompts(nullptr);
-    fs::current_path(m_old);
   }
   CAppChartFrame* OpenChart(const char* name, std::initializer_list<int> kinds) {
     CAppChartFrame* chart = m_frame->CreateChartWindow(SampleChart(m_state, name, kinds), true, 1);
@@ -92,13 +62,13 @@ class AppReportsTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([chart] { return chart->BarSet() && chart->BarSet()->GetCount() > 0; }));
     return chart;
   }
-
-  CDialogPrompts m_prompts;
-  CTempDir m_dir;
-  fs::path m_old;
-  CAppState m_state;
-  std::unique_ptr<CChartsFrame> m_frame;
 };
+
+// Windows closed here are deleted later: no event loop runs to do it.
+bool Deleted(const QPointer<QObject>& object) {
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return object.isNull();
+}
 
 TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
   CAppChartFrame* chart = OpenChart("5min.txt", {kTradeSignalKind});
@@ -165,9 +135,9 @@ TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
   EXPECT_TRUE(report->isVisibleTo(m_frame.get()));
 
   // The report window goes with its chart.
-  QPointer<CReportWnd> gone(report);
+  QPointer<QObject> gone(report);
   chart->CloseWithoutAsking();
-  ASSERT_TRUE(WaitFor([&] { return gone.isNull(); }));
+  ASSERT_TRUE(WaitFor([&] { return Deleted(gone); }));
 }
 
 TEST_F(AppReportsTest, FilterChartReportsTheLongSideOnItsSourceBars) {
@@ -195,7 +165,6 @@ TEST_F(AppReportsTest, FilterChartReportsTheLongSideOnItsSourceBars) {
   RunTradeSignalReport(*sourceSignal, equity);
   ASSERT_GT(filter->BarSet()->GetCount(), 0);
   filter->BarSet()->UpdateIndicatorsFrom(0);
-  filter->OnBarSetNotify(BarSetNotice::NewBars, 0);
   m_frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(filter->parentWidget()));
   m_frame->RunCommand(ID_TRADESIGNAL_REPORT);
   CReportWnd* report = filter->ReportWindow();
@@ -209,11 +178,10 @@ TEST_F(AppReportsTest, FilterChartReportsTheLongSideOnItsSourceBars) {
   ASSERT_NE(signal, nullptr);
   EXPECT_EQ(signal->m_view.m_viewLong, 1);
   ASSERT_FALSE(report->Result().m_rows.empty());
-  // A row's entry bar is highlighted in the Filter Chart and in its source.
+  // A row's entry bar (a bar of the source) is highlighted in the source chart.
   const CReportRowRect row = report->Result().m_rows.front();
   report->SelectTrade(row.m_trade);
   const int entry = signal->Trades()[row.m_trade].m_entryBar;
-  EXPECT_EQ(filter->View(0)->HighlightedBar(), entry);
   EXPECT_EQ(source->View(0)->HighlightedBar(), entry);
 }
 
@@ -238,8 +206,10 @@ TEST_F(AppReportsTest, SupportResistanceWindowServesTheActiveChart) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_GT(dialog->List()->topLevelItemCount(), 0);
+  QPointer<QObject> closed(chart);
   chart->CloseWithoutAsking();
-  ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return Deleted(closed); }));
+  EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
   EXPECT_EQ(m_frame->findChild<CSrDistributionDlg*>(), dialog);
 }

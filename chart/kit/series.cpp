@@ -12,7 +12,9 @@ namespace {
 constexpr std::array<const char*, 5> kMarkerNames = {"CIRCLE", "CROSS", "SQUARE", "DIAMOND",
                                                      "TRIANGLE"};
 
-CKitLook LookOf(const CKitItem& item) {
+}  // namespace
+
+CKitLook KitLookOf(const CKitItem& item) {
   CKitLook look;
   look.colour = item.colour.rgba();
   look.style = item.style;
@@ -21,6 +23,8 @@ CKitLook LookOf(const CKitItem& item) {
   look.markerSize = item.markerSize;
   return look;
 }
+
+namespace {
 
 uint64_t KitLookHash(const CKitLook& look) {
   uint32_t size = 0;
@@ -113,9 +117,26 @@ void CKitSeries::StoreLabel(size_t index, std::string label) {
 void CKitSeries::Append(const CKitItem& item) {
   m_values.push_back(item.value);
   m_nulls.push_back(item.null ? 1 : 0);
-  m_looks.push_back(Intern(LookOf(item)));
+  m_looks.push_back(Intern(KitLookOf(item)));
   if (!m_labels.empty() || !item.label.empty()) StoreLabel(m_values.size() - 1, item.label);
   Touch(m_values.size() - 1);
+  m_valueChanged = true;
+  m_lookChanged = true;
+}
+
+void CKitSeries::AppendRun(const float* values, const uint8_t* nulls, size_t count,
+                           const CKitLook& look) {
+  if (count == 0) return;
+  const size_t from = m_values.size();
+  m_values.insert(m_values.end(), values, values + count);
+  if (nulls != nullptr) {
+    m_nulls.insert(m_nulls.end(), nulls, nulls + count);
+  } else {
+    m_nulls.resize(from + count, 0);
+  }
+  m_looks.resize(from + count, Intern(look));
+  if (!m_labels.empty()) m_labels.resize(from + count);
+  TouchRange(from, from + count - 1);
   m_valueChanged = true;
   m_lookChanged = true;
 }
@@ -128,7 +149,7 @@ void CKitSeries::Set(size_t index, const CKitItem& item) {
     const size_t old = m_values.size();
     CKitItem null;
     null.null = true;
-    const uint32_t look = Intern(LookOf(null));
+    const uint32_t look = Intern(KitLookOf(null));
     m_values.resize(index + 1, 0.0f);
     m_nulls.resize(index + 1, 1);
     m_looks.resize(index + 1, look);
@@ -137,7 +158,7 @@ void CKitSeries::Set(size_t index, const CKitItem& item) {
   }
   m_values[index] = item.value;
   m_nulls[index] = item.null ? 1 : 0;
-  m_looks[index] = Intern(LookOf(item));
+  m_looks[index] = Intern(KitLookOf(item));
   if (!m_labels.empty() || !item.label.empty()) StoreLabel(index, item.label);
   Touch(index);
   m_valueChanged = true;
@@ -243,6 +264,19 @@ void CKitSeries::Touch(size_t index) {
     m_blockStale.resize(block + 1, 1);
   }
   m_blockStale[block] = 1;
+  m_anyStale = true;
+}
+
+void CKitSeries::TouchRange(size_t from, size_t to) {
+  const size_t first = from >> kBlockShift;
+  const size_t last = to >> kBlockShift;
+  if (last >= m_blockStale.size()) {
+    m_blockLow.resize(last + 1);
+    m_blockHigh.resize(last + 1);
+    m_blockStale.resize(last + 1, 1);
+  }
+  std::fill(m_blockStale.begin() + static_cast<std::ptrdiff_t>(first),
+            m_blockStale.begin() + static_cast<std::ptrdiff_t>(last) + 1, uint8_t{1});
   m_anyStale = true;
 }
 

@@ -57,12 +57,19 @@ struct CKitLook {
   bool operator==(const CKitLook&) const = default;
 };
 
+// The look an item is drawn with.
+CKitLook KitLookOf(const CKitItem& item);
+
 class CKitSeries {
  public:
   size_t Size() const { return m_values.size(); }
   bool Empty() const { return m_values.empty(); }
 
   void Append(const CKitItem& item);
+  // Appends `count` items at once, all drawn with `look` and without labels: values[i], null
+  // where nulls[i] is not 0 (no null item when `nulls` is null). A whole pane's items cost one
+  // copy of their values instead of an item each.
+  void AppendRun(const float* values, const uint8_t* nulls, size_t count, const CKitLook& look);
   // Replaces item `index`; an index at or past the end first extends the series with null items.
   void Set(size_t index, const CKitItem& item);
   // The item at `index` (a null item past the end).
@@ -113,6 +120,8 @@ class CKitSeries {
   void StoreLabel(size_t index, std::string label);
   // Marks the summary of the block holding `index` as stale.
   void Touch(size_t index);
+  // The same for every block holding an item of from..to (both included).
+  void TouchRange(size_t from, size_t to);
   void RefreshBlocks() const;
   void ScanRange(size_t from, size_t to, float* low, float* high) const;
 

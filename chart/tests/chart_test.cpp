@@ -546,26 +546,35 @@ TEST(ChartFrame, DailyWeeklyMonthlyReachBackOneThreeAndTenYears) {
 
 // A feed chart of today's 5-minute bars; the default data host drops the request, so the test
 // plays the feed's part on the bar set.
-TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
-  CTestCharts charts;
+// A 5-minute chart of `symbol` from yesterday through today, so it takes live ticks.
+CChartRequest LiveRequest(const std::string& symbol) {
   CChartRequest request = InitialSymbolWindowFormat(Now()).request;
-  request.m_symbol = "ZZLIVE";
+  request.m_symbol = symbol;
   request.m_lastDate = AtLocalTime(Now(), 23, 59, 59);
   request.m_firstDate = AtLocalTime(Now() - 86400, 5, 0, 0);
+  return request;
+}
+
+// Bar `i` of a day of 5-minute bars from `midnight` on, each a little higher than the one before.
+CBar RisingBar(int64_t midnight, int i) {
+  CBar bar;
+  bar.time = static_cast<int32_t>(midnight + i * 300);
+  bar.open = 100 + i * 0.1f;
+  bar.high = bar.open + 1;
+  bar.low = bar.open - 1;
+  bar.close = bar.open + 0.5f;
+  bar.volume = 1000;
+  return bar;
+}
+
+TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
+  CTestCharts charts;
+  const CChartRequest request = LiveRequest("ZZLIVE");
   auto frame = charts.Open(charts.Record(request, {5, 11}));  // moving average, RSI in pane 1
   CBarSet* set = frame->BarSet();
   ASSERT_NE(set, nullptr);
   const int64_t midnight = LocalMidnight(Now());
-  for (int i = 0; i < 60; ++i) {
-    CBar bar;
-    bar.time = static_cast<int32_t>(midnight + i * 300);
-    bar.open = 100 + i * 0.1f;
-    bar.high = bar.open + 1;
-    bar.low = bar.open - 1;
-    bar.close = bar.open + 0.5f;
-    bar.volume = 1000;
-    set->AddBar(bar);
-  }
+  for (int i = 0; i < 60; ++i) set->AddBar(RisingBar(midnight, i));
   set->UpdateIndicatorsFrom(0);
   set->m_has_history = true;
   set->SetLoadComplete(true);
@@ -602,6 +611,45 @@ TEST(ChartFrame, LiveTickRewritesOnlyTheNewestBar) {
   EXPECT_EQ(set->GetCount(), 61);
   EXPECT_EQ(graph.FindSeries(kCloseSeries)->Size(), 61u);
   EXPECT_EQ(frame->View(0)->LastRewriteFrom(), 60);
+}
+
+// The feed tells a loading chart of every answer packet, and each packet after the first resets
+// the set. The panes take those notices together: a packet leaves them as they were until the
+// gathering interval ends, they then show every bar loaded so far, and the last packet, which
+// completes the set, reaches them at once.
+TEST(ChartFrame, PacketsOfALoadingSetReachThePanesTogether) {
+  CTestCharts charts;
+  const CChartRequest request = LiveRequest("ZZLOAD");
+  auto frame = charts.Open(charts.Record(request, {11}));  // RSI in pane 1
+  frame->show();
+  CBarSet* set = frame->BarSet();
+  ASSERT_NE(set, nullptr);
+  const int64_t midnight = LocalMidnight(Now());
+  int next = 0;
+  auto packet = [&](int count) {
+    for (int k = 0; k < count; ++k) set->AddBar(RisingBar(midnight, next++));
+    set->UpdateIndicatorsFrom(0);
+    // What the feed tells after each packet of a set that has history.
+    set->NotifyOwner(BarSetNotice::Reset, 0);
+    set->NotifyOwner(BarSetNotice::NewBars, 3);
+  };
+  auto shown = [&](int pane) { return frame->View(pane)->ItemCount(); };
+
+  packet(40);
+  packet(40);
+  EXPECT_EQ(shown(0), 0) << "gathered, not yet handed on";
+  QElapsedTimer clock;
+  clock.start();
+  while (shown(0) != 80 && clock.elapsed() < 5000) QApplication::processEvents();
+  EXPECT_EQ(shown(0), 80);
+  EXPECT_EQ(shown(1), 80);
+
+  set->SetLoadComplete(true);
+  packet(20);
+  ASSERT_EQ(shown(0), 100) << "the completing packet is handed on at once";
+  EXPECT_EQ(shown(1), 100);
+  const CKitSeries& close = *frame->Doc()->Graph(0).FindSeries(kCloseSeries);
+  for (int i = 0; i < 100; ++i) ASSERT_FLOAT_EQ(close.Value(i), set->GetBar(i).close) << i;
 }
 
 // An edited bar changes the bar set, the indicators from that bar on and the drawn items; the

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/bytecodec.h"
+#include "base/strprintf.h"
 
 namespace {
 
@@ -205,4 +206,32 @@ bool WriteAccounts(const std::string& path, const std::string& user, const std::
   add.write((password + "\n").c_str());
   add.closeWriteChannel();
   return add.waitForFinished(10000) && add.exitCode() == 0;
+}
+
+CLoopbackServers::CLoopbackServers(std::string folder, std::string user, std::string password)
+    : m_folder(std::move(folder)), m_user(std::move(user)), m_password(std::move(password)) {}
+
+bool CLoopbackServers::Start(const std::vector<std::string>& mdcdArguments) {
+  const std::string accounts = m_folder + "/mdcd.accounts";
+  if (!WriteAccounts(accounts, m_user, m_password)) return false;
+  std::vector<std::string> arguments = {"--listen", StrPrintf("127.0.0.1:%d", m_serverPort),
+                                        "--accounts", accounts};
+  arguments.insert(arguments.end(), mdcdArguments.begin(), mdcdArguments.end());
+  m_mdcd = std::make_unique<CServerProcess>(ProgramFolder() + "/mdcd", arguments);
+  m_mdcdm = std::make_unique<CServerProcess>(
+      ProgramFolder() + "/mdcdm",
+      std::vector<std::string>{"--server", StrPrintf("127.0.0.1:%d", m_serverPort), "--listen",
+                               StrPrintf("127.0.0.1:%d", m_dmPort)});
+  return m_mdcd->Start(m_serverPort) && m_mdcdm->Start(m_dmPort);
+}
+
+CFeedConfig CLoopbackServers::FeedConfig() const {
+  CFeedConfig config;
+  config.account.mdcUser = m_user;
+  config.account.mdcPassword = m_password;
+  config.serverHost = StrPrintf("127.0.0.1:%d", m_serverPort);
+  config.dmHost = StrPrintf("localhost:%d", m_dmPort);
+  config.logFolder = m_folder;
+  config.startDataManager = false;
+  return config;
 }

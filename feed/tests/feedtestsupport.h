@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "feed/feedconfig.h"
 #include "feed/feedtypes.h"
 #include "feed/feedview.h"
 
@@ -73,6 +74,29 @@ class CServerProcess {
 
 // Writes an mdcd accounts file holding `user` with `password`; false when mdcd refused.
 bool WriteAccounts(const std::string& path, const std::string& user, const std::string& password);
+
+// mdcd and mdcdm as processes on free ports of 127.0.0.1, for one account, and the feed's
+// settings to reach them.
+class CLoopbackServers {
+ public:
+  // `folder` holds the accounts file and the feed's logs.
+  CLoopbackServers(std::string folder, std::string user, std::string password);
+  // Stores the account and starts mdcd, with `mdcdArguments` besides where it listens and its
+  // accounts, then mdcdm on it; false when any of that failed.
+  bool Start(const std::vector<std::string>& mdcdArguments);
+  // Settings for the feed: these servers, the account, logs in the folder, and no data manager
+  // of its own.
+  CFeedConfig FeedConfig() const;
+
+ private:
+  std::string m_folder;
+  std::string m_user;
+  std::string m_password;
+  int m_serverPort = FreePort();
+  int m_dmPort = FreePort();
+  std::unique_ptr<CServerProcess> m_mdcd;
+  std::unique_ptr<CServerProcess> m_mdcdm;
+};
 
 // Waits until `port` on 127.0.0.1 accepts a connection.
 bool PortOpen(int port, int timeoutMs);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +33,16 @@ std::string ShownText(QWidget* dialog) {
   if (const auto* box = qobject_cast<QMessageBox*>(dialog)) return box->text().toStdString();
   const QLabel* label = dialog->findChild<QLabel*>(QStringLiteral("text"));
   return label != nullptr ? label->text().toStdString() : std::string();
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }
 
 void ExpectCapturedUnderCaption(QDialog* dialog, const std::string& caption,

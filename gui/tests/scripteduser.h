@@ -16,6 +16,9 @@ void Click(QWidget* dialog, const char* text);
 // The text a message dialog or message box shows.
 std::string ShownText(QWidget* dialog);
 
+// Runs the event loop until `done` holds; false when `ms` milliseconds passed first.
+bool ProcessEventsUntil(const std::function<bool()>& done, int ms = 5000);
+
 // Shows `dialog`, checks its caption and that its picture can be taken and saved at `file`,
 // and hides it again.
 void ExpectCapturedUnderCaption(QDialog* dialog, const std::string& caption,

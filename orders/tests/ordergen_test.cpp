@@ -68,12 +68,14 @@ class COrderFixtureHost final : public IOrderSignalHost {
   int32_t ContractSize() const override { return contractSize; }
   int32_t PositionCode() const override { return positionCode; }
   const CBarSet& Bars() const override { return *m_set; }
+  ITradeSignalOrders* FilterSourceOrders() override { return filterSource; }
 
   OrderExecSettings copy;
   OrderExecSettings stored;
   int32_t contractSize = 1;
   int32_t managedSize = 0;
   int32_t positionCode = 0;
+  ITradeSignalOrders* filterSource = nullptr;  // set on a Filter Chart
 
  private:
   std::unique_ptr<CBarSet> m_set;
@@ -380,6 +382,47 @@ TEST(OrderGenerationTest, StalePositionIsTakenOnce) {
   generator.OrderSell(25, 0, true);
   EXPECT_EQ(posted.Texts(),
             (std::vector<std::string>{"SELL 20 IBM MARKET 25.0000", "SELL 40 IBM MARKET 25.0000"}));
+}
+
+// A Filter Chart's entries trade its source chart's signal: a buy entry switches the source's
+// order execution on and opens the source's position, a sell entry closes it and switches it
+// off; the Filter Chart itself orders nothing for its entries, while its exits stay its own.
+TEST(OrderGenerationTest, FilterChartEntriesTradeThroughTheSource) {
+  COrderFixtureHost sourceHost;
+  sourceHost.copy.m_enabled = 0;
+  sourceHost.contractSize = 100;
+  sourceHost.positionCode = 2;  // the source's signal is long
+  CPostedOrders sourcePosted;
+  COrderGenerator source(sourceHost, sourcePosted, Noon);
+
+  COrderFixtureHost filterHost;
+  filterHost.filterSource = &source;
+  Hold(filterHost, 10);
+  CPostedOrders filterPosted;
+  COrderGenerator filter(filterHost, filterPosted, Noon);
+
+  filter.OrderBuy(25, 5, false);
+  EXPECT_EQ(sourceHost.copy.m_enabled, 1);
+  EXPECT_EQ(sourcePosted.Texts(), (std::vector<std::string>{"BUY 100 IBM MARKET 25.0000"}));
+  EXPECT_EQ(source.OrderPosition(), 100);
+
+  filter.OrderSell(25, 5, false);
+  EXPECT_EQ(sourceHost.copy.m_enabled, 0);
+  EXPECT_EQ(sourcePosted.Texts(), (std::vector<std::string>{"BUY 100 IBM MARKET 25.0000",
+                                                            "SELL 100 IBM MARKET 25.0000"}));
+  EXPECT_EQ(source.OrderPosition(), 0);
+  EXPECT_TRUE(filterPosted.orders.empty());
+
+  // With its own order execution off the Filter Chart leaves the source alone.
+  filterHost.copy.m_enabled = 0;
+  filter.OrderBuy(25, 5, false);
+  EXPECT_EQ(sourceHost.copy.m_enabled, 0);
+  EXPECT_EQ(sourcePosted.orders.size(), 2u);
+
+  // Its exits close what the Filter Chart itself holds.
+  filterHost.copy.m_enabled = 1;
+  filter.OrderSell(25, 0, true);
+  EXPECT_EQ(filterPosted.Texts(), (std::vector<std::string>{"SELL 10 IBM MARKET 25.0000"}));
 }
 
 }  // namespace

@@ -599,6 +599,23 @@ class RangeWalkTest : public ReportTest {
     }
   }
 
+  // A new 5-minute set of 40 to 200 random bars, the contract size and a random trade list
+  // over a random range of the set, all from `seed`.
+  struct CRandomRange {
+    int count, first, last;
+  };
+  CRandomRange RandomRangeWithTrades(uint32_t seed) {
+    rng.seed(seed);
+    set = MakeSet(BarInterval::Minutes, 5, "SYM");
+    const int count = Pick(40, 200);
+    RandomBars(count);
+    const int first = Pick(0, count / 2);
+    const int last = Pick(first + 8, count - 1);
+    params.m_contractSize = Pick(2, 4);
+    RandomTrades(first, last);
+    return {count, first, last};
+  }
+
   std::mt19937 rng;
 };
 
@@ -678,14 +695,7 @@ TEST_F(RangeWalkTest, SummaryOverARangeEqualsTheWholeWalk) {
 TEST_F(RangeWalkTest, EquityOverARangeEqualsTheWholeCurve) {
   for (uint32_t seed = 100; seed < 130; ++seed) {
     SCOPED_TRACE(seed);
-    rng.seed(seed);
-    set = MakeSet(BarInterval::Minutes, 5, "SYM");
-    const int count = Pick(40, 200);
-    RandomBars(count);
-    const int first = Pick(0, count / 2);
-    const int last = Pick(first + 8, count - 1);
-    params.m_contractSize = Pick(2, 4);
-    RandomTrades(first, last);
+    const auto [count, first, last] = RandomRangeWithTrades(seed);
     for (int k = 0; k < 6; ++k) {
       CEquityRequest whole;
       whole.m_longs = k % 3 != 2;
@@ -711,6 +721,50 @@ TEST_F(RangeWalkTest, EquityOverARangeEqualsTheWholeCurve) {
       }
     }
   }
+}
+
+// The walk of all trades with the two sides beside it gives each side the drawdowns of its own
+// walk, with and without trades split by a half-size exit (a side with one is walked on its
+// own), over a range and over the whole set, and closes the open trade as the walks do.
+TEST_F(RangeWalkTest, SidesWalkedBesideAllTradesGiveTheDrawDownsOfTheirOwnWalks) {
+  int besideBoth = 0;
+  for (uint32_t seed = 200; seed < 600; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto [count, first, last] = RandomRangeWithTrades(seed);
+    params.m_costPerTrade = Pick(0, 1) ? 1.5f : 0;
+    if (seed % 3 != 0) {
+      // No split trades: both sides go beside.
+      std::erase_if(trades, [](const CTradeRecord& t) { return t.m_exitCodes == "IT"; });
+      for (CTradeRecord& t : trades) t.m_quantity = t.m_quantityMM = params.m_contractSize;
+      ++besideBoth;
+    }
+    CEquityRequest requests[3];
+    requests[1].m_shorts = false;
+    requests[2].m_longs = false;
+    if (seed % 2 == 0) {
+      for (CEquityRequest& r : requests) {
+        r.m_firstBar = first;
+        r.m_lastBar = std::min(last + 1, count - 1);
+      }
+    }
+    std::vector<CTradeRecord> alone = trades;
+    CEquitySeries aloneSeries, besideSeries;
+    CDrawDown expected[3], got[3];
+    for (int k = 0; k < 3; ++k) {
+      expected[k] = ComputeEquity(set->GetBars(), alone, params, last, requests[k], &aloneSeries);
+    }
+    ComputeSideEquities(set->GetBars(), trades, params, last, requests, &besideSeries, got);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(got[k].m_max, expected[k].m_max) << k;
+      EXPECT_EQ(got[k].m_avg, expected[k].m_avg) << k;
+    }
+    ASSERT_EQ(alone.size(), trades.size());
+    for (size_t t = 0; t < trades.size(); ++t) {
+      EXPECT_EQ(Fields(alone[t]), Fields(trades[t])) << t;
+      EXPECT_EQ(alone[t].m_exitCodes, trades[t].m_exitCodes) << t;
+    }
+  }
+  EXPECT_GT(besideBoth, 200);
 }
 
 // A flat bar after an exit can still make a new equity high: the walk takes the bar after the

@@ -3,11 +3,15 @@
 // bar's alerts and orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tradesignal/tests/signalsets.h"
 
@@ -256,6 +260,47 @@ struct CEntryCase {
 
 // The re-entries: after a stop (D), at the start of a trading day (E) and on the bar pattern
 // after a trailing exit (F); each enters at the close.
+// The two averages of the MA exit slide along the pass. Over a million bars, with a few freak
+// closes that no double sum of the window holds exactly, each average is within half a float
+// step of its window's mean and never further from it than the plain float sum of the window
+// over its length.
+TEST_F(SimulateTest, ExitAveragesAreTheWindowMeansOverAMillionBars) {
+  constexpr int kCount = 1000000;
+  std::vector<COhlc> ohlc = RandomWalk(21, kCount);
+  for (int freak : {1000, 1003, 500000, 999990}) ohlc[freak].close = 3.0e12f;
+  std::unique_ptr<CBarSet> set = MakeBars(ohlc);
+  const CTradeSignalIndicator* ts =
+      AttachSignal(*set, {Mode(kTsMovingAverage), Int("ExitMA1", 5), Int("ExitMA2", 9)});
+  ASSERT_NE(ts, nullptr);
+  struct Line {
+    int length;
+    float CTradeSignalBar::*average;
+  };
+  for (const Line line :
+       {Line{5, &CTradeSignalBar::m_exitMa1}, Line{9, &CTradeSignalBar::m_exitMa2}}) {
+    SCOPED_TRACE(line.length);
+    int offStep = 0, worse = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const int from = std::max(i - line.length + 1, 0);
+      long double sum = 0;
+      float plainSum = 0;
+      for (int k = from; k <= i; ++k) {
+        sum += ohlc[k].close;
+        plainSum += ohlc[k].close;
+      }
+      const long double mean = sum / (i - from + 1);
+      const float plain = plainSum / static_cast<float>(i - from + 1);
+      const float got = ts->Record(i).*line.average;
+      const long double off = std::fabs(got - mean);
+      const long double step = std::nextafter(std::fabs(got), INFINITY) - std::fabs(got);
+      offStep += off > 0.5L * step;
+      worse += off > std::fabs(plain - mean);
+    }
+    EXPECT_EQ(offStep, 0);
+    EXPECT_EQ(worse, 0);
+  }
+}
+
 TEST_F(SimulateTest, ReentriesEnterAtTheClose) {
   const CEntryCase cases[] = {
       {"D", {Mode(kTsVeltrixStop), Float("MONYRISK", 0.5f)}, 4, false},

@@ -179,6 +179,69 @@ TEST(KitSeries, SetInOrderStoresWhatAppendStores) {
   }
 }
 
+// A pane hands its items over in runs of one look: a series filled by runs holds what the same
+// items appended one at a time give, summaries and labels included, whatever the runs' lengths
+// and however they meet the summary blocks.
+TEST(KitSeries, RunsStoreWhatItemAppendsStore) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> runs;
+    bool withNulls;
+    bool labelled;  // a label set before the runs
+  };
+  const Case cases[] = {
+      {"one item", {1}, false, false},
+      {"a block exactly", {64}, true, false},
+      {"runs across blocks", {3, 61, 65, 200, 1}, true, false},
+      {"after a labelled item", {1, 130}, false, true},
+      {"an empty run", {0, 5}, true, false},
+  };
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-50, 50);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKitSeries byItem;
+    CKitSeries byRun;
+    if (c.labelled) {
+      CKitItem first = ItemOf(0.5f);
+      first.label = " 15/09:30 ";
+      byItem.Append(first);
+      byRun.Append(first);
+    }
+    const QColor colours[] = {Qt::green, Qt::red};
+    int look = 0;
+    for (size_t length : c.runs) {
+      CKitItem item = ItemOf(0, colours[look++ % 2]);
+      item.width = 2;
+      std::vector<float> values;
+      std::vector<uint8_t> nulls;
+      for (size_t k = 0; k < length; ++k) {
+        item.value = value(random);
+        item.null = c.withNulls && random() % 4 == 0;
+        values.push_back(item.value);
+        nulls.push_back(item.null ? 1 : 0);
+        byItem.Append(item);
+      }
+      const uint64_t before = byRun.ValueVersion();
+      byRun.AppendRun(values.data(), c.withNulls ? nulls.data() : nullptr, length, KitLookOf(item));
+      EXPECT_EQ(byRun.ValueVersion() != before, length > 0);
+    }
+    ASSERT_EQ(byRun.Size(), byItem.Size());
+    EXPECT_EQ(byRun.HasLabels(), byItem.HasLabels());
+    for (size_t i = 0; i < byRun.Size(); ++i) {
+      ASSERT_EQ(byRun.Item(i), byItem.Item(i)) << i;
+      ASSERT_EQ(byRun.LookId(i), byItem.LookId(i)) << i;
+    }
+    for (size_t from = 0; from < byRun.Size(); from += 7) {
+      const size_t to = std::min(byRun.Size() - 1, from + from % 150);
+      float lo = 0, hi = 0, elo = 0, ehi = 0;
+      ASSERT_EQ(byRun.Extremes(from, to, &lo, &hi), byItem.Extremes(from, to, &elo, &ehi));
+      ASSERT_EQ(lo, elo) << from << ".." << to;
+      ASSERT_EQ(hi, ehi) << from << ".." << to;
+    }
+  }
+}
+
 // A live chart reserves room for its items on every new bar: the arrays must not move each time.
 TEST(KitSeries, ReservingForEachNewItemMovesTheArraysRarely) {
   CKitSeries s;
