@@ -1,5 +1,6 @@
 #include "app/chartwindow.h"
 
+#include "app/mainframereports.h"
 #include "chart/split.h"
 
 CAppChartFrame::CAppChartFrame(const CChartContext& context, const CChartRecord& record,

@@ -3,14 +3,20 @@
 // subwindow's title follows the chart's. User-interface thread only.
 #pragma once
 
+#include <memory>
+
 #include "app/chartcommands.h"
 #include "chart/childframe.h"
+
+class CChartReports;
+class CReportWnd;
 
 class CAppChartFrame : public CChildFrame, public IChartWindow {
   Q_OBJECT
  public:
   CAppChartFrame(const CChartContext& context, const CChartRecord& record, bool loaded,
                  int workspace, QWidget* parent = nullptr);
+  ~CAppChartFrame() override;
 
   int Workspace() const { return m_workspace; }
 
@@ -26,8 +32,11 @@ class CAppChartFrame : public CChildFrame, public IChartWindow {
   void DecreaseBarSpacing() override { CChildFrame::DecreaseBarSpacing(false); }
   void ToggleStatusLine() override { CChildFrame::ToggleStatusLine(); }
   void Rebuild() override { RequestData(); }
-  void OpenTradeSignalReport() override {}
+  void OpenTradeSignalReport() override;
+  // The trade signal's report window, or null.
+  CReportWnd* ReportWindow() const;
 
  private:
   int m_workspace;
+  std::unique_ptr<CChartReports> m_reports;
 };

@@ -89,7 +89,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_INSTANT_ORDER, "Instant Order Execution", "Instant Order Execution", false, O::Later},
     {ID_VPT_AT_BAR, "VPT at This Bar\tCtrl+Z", "VPT at This Bar", false, O::Later},
     {ID_SR_DISTRIBUTION, "Support / Resistance Distribution ", "Support / Resistance Distribution",
-     false, O::Later},
+     false, O::Frame},
     // Window
     {ID_WINDOW_CASCADE, "Cascade", "Arrange windows so they overlap", false, O::Frame},
     {ID_WINDOW_TILE_HORZ, "Horizontal Tile", "Arrange windows as non-overlapping tiles", false,

@@ -895,6 +895,8 @@ void CMainFrame::RunCommand(int id) {
       return m_chartCommands.OnTradeSignalReport();
     case ID_AUTO_HIGHLIGHT:
       return OnAutoHighlight();
+    case ID_SR_DISTRIBUTION:
+      return OnSrDistribution();
     case ID_CHANGE_PASSWORD:
       return ChangePassword();
     case ID_RESET_TIC_SERVER:

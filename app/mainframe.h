@@ -62,6 +62,8 @@ struct CFrameTimings {
 // Which command saves a workspace: they differ in when they ask for a file and in their texts.
 enum class WorkspaceSave { kSave, kSaveAs, kSaveAll };
 
+class CSrDistributionDlg;
+
 class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHost {
   Q_OBJECT
  public:
@@ -247,6 +249,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   void UpdatePrintItems();
   void OnInfoWindow();
   void OnAutoHighlight();
+  // The Support/Resistance Distribution window for the active chart.
+  void OnSrDistribution();
   void PrintWindow(bool activeOnly);
   void OnPrintCapture(bool activeOnly);
   void ShowHelp(int topic);
@@ -301,6 +305,9 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   int m_refreshCounter = 0;
 
   QMdiArea* m_mdi = nullptr;
+  // Made on first use and kept; it serves the chart that opened it last.
+  CSrDistributionDlg* m_srDialog = nullptr;
+  QMetaObject::Connection m_srChartClosed;
   CMainStatusBar* m_statusBar = nullptr;
   QToolBar* m_toolbar = nullptr;
   QToolBar* m_tabBarHolder = nullptr;

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kBars = 100000;
 
-constexpr uint32_t kEveryExitRule = kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing |
-                                    kTsVeltrixStop | kTsMovingAverage | kTsIntelligentNth |
-                                    kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit | kTsReEnter |
-                                    kTsIntraTradeRisk | kTsExtremeRisk | 0x3;
-
 struct CChart {
   std::unique_ptr<CBarSet> set;
   CIndicatorSettingsTable settings;
@@ -38,7 +33,7 @@ CChart& Chart() {
     made->set = MakeRandomWalkSet(kBars);
     InitIndicatorDefaults(made->settings, CFormatBlocks{});
     made->settings[kTradeSignalKindIndex].m_params[kTsModeParamIndex].m_int =
-        static_cast<int32_t>(kEveryExitRule);
+        static_cast<int32_t>(kBenchEveryExitRule);
     for (const int kind : {0, 1, 2, 5, 6, 7, 9, 11, 13, 14}) {
       made->settings[kind].m_inserted = 1;
       MakeIndicatorFromSettings(made->settings[kind], kind, made->set.get());

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kBars = 1000000;
 
-constexpr uint32_t kEveryExitRule = kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing |
-                                    kTsVeltrixStop | kTsMovingAverage | kTsIntelligentNth |
-                                    kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit | kTsReEnter |
-                                    kTsIntraTradeRisk | kTsExtremeRisk | 0x3;
-
 struct CWorld {
   std::unique_ptr<CBarSet> set;
   CTradeSignalIndicator* factory = nullptr;
@@ -47,7 +42,7 @@ CWorld& World() {
     if (!BindPrimitives()) std::fprintf(stderr, "libsigcalc.so did not bind\n");
     w.set = MakeRandomWalkSet(kBars);
     w.factory = Attach(*w.set, 0);
-    w.everyRule = Attach(*w.set, kEveryExitRule);
+    w.everyRule = Attach(*w.set, kBenchEveryExitRule);
     return w;
   }();
   return world;

@@ -8,6 +8,13 @@
 #include <random>
 
 #include "data/barset.h"
+#include "tradesignal/traderecord.h"
+
+// TSMODE with every exit and re-entry rule on: the trade signal's busiest pass.
+inline constexpr uint32_t kBenchEveryExitRule =
+    kTsNthBar | kTsGreenBar | kTsBreakEven | kTsTrailing | kTsVeltrixStop | kTsMovingAverage |
+    kTsIntelligentNth | kTsDayTrading | kTsHalfSize | kTsAdaptiveProfit | kTsReEnter |
+    kTsIntraTradeRisk | kTsExtremeRisk | 0x3;
 
 // The request of the benchmarks' 5-minute sets: symbol "BENCH", every time of 2001 to 2033.
 inline CBarSetRequest BenchSetRequest() {

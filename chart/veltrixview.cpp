@@ -638,6 +638,12 @@ void CVeltrixView::mousePressEvent(QMouseEvent* event) {
   setFocus();
   const int index = BarAt(event->pos());
   if (index >= 0) m_pointed = index;
+  // A bar clicked in the price pane is the bar whose trade the trade signal's report selects.
+  if (index >= 0 && m_pane == 0 && event->button() == Qt::LeftButton) {
+    for (CIndicatorSettings& s : m_split->m_indicatorSettings) {
+      if (s.m_indicator) s.m_indicator->SelectTradeAtBar(index);
+    }
+  }
   CInfoMode* info = Info();
   if (event->button() == Qt::LeftButton && index >= 0 && info != nullptr && info->On()) {
     info->OnClick(this, index, event->globalPosition().toPoint());

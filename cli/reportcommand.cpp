@@ -12,6 +12,7 @@
 #include "base/fileio.h"
 #include "cli/cliargs.h"
 #include "cli/cliprogram.h"
+#include "cli/reportpdf.h"
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -73,6 +74,7 @@ struct CReportOptions {
   int exportType = 0;
   std::string exportPath;
   int32_t step = 0;
+  std::string pdfPath;
 };
 
 bool WriteOutput(const std::string& path, const std::string& text) {
@@ -124,18 +126,26 @@ int RunReport(const CReportOptions& options) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 
-  if (options.exportType == 0) return kExitOk;
-  std::string exported;
-  CReportRequest request;
-  request.m_withTables = true;
-  request.m_withTrades = true;
-  request.m_exportType = options.exportType;
-  request.m_exportStep = options.step;
-  request.m_exportSink = &exported;
-  runReport(request);
-  if (!WriteOutput(options.exportPath, exported)) {
-    Complain("cannot write " + options.exportPath);
-    return kExitFailed;
+  if (options.exportType != 0) {
+    std::string exported;
+    CReportRequest request;
+    request.m_withTables = true;
+    request.m_withTrades = true;
+    request.m_exportType = options.exportType;
+    request.m_exportStep = options.step;
+    request.m_exportSink = &exported;
+    runReport(request);
+    if (!WriteOutput(options.exportPath, exported)) {
+      Complain("cannot write " + options.exportPath);
+      return kExitFailed;
+    }
+  }
+  if (!options.pdfPath.empty()) {
+    if (options.haveRange) signal->m_range = CReportRange{true, options.first, options.last};
+    if (const auto failed = WriteReportPdf(*signal, options.pdfPath)) {
+      Complain(*failed);
+      return kExitFailed;
+    }
   }
   return kExitOk;
 }
@@ -234,6 +244,14 @@ void AddReportCommand(CCliProgram& program) {
       // Up to the two words of one export per occurrence; TakeExport refuses an odd count.
       ->expected(1, 2)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  AddValueOption(command, "--pdf", "OUT.pdf",
+                 "Then draws the report (equity curve, tables and trades, with page breaks) "
+                 "into the PDF file OUT.pdf",
+                 [options](const std::string& value) -> std::optional<std::string> {
+                   if (value.empty()) return std::string("--pdf needs a file name");
+                   options->pdfPath = value;
+                   return std::nullopt;
+                 });
   AddValueOption(command, "--step", "N", "Writes only every (N+1)-th bar of the equity exports",
                  [options](const std::string& value) { return TakeStep(value, &options->step); });
 }

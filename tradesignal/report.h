@@ -105,6 +105,9 @@ struct CReportRequest {
   int m_exportStep = 0;  // equity exports write every (step + 1)-th bar
   std::string* m_exportSink = nullptr;
   CBarSet* m_equityBarSet = nullptr;  // receives the equity curve as bars
+  // When drawn with tables: room of this height (device units) left above the performance
+  // tables, as wide as they are, for the canvas's DrawFigure; 0 leaves none.
+  int32_t m_figureHeight = 0;
 };
 
 // The statistics of one scope: all trades, long, short, all trades under money management.

@@ -47,4 +47,7 @@ class IReportCanvas {
   virtual void DrawText(int32_t x, int32_t y, const std::string& text, const CReportFont& font,
                         uint32_t colour) = 0;
   virtual void FrameRect(const CReportRect& rect) = 0;
+  // A picture of the caller's own (the equity curve) in the room a request with a figure
+  // height left for it; the default draws nothing.
+  virtual void DrawFigure(const CReportRect& rect) {}
 };

@@ -280,6 +280,13 @@ class CPager {
   void Frame(const CReportRect& rect) {
     if (m_canvas) m_canvas->FrameRect(rect);
   }
+  // Room for the canvas's own picture, on one page.
+  void Figure(int32_t width, int32_t height) {
+    if (!m_canvas) return;
+    const int32_t top = Line(height);
+    m_canvas->DrawFigure(CReportRect{kMargin, top, kMargin + width, top + height});
+    m_right = std::max(m_right, kMargin + width);
+  }
 
   int32_t Right() const { return m_right; }
   int32_t Bottom() const { return m_bottom; }
@@ -451,6 +458,12 @@ void DrawReportAndExports(const CReportContext& c, CReportResult* result) {
   const std::string title = "TradeSignal Report for " + c.symbol + " " + c.intervalText;
   pager.Text(kMargin, pager.Line(pager.Height(kTitleFont)), title, kTitleFont, kReportBlack);
   DrawParameters(c, pager, copy);
+  if (c.request.m_withTables && c.request.m_figureHeight > 0) {
+    pager.Skip(pager.Height(kTextFont));
+    pager.Figure(2 * pager.Width("Percentage Buy/Hold Max Draw Down00000000%", kTextFont) +
+                     pager.Width("gutter size", kTextFont),
+                 c.request.m_figureHeight);
+  }
   // The tables are laid out for the text copy even when they are not drawn.
   CPager quiet(nullptr, false);
   DrawTables(c, c.request.m_withTables ? pager : quiet, copy);

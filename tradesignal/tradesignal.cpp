@@ -87,7 +87,10 @@ CTradeSignalIndicator::CTradeSignalIndicator(std::string name, CBarSet* barSet,
   FillTables();
 }
 
-CTradeSignalIndicator::~CTradeSignalIndicator() = default;
+// The report window lives no longer than the signal it shows.
+CTradeSignalIndicator::~CTradeSignalIndicator() {
+  if (m_reportWindow) m_reportWindow->Close();
+}
 
 const CPrimitiveTable* CTradeSignalIndicator::Primitives() const {
   if (m_context.prims) return m_context.prims;

@@ -131,3 +131,13 @@ std::unique_ptr<CBarSet> MakeSet(BarInterval interval, int minutes, const std::s
 CBar FlatBar(int32_t time, float price, int32_t volume) {
   return MakeBar(price, price, price, price, volume, time);
 }
+
+CBarFileLoad LoadWholeBarFile(const std::string& path) {
+  CBarSetRequest request;
+  request.symbol = path;
+  request.interval = BarInterval::File;
+  request.minutes = 5;
+  request.start = INT32_MIN + 2 * 86400;
+  request.end = INT32_MAX;
+  return LoadBarTextFile(request, 0, 1439);
+}

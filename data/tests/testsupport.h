@@ -12,6 +12,7 @@
 #include "base/prompts.h"
 #include "base/tests/tempdir.h"
 #include "data/barset.h"
+#include "data/bartextfile.h"
 #include "data/datahost.h"
 
 // Sets the local time zone for the life of the scope.
@@ -24,6 +25,10 @@ class CZoneScope {
   std::string m_previous;
   bool m_hadPrevious;
 };
+
+// Every bar of the bar text file at `path`, loaded as a file chart loads it (every date, the
+// whole day).
+CBarFileLoad LoadWholeBarFile(const std::string& path);
 
 // The local time of a date and time of day in the current zone.
 int32_t Local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

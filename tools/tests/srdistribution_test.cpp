@@ -116,13 +116,7 @@ class SrSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PrimitivesBound() || BindPrimitives());
-    CBarSetRequest request;
-    request.symbol = std::string(VELTRIX_SAMPLES) + "/daily.txt";
-    request.interval = BarInterval::File;
-    request.minutes = 5;
-    request.start = INT32_MIN + 2 * 86400;
-    request.end = INT32_MAX;
-    m_load = LoadBarTextFile(request, 0, 1439);
+    m_load = LoadWholeBarFile(std::string(VELTRIX_SAMPLES) + "/daily.txt");
     ASSERT_EQ(m_load.status, BarFileStatus::Ok);
     std::unique_ptr<CIndicator> made = CreateIndicator("Veltrix2", m_load.set.get(), false);
     for (const CIndicatorParam& param : FactoryParameters("Veltrix2")) made->AddParameter(param);

@@ -232,6 +232,7 @@ class CRecordingCanvas final : public IReportCanvas {
     texts.push_back(Text{x, y, text, colour, page});
   }
   void FrameRect(const CReportRect& rect) override { frames.push_back(rect); }
+  void DrawFigure(const CReportRect& rect) override { figures.push_back({rect, page}); }
 
   const Text* Find(const std::string& text) const {
     for (const Text& t : texts) {
@@ -246,6 +247,7 @@ class CRecordingCanvas final : public IReportCanvas {
   std::vector<std::string> documents;
   std::vector<Text> texts;
   std::vector<CReportRect> frames;
+  std::vector<std::pair<CReportRect, int>> figures;  // with their page
 };
 
 class DrawTest : public ExportTest {
@@ -342,6 +344,51 @@ TEST_F(DrawTest, PrintingBreaksPagesAndRepeatsTheSectionTitle) {
   // The rows of a later page still start below the repeated title.
   const auto* title = canvas.Find("Trade by Trade");
   ASSERT_TRUE(title);
+}
+
+TEST_F(DrawTest, RoomForTheFigureLiesAboveTheTablesOnOnePage) {
+  FourTrades();
+  const struct {
+    const char* what;
+    int32_t figureHeight;
+    bool withTables;
+    bool printing;
+    int32_t pageHeight;
+    int figures;
+    int page;  // of the figure: the number of page breaks before it
+  } cases[] = {
+      {"on screen, under the exits line", 120, true, false, 100000, 1, 0},
+      {"printed, where it fits", 120, true, true, 100000, 1, 0},
+      {"printed, too low on the page: on the next", 300, true, true, 400, 1, 1},
+      {"no tables, no figure", 120, false, false, 100000, 0, 0},
+      {"no height asked, no figure", 0, true, false, 100000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    canvas = CRecordingCanvas();
+    canvas.pageHeight = c.pageHeight;
+    CReportRequest request;
+    request.m_canvas = &canvas;
+    request.m_printing = c.printing;
+    request.m_withTables = c.withTables;
+    request.m_figureHeight = c.figureHeight;
+    RunWith(request);
+    ASSERT_EQ(canvas.figures.size(), static_cast<size_t>(c.figures));
+    if (c.figures == 0) continue;
+    const auto& [rect, page] = canvas.figures.front();
+    EXPECT_EQ(page, c.page);
+    EXPECT_EQ(rect.m_bottom - rect.m_top, c.figureHeight);
+    EXPECT_GT(rect.m_right, rect.m_left);
+    EXPECT_LE(rect.m_bottom, c.pageHeight - 96 / 4);
+    const CRecordingCanvas::Text* exits = canvas.Find("Exits in effect: None");
+    const CRecordingCanvas::Text* table = canvas.Find("Performance Summary: All Trades");
+    ASSERT_TRUE(exits && table);
+    if (page == exits->page) {
+      EXPECT_LT(exits->y, rect.m_top);
+    }
+    EXPECT_EQ(table->page, page);
+    EXPECT_LT(rect.m_bottom, table->y);
+  }
 }
 
 }  // namespace

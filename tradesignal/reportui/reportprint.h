@@ -1,0 +1,52 @@
+// The drawn report of a trade signal with its equity figure: on the pages of a printer or a
+// PDF writer (page breaks a quarter inch above the bottom, each new page repeating its
+// section's title), as a PDF file, and as the picture a report window shows. One drawing code
+// for the window, the printer and the command-line tool. User-interface thread (the signal
+// belongs to it), or the only thread of the command-line tool.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tradesignal/reportui/reportfigure.h"
+
+class CTradeSignalIndicator;
+class CReportPicture;
+class QPagedPaintDevice;
+struct CReportResult;
+
+// The figure's height, in inches, in the drawn report.
+inline constexpr double kEquityFigureInches = 2.6;
+
+enum class ReportPrintStatus {
+  kOk,
+  kNoTrades,       // the report has no trade: nothing was printed
+  kPrinterFailed,  // the device could not be started
+  kWriteFailed,    // the PDF file could not be written
+};
+inline constexpr const char* kReportNoTradesText = "No Trades Resulted";
+inline constexpr const char* kReportPrinterFailedText = "The printer could not be started.";
+
+struct CReportPrintResult {
+  ReportPrintStatus status = ReportPrintStatus::kOk;
+  int pages = 0;
+};
+
+// The equity figure of the trades of the signal's last report, over the bars it reported on
+// (a Filter Chart's source bars), for the view it was run in.
+CEquityFigure EquityFigureOf(CTradeSignalIndicator& signal, int columns);
+
+// Runs the signal's report onto `device`, tables, trades and figure, printing. `titler` names
+// the document before it begins (QPrinter::setDocName, QPdfWriter::setTitle).
+CReportPrintResult PrintTradeSignalReport(CTradeSignalIndicator& signal, QPagedPaintDevice& device,
+                                          const std::function<void(const std::string&)>& titler);
+
+// The same as a US Letter PDF file at `path`, written atomically. Needs a QGuiApplication.
+CReportPrintResult WriteTradeSignalReportPdf(CTradeSignalIndicator& signal,
+                                             const std::string& path);
+
+// Runs the signal's report into `picture` (the screen's drawing, tables, trades and room for
+// the figure) and returns the report's result; `figure` receives the figure when there are
+// trades.
+CReportResult DrawTradeSignalReport(CTradeSignalIndicator& signal, CReportPicture* picture,
+                                    CEquityFigure* figure);
