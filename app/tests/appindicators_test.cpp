@@ -213,6 +213,7 @@ TEST_F(AppIndicatorsTest, FormatTsPutsTheTradeSignalOnTheChart) {
   ASSERT_NE(chart, nullptr);
   const CIndicatorSettingsTable& records = chart->Split()->m_indicatorSettings;
   // Without the trade signal's own dialog it goes on as it is formatted.
+  m_frame->SetTradeSignalFormatter(nullptr);
   m_frame->RunCommand(ID_FORMAT_TS);
   for (int kind : {kTradeSignalKindIndex, kTradeSignal13KindIndex, kMovingAverage}) {
     EXPECT_EQ(records[kind].m_inserted, 1) << kind;
