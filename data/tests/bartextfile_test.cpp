@@ -16,15 +16,7 @@ using ::testing::ElementsAre;
 
 class BarTextFileTest : public ::testing::Test {
  protected:
-  CBarSetRequest Request(const std::string& path) {
-    CBarSetRequest request;
-    request.symbol = path;
-    request.interval = BarInterval::File;
-    request.minutes = 5;
-    request.start = INT32_MIN + 2 * 86400;
-    request.end = INT32_MAX;
-    return request;
-  }
+  CBarSetRequest Request(const std::string& path) { return WholeBarFileRequest(path); }
 
   CBarFileLoad Load(const std::string& content, int open = 0, int close = 1439) {
     return LoadBarTextFile(Request(m_dir.Write("bars.txt", content)), open, close);

@@ -132,12 +132,16 @@ CBar FlatBar(int32_t time, float price, int32_t volume) {
   return MakeBar(price, price, price, price, volume, time);
 }
 
-CBarFileLoad LoadWholeBarFile(const std::string& path) {
+CBarSetRequest WholeBarFileRequest(const std::string& path) {
   CBarSetRequest request;
   request.symbol = path;
   request.interval = BarInterval::File;
   request.minutes = 5;
   request.start = INT32_MIN + 2 * 86400;
   request.end = INT32_MAX;
-  return LoadBarTextFile(request, 0, 1439);
+  return request;
+}
+
+CBarFileLoad LoadWholeBarFile(const std::string& path) {
+  return LoadBarTextFile(WholeBarFileRequest(path), 0, 1439);
 }

@@ -28,6 +28,8 @@ class CZoneScope {
 
 // Every bar of the bar text file at `path`, loaded as a file chart loads it (every date, the
 // whole day).
+// The request of every bar of the bar text file `path` (5-minute bars where it has times).
+CBarSetRequest WholeBarFileRequest(const std::string& path);
 CBarFileLoad LoadWholeBarFile(const std::string& path);
 
 // The local time of a date and time of day in the current zone.

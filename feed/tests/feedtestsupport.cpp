@@ -225,13 +225,18 @@ bool CLoopbackServers::Start(const std::vector<std::string>& mdcdArguments) {
   return m_mdcd->Start(m_serverPort) && m_mdcdm->Start(m_dmPort);
 }
 
-CFeedConfig CLoopbackServers::FeedConfig() const {
+CFeedConfig LoopbackFeedConfig(const std::string& user, const std::string& password, int serverPort,
+                               int dmPort, const std::string& logFolder) {
   CFeedConfig config;
-  config.account.mdcUser = m_user;
-  config.account.mdcPassword = m_password;
-  config.serverHost = StrPrintf("127.0.0.1:%d", m_serverPort);
-  config.dmHost = StrPrintf("localhost:%d", m_dmPort);
-  config.logFolder = m_folder;
+  config.account.mdcUser = user;
+  config.account.mdcPassword = password;
+  config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
+  config.dmHost = StrPrintf("localhost:%d", dmPort);
+  config.logFolder = logFolder;
   config.startDataManager = false;
   return config;
+}
+
+CFeedConfig CLoopbackServers::FeedConfig() const {
+  return LoopbackFeedConfig(m_user, m_password, m_serverPort, m_dmPort, m_folder);
 }

@@ -77,6 +77,11 @@ bool WriteAccounts(const std::string& path, const std::string& user, const std::
 
 // mdcd and mdcdm as processes on free ports of 127.0.0.1, for one account, and the feed's
 // settings to reach them.
+// The feed's settings for servers on 127.0.0.1: the tick and history server at `serverPort`,
+// the data manager at `dmPort`, never started by the feed itself.
+CFeedConfig LoopbackFeedConfig(const std::string& user, const std::string& password, int serverPort,
+                               int dmPort, const std::string& logFolder);
+
 class CLoopbackServers {
  public:
   // `folder` holds the accounts file and the feed's logs.

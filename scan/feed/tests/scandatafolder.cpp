@@ -59,14 +59,7 @@ bool CScanServers::Start() {
 
 CFeedConfig CScanServers::Config(const std::string& user, const std::string& password,
                                  const std::string& logFolder) const {
-  CFeedConfig config;
-  config.account.mdcUser = user;
-  config.account.mdcPassword = password;
-  config.serverHost = StrPrintf("127.0.0.1:%d", serverPort);
-  config.dmHost = StrPrintf("localhost:%d", dmPort);
-  config.logFolder = logFolder;
-  config.startDataManager = false;
-  return config;
+  return LoopbackFeedConfig(user, password, serverPort, dmPort, logFolder);
 }
 
 int64_t RecordsDuring(const CCountingView& view, int ms) {
