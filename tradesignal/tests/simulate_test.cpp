@@ -268,7 +268,8 @@ TEST_F(SimulateTest, ExitAveragesAreTheWindowMeansOverAMillionBars) {
   constexpr int kCount = 1000000;
   std::vector<COhlc> ohlc = RandomWalk(21, kCount);
   for (int freak : {1000, 1003, 500000, 999990}) ohlc[freak].close = 3.0e12f;
-  std::unique_ptr<CBarSet> set = MakeBars(ohlc);
+  // Five-minute bars: a million days would run past the last time a bar can hold.
+  std::unique_ptr<CBarSet> set = MakeBars(ohlc, BarInterval::Minutes, kFirstDay, 300);
   const CTradeSignalIndicator* ts =
       AttachSignal(*set, {Mode(kTsMovingAverage), Int("ExitMA1", 5), Int("ExitMA2", 9)});
   ASSERT_NE(ts, nullptr);
