@@ -4,7 +4,7 @@
 // and the Support/Resistance Distribution window. User-interface thread only.
 #pragma once
 
-#include "tradesignal/reportui/reportwnd.h"
+#include "tradesignal/ui/report/reportwnd.h"
 
 class CAppChartFrame;
 class CMainFrame;

@@ -13,8 +13,8 @@
 #include "data/barset.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
-#include "tradesignal/reportui/reportprint.h"
-#include "tradesignal/reportui/reportwnd.h"
+#include "tradesignal/ui/report/reportprint.h"
+#include "tradesignal/ui/report/reportwnd.h"
 #include "tradesignal/tradesignal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tradesignal/reportui/reportprint.h"
+#include "tradesignal/ui/report/reportprint.h"
 
 namespace {
 

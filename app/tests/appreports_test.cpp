@@ -21,7 +21,7 @@
 #include "gui/tests/scripteduser.h"
 #include "indicators/primitives.h"
 #include "tools/ui/srdistdlg.h"
-#include "tradesignal/reportui/reportwnd.h"
+#include "tradesignal/ui/report/reportwnd.h"
 #include "tradesignal/signalreport.h"
 
 namespace {

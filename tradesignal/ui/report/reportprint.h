@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "tradesignal/reportui/reportfigure.h"
+#include "tradesignal/ui/report/reportfigure.h"
 
 class CTradeSignalIndicator;
 class CReportPicture;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tradesignal/report.h"
-#include "tradesignal/reportui/reportfigure.h"
-#include "tradesignal/reportui/reportpainter.h"
+#include "tradesignal/ui/report/reportfigure.h"
+#include "tradesignal/ui/report/reportpainter.h"
 #include "tradesignal/tradesignal.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "tradesignal/reportui/reportfigure.h"
+#include "tradesignal/ui/report/reportfigure.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -10,7 +10,7 @@
 #include "base/localtime.h"
 #include "tradesignal/report.h"
 #include "tradesignal/reportcanvas.h"
-#include "tradesignal/reportui/reportpainter.h"
+#include "tradesignal/ui/report/reportpainter.h"
 
 CEquityFigure MakeEquityFigure(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
                                const CTradeParams& params, const CMoneyManagementBlock& mm,

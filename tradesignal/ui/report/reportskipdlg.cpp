@@ -1,4 +1,4 @@
-#include "tradesignal/reportui/reportskipdlg.h"
+#include "tradesignal/ui/report/reportskipdlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "tradesignal/reportui/reportpainter.h"
+#include "tradesignal/ui/report/reportpainter.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "tradesignal/reportui/reportwnd.h"
+#include "tradesignal/ui/report/reportwnd.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,8 +22,8 @@
 #include "base/strprintf.h"
 #include "data/barset.h"
 #include "gui/msgdlg.h"
-#include "tradesignal/reportui/reportprint.h"
-#include "tradesignal/reportui/reportskipdlg.h"
+#include "tradesignal/ui/report/reportprint.h"
+#include "tradesignal/ui/report/reportskipdlg.h"
 #include "tradesignal/signalreport.h"
 
 namespace {

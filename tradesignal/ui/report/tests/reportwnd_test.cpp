@@ -1,7 +1,7 @@
 // The report window over a real trade signal on the 5-minute sample: the three views, trade
 // selection from the report and from the chart, the four exports through their dialogs,
 // printing to a PDF file through the print dialog, and the command-line tool's drawn report.
-#include "tradesignal/reportui/reportwnd.h"
+#include "tradesignal/ui/report/reportwnd.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@
 #include "gui/tests/scripteduser.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
-#include "tradesignal/reportui/reportprint.h"
-#include "tradesignal/reportui/reportskipdlg.h"
+#include "tradesignal/ui/report/reportprint.h"
+#include "tradesignal/ui/report/reportskipdlg.h"
 
 namespace fs = std::filesystem;
 

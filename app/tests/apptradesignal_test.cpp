@@ -130,7 +130,7 @@ class TradeSignalUiTest : public ::testing::Test {
     m_user.texts.clear();
     m_frame->SelectWorkspace(1);
     CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                                         FileChartRequest(std::string(TSUI_SAMPLES) + "/5min.txt"));
+                                         FileChartRequest(std::string(APPTS_SAMPLES) + "/5min.txt"));
     record.m_indicatorSettings[kTradeSignalKind].m_inserted = 1;
     record.m_indicatorSettings[kSecondTradeSignalKind].m_inserted = 1;
     m_chart = m_frame->CreateChartWindow(record, true, 1);
@@ -541,7 +541,7 @@ TEST_F(TradeSignalUiTest, TradingSimulationRunsUnderItsProgressWindow) {
 // under the progress window as its bars arrive; STOP switches it off for that chart.
 TEST_F(TradeSignalUiTest, ChartMadeWithSimulationOnRunsUnderTheProgressWindow) {
   CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                                       FileChartRequest(std::string(TSUI_SAMPLES) + "/5min.txt"));
+                                       FileChartRequest(std::string(APPTS_SAMPLES) + "/5min.txt"));
   record.m_indicatorSettings[kTradeSignalKind].m_inserted = 1;
   record.m_indicatorSettings[kTradeSignalKind].m_format.hist.m_histEnabled = 1;
   CStopper stopper;
@@ -650,7 +650,7 @@ TEST_F(TradeSignalUiTest, ShortFormWritesThroughTheFullDialog) {
 
 TEST_F(TradeSignalUiTest, FormatTsPutsTheSignalOnAChartWithTheGlobalFormats) {
   CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                                       FileChartRequest(std::string(TSUI_SAMPLES) + "/daily.txt"));
+                                       FileChartRequest(std::string(APPTS_SAMPLES) + "/daily.txt"));
   CAppChartFrame* plain = m_frame->CreateChartWindow(record, true, 1);
   ASSERT_NE(plain, nullptr);
   ASSERT_EQ(plain->Split()->m_indicatorSettings[kTradeSignalKind].m_indicator, nullptr);

@@ -1,4 +1,4 @@
-#include "tradesignal/reportui/reportprint.h"
+#include "tradesignal/ui/report/reportprint.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -10,7 +10,7 @@
 #include "base/fileio.h"
 #include "data/barset.h"
 #include "tradesignal/report.h"
-#include "tradesignal/reportui/reportpainter.h"
+#include "tradesignal/ui/report/reportpainter.h"
 #include "tradesignal/signalreport.h"
 #include "tradesignal/tradesignal.h"
 
