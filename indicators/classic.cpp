@@ -130,19 +130,33 @@ void DrawNothing(Records& records, int start, int end) {
 
 namespace {
 
+// The sum of a price over the window of n bars ending at bar i (bars 0 ... i while i < n).
+double WindowSum(const CBar* bars, int i, int n, float CBar::*price) {
+  double sum = 0;
+  for (int j = std::max(i - n + 1, 0); j <= i; ++j) sum += bars[j].*price;
+  return sum;
+}
+
 // The moving average's lines over bars start ... end - 1, for one set of lines that are on
 // (bit k of kLines: line k has a positive length). Every record gets all four plots and
-// averages, 0 where a line is off, so that a line switched off leaves nothing behind. Each
-// line's running average stays in a local from bar to bar: read back from the record just
-// stored, every bar would wait for that store. Made once per set of lines, so that the loop
-// over the lines unrolls into straight code with no test of a line's length per bar.
+// averages, 0 where a line is off, so that a line switched off leaves nothing behind.
+//
+// A line is the mean of its window: the sum of the prices over the window, divided by the
+// bars in it. The sum slides in double, one price in and one out per bar. Prices are floats,
+// so that sum is exact for any realistic price range and the average is the float nearest
+// the true mean. An average carried from bar to bar in float instead keeps every bar's
+// rounding in all the later ones: a 20-bar line over a million bars near 4000 wanders 0.27
+// away from the mean. The sums are still taken afresh every n bars, so that a freak price
+// cannot leave rounding behind once it has left the window; the first bar visited takes them
+// too, so a pass needs nothing from the records before it.
+//
+// Each line's sum stays in a local from bar to bar. Made once per set of lines, so that the
+// loop over the lines unrolls into straight code with no test of a line's length per bar.
 template <unsigned kLines>
 void AverageLines(const CBar* bars, CMovingAverageBar* records, int start, int end,
                   float CBar::*const* prices, const int* lengths) {
-  float averages[4] = {0, 0, 0, 0};
-  for (int k = 0; k < 4; ++k) {
-    if (kLines >> k & 1 && start > 0) averages[k] = records[start - 1].m_average[k];
-  }
+  double sums[4] = {0, 0, 0, 0};
+  int untilAnchor[4] = {0, 0, 0, 0};  // bars until a line's sum is taken afresh
   for (int i = start; i < end; ++i) {
     FetchAhead(bars, i);
     FetchAheadToWrite(records, i);
@@ -155,11 +169,19 @@ void AverageLines(const CBar* bars, CMovingAverageBar* records, int start, int e
         continue;
       }
       const int n = lengths[k];
-      const float dropped = i >= n ? bars[i - n].*prices[k] : 0.0f;
-      averages[k] = RunningAverage(i, n, averages[k], bars[i].*prices[k], dropped);
-      r.m_average[k] = averages[k];
+      if (untilAnchor[k] == 0) {
+        sums[k] = WindowSum(bars, i, n, prices[k]);
+        untilAnchor[k] = n;
+      } else {
+        const double dropped = i >= n ? bars[i - n].*prices[k] : 0.0;
+        sums[k] += bars[i].*prices[k] - dropped;
+      }
+      --untilAnchor[k];
+      const double count = i < n ? i + 1.0 : static_cast<double>(n);
+      const float average = static_cast<float>(sums[k] / count);
+      r.m_average[k] = average;
       const bool on = i >= n - 1;
-      r.m_value[k] = on ? averages[k] : 0.0f;
+      r.m_value[k] = on ? average : 0.0f;
       drawn |= uint32_t{on} << (8 * k);
     }
     SetDrawn(r, drawn);

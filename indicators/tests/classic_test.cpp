@@ -312,6 +312,45 @@ TEST(MovingAverageTest, DefaultsDrawOnlyTheFirstLineFromBarNine) {
   for (int k = 1; k < 4; ++k) ExpectPlot(*ma, k, std::vector<float>(12, kOff));
 }
 
+// Over a long history every line is still the float nearest the mean of its window: the
+// rounding of one bar must not stay in the later averages. Prices near 4000 in steps of 1/256,
+// so that the exact sums are whole numbers of 1/256; the pass also restarts between two bars.
+TEST(MovingAverageTest, EveryBarOfALongHistoryIsTheNearestFloatToTheWindowMean) {
+  constexpr int kCount = 200000;
+  std::unique_ptr<CBarSet> set = MakeSet(BarInterval::Minutes, 1);
+  set->ReserveBars(kCount);
+  std::vector<int64_t> steps(kCount);  // the close in 1/256
+  uint32_t random = 5;
+  int64_t price = 4000 * 256;
+  for (int i = 0; i < kCount; ++i) {
+    random = random * 1664525u + 1013904223u;
+    price += static_cast<int>(random >> 24) - 128;
+    steps[i] = price;
+    set->AddBar(FlatBar(1000000000 + i * 60, static_cast<float>(price / 256.0)));
+  }
+  const int lengths[] = {1, 10, 20, 200};
+  CIndicator* ma = Attach(*set, "Moving Average",
+                          {Int("Length1", lengths[0]), Int("Length2", lengths[1]),
+                           Int("Length3", lengths[2]), Int("Length4", lengths[3])});
+  ASSERT_NE(ma, nullptr);
+  ma->UpdateFrom(kCount / 2 + 7);
+  for (int k = 0; k < 4; ++k) {
+    const int n = lengths[k];
+    int64_t sum = 0;
+    int mismatches = 0;
+    for (int i = 0; i < kCount && mismatches < 5; ++i) {
+      sum += steps[i] - (i >= n ? steps[i - n] : 0);
+      if (i < n - 1) continue;
+      const float expected = static_cast<float>(static_cast<double>(sum) / (256.0 * n));
+      if (ma->GetBar(i)->m_value[k] != expected) {
+        ++mismatches;
+        ADD_FAILURE() << "length " << n << " bar " << i << ": " << ma->GetBar(i)->m_value[k]
+                      << " for " << expected;
+      }
+    }
+  }
+}
+
 TEST(StochasticTest, SmoothsRawKOverTheWindow) {
   // The second bar's window high is the first bar's low (8), not its high (12).
   std::unique_ptr<CBarSet> set =
