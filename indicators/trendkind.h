@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "base/zerofill.h"
 #include "data/bar.h"
 #include "indicators/indicator.h"
 #include "indicators/kinds.h"
@@ -82,11 +82,11 @@ class CTrendIndicatorOf : public CBoundIndicatorOf<Bar, CTrendParams, Self> {
     if constexpr (requires { rec.m_buyAlerted; }) {
       const bool buyAlerted = rec.m_buyAlerted;
       const bool sellAlerted = rec.m_sellAlerted;
-      std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+      ZeroFill(rec);
       rec.m_buyAlerted = buyAlerted;
       rec.m_sellAlerted = sellAlerted;
     } else {
-      std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+      ZeroFill(rec);
     }
     const CRangeSeries range = NextRangeSeries(bars, j, prev.m_avgMove3, prev.m_avgRange,
                                                j >= 13 ? this->m_bars[j - 10].m_move3 : 0.0f);
