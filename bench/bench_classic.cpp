@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/prefetch.h"
@@ -386,6 +387,18 @@ Baseline BaselineOf(int kindIndex) {
   return kBaselines[kindIndex - 5];
 }
 
+// The least any kind pays for its input alone: reading the close of every bar, with the same
+// prefetch hints, and writing nothing. The bars are 48 bytes each, six times the one double a
+// baseline reads per bar, so for the cheapest formulas this alone can exceed the baseline.
+float ReadBars(const CBar* bars, int count) {
+  float sum = 0;
+  for (int i = 0; i < count; ++i) {
+    FetchAhead(bars, i);
+    sum += bars[i].close;
+  }
+  return sum;
+}
+
 // This thread's processor time in nanoseconds: on a machine shared with other work, time spent
 // waiting for a core is left out of both sides of a ratio.
 double ThreadNs() {
@@ -396,22 +409,19 @@ double ThreadNs() {
 
 // A kind's full recomputation, its baseline and its memory floor, one after the other in every
 // iteration, each timed by the thread's processor time; ns_per_bar is the kind's,
-// baseline_ns_per_bar the library loop's, floor_ns_per_bar the floor's; ratio is the kind over
-// the baseline, floor_ratio the kind over its floor.
-void BM_VersusBaseline(benchmark::State& state) {
-  const int kindIndex = static_cast<int>(state.range(0));
+// baseline_ns_per_bar the library loop's, floor_ns_per_bar the floor's, read_ns_per_bar that of
+// reading the bars alone; ratio is the kind over the baseline, floor_ratio the kind over its
+// floor. The indicator is made but not yet attached.
+void CompareWithBaseline(benchmark::State& state, std::unique_ptr<CIndicator> made,
+                         Baseline baseline, IRecordFloor& floor) {
   CBarSet& set = DailySet();
   const CPriceArrays& prices = Prices();
-  state.SetLabel(KindLabel(kindIndex));
-  std::unique_ptr<CIndicator> made = MakeKind(kindIndex, set);
   CIndicator* indicator = made.get();
   const int id = indicator->GetId();
   set.AttachIndicator(std::move(made));
-  const Baseline baseline = BaselineOf(kindIndex);
   COutputs outputs(prices.close.size());
-  const std::unique_ptr<IRecordFloor> floor = RecordFloorOf(kindIndex);
-  floor->Run(set.GetBars().data(), set.GetCount());  // its records are made before timing
-  double kindNs = 0, baselineNs = 0, floorNs = 0;
+  floor.Run(set.GetBars().data(), set.GetCount());  // its records are made before timing
+  double kindNs = 0, baselineNs = 0, floorNs = 0, readNs = 0;
   for (auto _ : state) {
     const double t0 = ThreadNs();
     indicator->UpdateFrom(0);
@@ -420,18 +430,50 @@ void BM_VersusBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(outputs.plot[0].data());
     benchmark::ClobberMemory();
     const double t2 = ThreadNs();
-    floor->Run(set.GetBars().data(), set.GetCount());
+    floor.Run(set.GetBars().data(), set.GetCount());
+    const double t3 = ThreadNs();
+    benchmark::DoNotOptimize(ReadBars(set.GetBars().data(), set.GetCount()));
     kindNs += t1 - t0;
     baselineNs += t2 - t1;
-    floorNs += ThreadNs() - t2;
+    floorNs += t3 - t2;
+    readNs += ThreadNs() - t3;
   }
   set.RemoveIndicator(id);
   const double bars = static_cast<double>(state.iterations()) * set.GetCount();
   state.counters["ns_per_bar"] = kindNs / bars;
   state.counters["baseline_ns_per_bar"] = baselineNs / bars;
   state.counters["floor_ns_per_bar"] = floorNs / bars;
+  state.counters["read_ns_per_bar"] = readNs / bars;
   state.counters["ratio"] = kindNs / baselineNs;
   state.counters["floor_ratio"] = kindNs / floorNs;
+}
+
+// Each classic kind of the table with its factory parameters.
+void BM_VersusBaseline(benchmark::State& state) {
+  const int kindIndex = static_cast<int>(state.range(0));
+  state.SetLabel(KindLabel(kindIndex));
+  const std::unique_ptr<IRecordFloor> floor = RecordFloorOf(kindIndex);
+  CompareWithBaseline(state, MakeKind(kindIndex, DailySet()), BaselineOf(kindIndex), *floor);
+}
+
+// The moving average with four lines, 10, 20, 50 and 200 bars of the close, against four calls
+// of the library's simple average.
+void BaselineFourAverages(const CPriceArrays& p, COutputs& o) {
+  const int count = static_cast<int>(p.close.size());
+  SimpleAverage(p.close.data(), count, 10, o.plot[0].data());
+  SimpleAverage(p.close.data(), count, 20, o.plot[1].data());
+  SimpleAverage(p.close.data(), count, 50, o.plot[2].data());
+  SimpleAverage(p.close.data(), count, 200, o.plot[0].data());
+}
+
+void BM_FourMovingAveragesVersusBaseline(benchmark::State& state) {
+  std::unique_ptr<CIndicator> ma = CreateIndicator("Moving Average", &DailySet(), false);
+  const std::pair<const char*, int32_t> lengths[] = {
+      {"Length1", 10}, {"Length2", 20}, {"Length3", 50}, {"Length4", 200}};
+  for (const auto& [key, length] : lengths) ma->AddParameter(CIndicatorParam(key, length));
+  state.SetLabel("Moving Average 10/20/50/200");
+  CRecordFloor<CMovingAverageBar> floor;
+  CompareWithBaseline(state, std::move(ma), BaselineFourAverages, floor);
 }
 
 // The classic kinds 5 to 13 of the table, and support/resistance (-1).
@@ -446,5 +488,6 @@ BENCHMARK(BM_Attach)->Apply(ClassicKinds);
 BENCHMARK(BM_UpdateFromZero)->Apply(ClassicKinds);
 BENCHMARK(BM_Reload)->Apply(ClassicKinds);
 BENCHMARK(BM_VersusBaseline)->ArgName("kind")->DenseRange(5, 13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourMovingAveragesVersusBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

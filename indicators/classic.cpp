@@ -131,11 +131,20 @@ void DrawNothing(Records& records, int start, int end) {
 namespace {
 
 // The sum of a price over the window of n bars ending at bar i (bars 0 ... i while i < n).
+// Four partial sums, so that the additions do not wait for each other; prices are floats, so
+// the order does not change an exact sum.
 double WindowSum(const CBar* bars, int i, int n, float CBar::*price) {
-  double sum = 0;
-  for (int j = std::max(i - n + 1, 0); j <= i; ++j) sum += bars[j].*price;
-  return sum;
+  double partial[4] = {0, 0, 0, 0};
+  int j = std::max(i - n + 1, 0);
+  for (; j + 4 <= i + 1; j += 4) {
+    for (int k = 0; k < 4; ++k) partial[k] += bars[j + k].*price;
+  }
+  for (; j <= i; ++j) partial[0] += bars[j].*price;
+  return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
+
+// Bars between the fresh sums of a line (or its length, if longer).
+constexpr int kAnchorEvery = 4096;
 
 // The moving average's lines over bars start ... end - 1, for one set of lines that are on
 // (bit k of kLines: line k has a positive length). Every record gets all four plots and
@@ -146,9 +155,10 @@ double WindowSum(const CBar* bars, int i, int n, float CBar::*price) {
 // so that sum is exact for any realistic price range and the average is the float nearest
 // the true mean. An average carried from bar to bar in float instead keeps every bar's
 // rounding in all the later ones: a 20-bar line over a million bars near 4000 wanders 0.27
-// away from the mean. The sums are still taken afresh every n bars, so that a freak price
-// cannot leave rounding behind once it has left the window; the first bar visited takes them
-// too, so a pass needs nothing from the records before it.
+// away from the mean. The sums are still taken afresh every few thousand bars, so that a
+// freak price cannot leave rounding behind for long once it has left the window, on the same
+// bars whatever bar a pass starts at; the first bar visited takes them too, so a pass needs
+// nothing from the records before it.
 //
 // Each line's sum stays in a local from bar to bar. Made once per set of lines, so that the
 // loop over the lines unrolls into straight code with no test of a line's length per bar.
@@ -162,6 +172,7 @@ void AverageLines(const CBar* bars, CMovingAverageBar* records, int start, int e
     FetchAheadToWrite(records, i);
     CMovingAverageBar& r = records[i];
     uint32_t drawn = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       if (!(kLines >> k & 1)) {
         r.m_average[k] = 0;
@@ -171,7 +182,9 @@ void AverageLines(const CBar* bars, CMovingAverageBar* records, int start, int e
       const int n = lengths[k];
       if (untilAnchor[k] == 0) {
         sums[k] = WindowSum(bars, i, n, prices[k]);
-        untilAnchor[k] = n;
+        // The next fresh sum falls on a multiple of the period, wherever the pass began.
+        const int period = std::max(n, kAnchorEvery);
+        untilAnchor[k] = period - i % period;
       } else {
         const double dropped = i >= n ? bars[i - n].*prices[k] : 0.0;
         sums[k] += bars[i].*prices[k] - dropped;
