@@ -513,8 +513,10 @@ void CWeightedAverage::UpdateFrom(int index) {
   const double weights = static_cast<double>(n) * (n + 1.0) / 2.0;
   // The weighted sum (weights n ... 1 from the newest bar back) and the plain sum of the
   // window slide in constant time per bar. Prices are floats, so both sums are exact in
-  // double for any realistic price range; they are still taken afresh every n bars, so that
-  // a freak price cannot leave rounding behind once it has left the window.
+  // double for any realistic price range; they are still taken afresh every few thousand
+  // bars (as the moving average's), so that a freak price cannot leave rounding behind for
+  // long once it has left the window.
+  const int period = std::max(n, kAnchorEvery);
   double weighted = 0;
   double plain = 0;
   // Bars left until the sums are taken afresh; the first bar visited takes them.
@@ -528,7 +530,7 @@ void CWeightedAverage::UpdateFrom(int index) {
       SetPlots(r, CPlotValue{false, 0});
       continue;
     }
-    // Anchors fall on bars n - 1, 2n - 1, ... and on the first bar visited.
+    // Fresh sums fall on bars n - 1, n - 1 + period, ... and on the first bar visited.
     if (untilAnchor == 0) {
       weighted = 0;
       plain = 0;
@@ -537,7 +539,7 @@ void CWeightedAverage::UpdateFrom(int index) {
         weighted += (n - k) * close;
         plain += close;
       }
-      untilAnchor = n - (i - (n - 1)) % n;
+      untilAnchor = period - (i - (n - 1)) % period;
     } else {
       const double close = bars[i].close;
       weighted += n * close - plain;
