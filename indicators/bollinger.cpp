@@ -100,10 +100,13 @@ void ClearBands(CBollingerBar& r) {
 // and a window whose sum has lost a bit is summed over again. The sum of squares slides too,
 // taken against a reference price K so that the squares stay small; its rounding is bounded,
 // and when the interval that bound allows around the deviation does not round to one float,
-// the window is summed over again with the two passes. Every n bars (and at the first bar)
-// both sums are taken afresh with a new K, so rounding cannot build up.
+// the window is summed over again with the two passes. Every n bars, or every 64 for shorter
+// lengths, (and at the first bar) both sums are taken afresh with a new K, so rounding
+// cannot build up.
 class CSlidingWindow {
  public:
+  static constexpr int kShortestPeriod = 64;
+
   struct CMoments {
     float mean;
     float deviation;
@@ -113,7 +116,8 @@ class CSlidingWindow {
       : m_bars(bars),
         m_n(n),
         m_inverseN(1.0 / n),
-        m_slack(64.0 * (double(n) + 8) * std::numeric_limits<double>::epsilon()),
+        m_period(std::max(n, kShortestPeriod)),
+        m_slack(64.0 * (double(m_period) + 8) * std::numeric_limits<double>::epsilon()),
         m_price(price) {}
 
   // The window ending at bar i: the bar after the previous call's, or any bar >= n - 1 on the
@@ -181,7 +185,7 @@ class CSlidingWindow {
       m_squares += d * d;
     }
     m_largestSquares = m_squares;
-    m_untilAnchor = m_n;
+    m_untilAnchor = m_period;
   }
 
   CMoments TwoPass(int i) {
@@ -196,6 +200,9 @@ class CSlidingWindow {
   const CBar* m_bars;
   int m_n;
   double m_inverseN;
+  // Bars between fresh sums: the length, or more for short lengths, whose fresh sums would
+  // otherwise cost more than the bars between them.
+  int m_period;
   double m_slack;  // the relative rounding the sum of squares can gather between anchors
   float CBar::*m_price;
   std::vector<double> m_window;  // the prices of a window summed with the two passes
