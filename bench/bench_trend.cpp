@@ -119,6 +119,54 @@ void BM_FullPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPass)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The eighteen primitive calls Veltrixsig makes on every bar, alone: the same exports with the
+// bar's own prices (and fixed stand-ins for the indicator's running values), none of the
+// kind's logic between them and nothing stored. What a full pass costs beyond this is the
+// kind's own work per bar.
+void BM_VeltrixsigCallsAlone(benchmark::State& state) {
+  if (!Bound()) return state.SkipWithError("the primitives library is not beside the program");
+  const CPrimitiveTable& p = Prims();
+  const CBarSet& set = DailySet(kMillion);
+  const CBar* bars = set.GetBars().data();
+  for (auto _ : state) {
+    float sink = 0;
+    for (int j = 3; j < kMillion; ++j) {
+      const CBar& bar = bars[j];
+      const CBar& prev = bars[j - 1];
+      const float v = bar.high - bar.low;
+      const float k = p.KOVERAT(bar.low - v, bar.high + v, bar.high, bar.low, bar.close, 50, 25);
+      sink += static_cast<float>(p.KOVEMAS101(k, 3, 17, 25, 0, bar.high, bar.low));
+      sink += static_cast<float>(p.KOVEMAS102(k, 3, 17, 25, 0, bar.low, bar.high));
+      const float j0 = p.KOVEJES(bar.high, bar.low, prev.high, prev.low, bars[j - 3].high,
+                                 bars[j - 3].low, 15, bars[j - 3].close, 9);
+      sink += static_cast<float>(p.KOVECM07(j0, j0, j0, j0, 0.382f, prev.low, v, 3, prev.low));
+      sink += static_cast<float>(p.KOVECM08(j0, j0, j0, j0, 0.382f, prev.high, v, 3, prev.high));
+      sink += static_cast<float>(p.KOVECON131(v, k, 50, 3, bar.low, 70));
+      sink += static_cast<float>(
+          p.KOVECON132(bar.open, prev.close, v, 25, 20, k, 50, 3, bar.low, 16, 24));
+      sink += static_cast<float>(p.KOVECON141(v, k, 50, 3, bar.high, 30));
+      sink += static_cast<float>(
+          p.KOVECON142(bar.open, prev.close, v, 25, 20, k, 50, 3, bar.high, 16, 24));
+      const float lower =
+          p.KOVEBS105(bar.low, bar.high, bar.close, 0.191f, v, v, bar.low - v, bar.low - v);
+      const float upper =
+          p.KOVESS105(bar.high, bar.low, bar.close, 0.191f, v, v, bar.high + v, bar.high + v);
+      sink += p.KOVEBS0(bar.low, bar.high, bar.close, 5, 50, lower, 3, v, 1.5f);
+      sink += p.KOVESS0(bar.high, bar.low, bar.close, 5, 50, upper, 3, v, 1.5f);
+      sink += p.KOVECM111(lower, lower, 50, 5, k, 50, 3, bar.low);
+      sink += p.KOVECM121(upper, upper, 50, 5, k, 50, 3, bar.high);
+      sink += static_cast<float>(
+          p.KOVESIG102(prev.low, 50, lower, lower, bar.close, 25, 26, 25, prev.close, 1));
+      sink += static_cast<float>(
+          p.KOVESIG103(prev.high, 50, upper, upper, bar.close, 25, 26, 25, prev.close, 1));
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+  state.counters["per_bar"] = benchmark::Counter(
+      kMillion, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VeltrixsigCallsAlone)->Unit(benchmark::kMillisecond);
+
 // A live tick changes the newest bar, which is computed again from the saved running state.
 void BM_LiveNewestBar(benchmark::State& state) {
   if (!Bound()) return state.SkipWithError("the primitives library is not beside the program");
