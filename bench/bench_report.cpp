@@ -1,14 +1,24 @@
 // The summary-only report over a million 5-minute bars and 20,000 trades: the figure that,
 // with the trade signal's pass, has to fit the 150 ms of a live recomputation. And the same
 // report over a window of a few hundred bars inside that history, as the historical
-// simulation runs it thousands of times, into a search worker's own report state.
+// simulation runs it thousands of times, into a search worker's own report state. And
+// `veltrix-cli report` over 200,000 five-minute bars as a whole process, from start to exit.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/walkbars.h"
 #include "data/barset.h"
+#include "data/bartextfile.h"
 #include "tradesignal/report.h"
 
 namespace {
@@ -105,9 +115,53 @@ void BM_SummaryReportOverAWindowWithMoneyManagement(benchmark::State& state) {
   RunWindow(state, true);
 }
 
+// The folder of this program, where veltrix-cli is built beside it.
+std::filesystem::path ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  return std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
+}
+
+// Runs `arguments` with its output thrown away; its exit status, or -1 when it did not run.
+int RunQuietly(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The whole process: start, read the bar file, the trade signal's pass, the report, the text
+// out, exit. Wall time, as a user waits for it.
+void BM_CliReportProcess(benchmark::State& state) {
+  const std::filesystem::path cli = ProgramFolder() / "veltrix-cli";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("veltrix-bench-report-" + std::to_string(getpid()) + ".txt");
+  if (!WriteBarExport(file.string(), *MakeRandomWalkSet(200000))) {
+    return state.SkipWithError("cannot write the bar file");
+  }
+  for (auto _ : state) {
+    if (RunQuietly({cli.string(), "report", file.string()}) != 0) {
+      state.SkipWithError("veltrix-cli report failed");
+      break;
+    }
+  }
+  std::filesystem::remove(file);
+}
+
 BENCHMARK(BM_SummaryReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummaryReportWithMoneyManagement)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummaryReportOverAWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SummaryReportOverAWindowWithMoneyManagement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CliReportProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
