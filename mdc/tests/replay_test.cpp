@@ -354,16 +354,23 @@ TEST_F(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
     } else {
       closedA = ClosesTheDay(q);
     }
-    if (refetchAsked && !refetchApplied) {
-      // Its answer is merged when it comes, between live trades.
-      if (const std::optional<CTestMessage> answer = tick.WaitFor(MDCAPI_NOTIFY_BAR_RESPONSE, 0)) {
-        ASSERT_EQ(answer->tag, 3);
-        AddHistoryBars(chartA, BarRecords({*answer}));
-        refetchApplied = ReadAnswerHeader(answer->type, answer->data.data()).last != 0;
-      }
-    }
+    // The refetch's answer is merged when it comes, between live trades.
+    auto takeRefetchPacket = [&](int timeoutMs) {
+      const std::optional<CTestMessage> answer =
+          tick.WaitFor(MDCAPI_NOTIFY_BAR_RESPONSE, timeoutMs);
+      if (!answer) return false;
+      EXPECT_EQ(answer->tag, 3);
+      AddHistoryBars(chartA, BarRecords({*answer}));
+      refetchApplied = ReadAnswerHeader(answer->type, answer->data.data()).last != 0;
+      return true;
+    };
+    if (refetchAsked && !refetchApplied) takeRefetchPacket(0);
     if (!lateMorning && q.trade && q.time >= Local(2024, 3, 26, 11)) {
-      ASSERT_TRUE(refetchApplied);
+      // Chart B's requests share the tick connection, so the refetch is answered first. A chart
+      // that has fallen behind its live trades may get here before that answer: it waits for it.
+      ASSERT_TRUE(refetchAsked);
+      while (!refetchApplied)
+        ASSERT_TRUE(takeRefetchPacket(10000)) << "the refetch went unanswered";
       // Chart B opens in the late morning: it subscribes, and once its quotes flow asks for the day
       // so far, as ticks, bars and the daily bar.
       lateMorning = true;
