@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "base/localtime.h"
 #include "base/strprintf.h"
@@ -228,6 +229,10 @@ TEST_F(TickAggregationTest, RefetchReachingPastTheLiveBarsLeavesThemToTheLiveTra
     }
     return bars;
   };
+  // What a chart shows of a bar, and whether live trades made it.
+  auto barValues = [](const CBar& b) {
+    return std::tuple(b.time, b.open, b.high, b.low, b.close, b.volume, b.realTime);
+  };
   auto liveTrade = [](CBarSet& set, const CTrade& t) {
     return set.AddRealTimeTick(t.time, t.volume, t.price, 0, 0);
   };
@@ -254,16 +259,7 @@ TEST_F(TickAggregationTest, RefetchReachingPastTheLiveBarsLeavesThemToTheLiveTra
     for (size_t i = c.liveBefore; i < trades.size(); ++i) liveTrade(*set, trades[i]);
     ASSERT_EQ(set->GetCount(), reference->GetCount());
     for (int i = 0; i < set->GetCount(); ++i) {
-      SCOPED_TRACE(i);
-      const CBar& got = set->GetBar(i);
-      const CBar& want = reference->GetBar(i);
-      EXPECT_EQ(got.time, want.time);
-      EXPECT_EQ(got.open, want.open);
-      EXPECT_EQ(got.high, want.high);
-      EXPECT_EQ(got.low, want.low);
-      EXPECT_EQ(got.close, want.close);
-      EXPECT_EQ(got.volume, want.volume);
-      EXPECT_EQ(got.realTime, want.realTime);
+      EXPECT_EQ(barValues(set->GetBar(i)), barValues(reference->GetBar(i))) << "bar " << i;
     }
   }
 }
