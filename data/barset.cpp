@@ -143,6 +143,11 @@ CAddBarResult CBarSet::AddMinutesBar(const CBar& bar) {
     return {AddBarOutcome::First};
   }
   if (m_bars.empty() || bar.time > m_bars.back().time) {
+    // From the first live bar on, live trades build every bar. A history answer can reach past
+    // the newest of them (it is answered as of the server's moment, while trades up to that
+    // moment are still on their way); appending its bar would push the live bar's later trades
+    // out of sequence and count the trades it holds twice.
+    if (m_live_bar_seen) return {AddBarOutcome::Unchanged};
     InsertBar(bar, GetCount());
     return {AddBarOutcome::Appended};
   }

@@ -44,8 +44,9 @@ enum class AddBarOutcome : int8_t {
   First,
   // Appended as the newest bar.
   Appended,
-  // Nothing changed: an older daily bar equal to the one of its day, or an older bar with no
-  // bar of its time to overwrite (live minute bars are never overwritten).
+  // Nothing changed: an older daily bar equal to the one of its day, an older bar with no bar
+  // of its time to overwrite (live minute bars are never overwritten), or a newer minute bar
+  // once live trades build the newest bars (they bring its trades themselves).
   Unchanged,
   // Bars from `index` on are to be recomputed: an older bar was overwritten (a minute bar
   // counts even when its values were equal) or a tick bar was inserted.

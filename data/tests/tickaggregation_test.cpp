@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "base/localtime.h"
 #include "base/strprintf.h"
@@ -194,6 +195,72 @@ TEST_F(TickAggregationTest, FirstLiveBarAfterTheHistoryRefetchesItOnce) {
     EXPECT_EQ(set->AddBar(live).outcome, AddBarOutcome::Unchanged);
     EXPECT_EQ(set->GetBar(historyBars).close, 12);
     m_calls.clear();
+  }
+}
+
+// The refetch is answered as of the server's moment, and the live trades travel a longer way:
+// the answer may hold bars past the newest one the live trades have built so far. From the
+// first live bar on the live trades build every bar; whatever the answer reaches, the set ends
+// with the bars of the trades themselves, none dropped as out of sequence and none counted
+// twice.
+TEST_F(TickAggregationTest, RefetchReachingPastTheLiveBarsLeavesThemToTheLiveTrades) {
+  const int32_t t0 = Local(2024, 3, 4, 9, 30);
+  const CBar history = MakeBar(10, 9, 11, 10, 1000, t0);
+  struct CTrade {
+    int32_t time;
+    float price;
+    int32_t volume;
+  };
+  // After the history's 09:30 bar: three trades in the 09:35 bar, two in 09:40, one in 09:45.
+  const std::vector<CTrade> trades = {{t0 + 310, 11, 100}, {t0 + 420, 14, 200},
+                                      {t0 + 590, 12, 300}, {t0 + 600, 13, 400},
+                                      {t0 + 700, 9, 500},  {t0 + 900, 10, 600}};
+  // The history up to `moment`, as the server aggregates it.
+  auto answerAt = [&](int32_t moment) {
+    std::vector<CBar> bars = {history};
+    for (const CTrade& t : trades) {
+      if (t.time > moment) break;
+      const int32_t slot = t.time - (t.time - t0) % 300;
+      if (bars.back().time != slot) {
+        bars.push_back(MakeBar(t.price, t.price, t.price, t.price, t.volume, slot));
+      } else {
+        UpdateWithTick(bars.back(), t.time, t.volume, t.price, 0, 0);
+      }
+    }
+    return bars;
+  };
+  // What a chart shows of a bar, and whether live trades made it.
+  auto barValues = [](const CBar& b) {
+    return std::tuple(b.time, b.open, b.high, b.low, b.close, b.volume, b.realTime);
+  };
+  auto liveTrade = [](CBarSet& set, const CTrade& t) {
+    return set.AddRealTimeTick(t.time, t.volume, t.price, 0, 0);
+  };
+
+  auto reference = LoadedSet(BarInterval::Minutes, {history});
+  for (const CTrade& t : trades) liveTrade(*reference, t);
+  ASSERT_EQ(reference->GetCount(), 4);
+
+  struct Case {
+    const char* what;
+    size_t liveBefore;  // trades the set has taken when the answer is merged
+    int32_t moment;     // what the answer reaches
+  };
+  for (const Case& c : {
+           Case{"the live bar only", 2, t0 + 420},
+           Case{"one bar past the live one", 1, t0 + 600},
+           Case{"two bars past, ahead of every live trade after the first", 1, t0 + 900},
+       }) {
+    SCOPED_TRACE(c.what);
+    auto set = LoadedSet(BarInterval::Minutes, {history});
+    ASSERT_TRUE(liveTrade(*set, trades[0]).refetchHistory);
+    for (size_t i = 1; i < c.liveBefore; ++i) liveTrade(*set, trades[i]);
+    for (const CBar& bar : answerAt(c.moment)) set->AddBar(bar);
+    for (size_t i = c.liveBefore; i < trades.size(); ++i) liveTrade(*set, trades[i]);
+    ASSERT_EQ(set->GetCount(), reference->GetCount());
+    for (int i = 0; i < set->GetCount(); ++i) {
+      EXPECT_EQ(barValues(set->GetBar(i)), barValues(reference->GetBar(i))) << "bar " << i;
+    }
   }
 }
 

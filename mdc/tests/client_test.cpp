@@ -1,7 +1,9 @@
 // libmdcapi against mdcd and mdcdm running in-process on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
@@ -339,13 +341,22 @@ TEST_F(DataManagerTest, GoodMessageThenQuotesThatWalkTheModelsTrades) {
   MdcLrtDestroy(reader);
   EXPECT_TRUE(sawLast);
 
-  // Removed symbols fall silent.
+  // Removed symbols fall silent. The data manager takes a client's frames in order, so once the
+  // quotes of a symbol added after the removals come, nothing of the removed ones is under way.
   EXPECT_EQ(MdcRemoveDMSymbol(dm.Handle(), "IBM"), MDCAPI_SUCCESS);
   EXPECT_EQ(MdcRemoveDMSymbol(dm.Handle(), "BMW.DE"), MDCAPI_SUCCESS);
-  dm.WaitFor(-1, 100);  // takes in what was under way before the removal
-  const size_t before = dm.Received().size();
-  dm.WaitFor(-1, 200);
-  EXPECT_EQ(dm.Received().size(), before);
+  EXPECT_EQ(MdcAddDMSymbol(dm.Handle(), "MSFT", 1), MDCAPI_SUCCESS);
+  for (std::optional<CTestMessage> m; !m || m->symbol != "MSFT";) {
+    m = dm.WaitFor(MDCAPI_DM_GENERALLONG);
+    ASSERT_TRUE(m) << "no quote of the symbol added after the removals";
+  }
+  const std::vector<CTestMessage>& received = dm.Received();
+  const size_t marker =
+      size_t(std::find_if(received.begin(), received.end(),
+                          [](const CTestMessage& m) { return m.symbol == "MSFT"; }) -
+             received.begin());
+  dm.WaitFor(-1, 200);  // a few more of its snapshots
+  for (size_t i = marker; i < received.size(); ++i) EXPECT_EQ(received[i].symbol, "MSFT") << i;
 }
 
 TEST_F(DataManagerTest, LiveTradesDuringTheSessionCarryTheTradeBits) {

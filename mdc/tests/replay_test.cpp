@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
@@ -233,46 +235,89 @@ TEST(ReplayDay, ClockWaitsForTheFirstSubscriptionThenRunsAndStops) {
   EXPECT_EQ(fast.Now(t0 + Ms(2500)), 5000 + 100 + 25);
 }
 
+// The sample day replayed at a high speed over real sockets: mdcd, mdcdm, and the library's
+// tick, history and two data manager connections, all logged on; the day waits for the first
+// live subscription.
+class ReplayOverSockets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetServerLogSink([](const std::string&) {});
+    ASSERT_EQ(MdcInitialize(75, nullptr, nullptr), MDCAPI_SUCCESS);
+    CMarketData files(kSamples);
+    const CReplayDayResult day = ResolveReplayDay(files, kSamples, s.day);
+    ASSERT_EQ(day.status, ReplayDayStatus::Ok) << day.message;
+    CMdcdOptions o;
+    o.port = 0;
+    o.accountsFile = MakeAccountsFile(m_dir.Path());
+    o.dataFolder = kSamples;
+    o.replay = day.day;
+    o.clockSpeed = 6000;  // the session in about four seconds
+    o.replayLead = Ms(300);
+    m_server = std::make_unique<CServerThread>(o);
+    CMdcdmOptions mo;
+    mo.serverPort = m_server->Port();
+    mo.port = 0;
+    mo.quoteMs = 20;
+    m_manager = std::make_unique<CManagerThread>(mo);
+
+    ASSERT_EQ(tick.Open(m_server->Address(), MDCAPI_CONN_TIC), 0);
+    ASSERT_EQ(hist.Open(m_server->Address(), MDCAPI_CONN_HIST), 0);
+    ASSERT_EQ(dmA.Open(m_manager->Address(), MDCAPI_CONN_DM), 0);
+    ASSERT_EQ(dmB.Open(m_manager->Address(), MDCAPI_CONN_DM), 0);
+    for (CTestClient* c : {&tick, &hist, &dmA, &dmB})
+      ASSERT_TRUE(c->WaitFor(MDCAPI_NOTIFY_CONNECTED));
+    ASSERT_EQ(today.size(), 78u);
+  }
+  void TearDown() override {
+    // The servers' last log lines (the connections closing) go to the quiet sink as well.
+    for (CTestClient* c : {&tick, &hist, &dmA, &dmB}) c->Close();
+    m_manager.reset();
+    m_server.reset();
+    SetServerLogSink(nullptr);
+  }
+
+  // A 5-minute chart of ACME from the day before to the replayed day's end.
+  CBarSetRequest ChartRequest() const {
+    CBarSetRequest request;
+    request.symbol = "ACME";
+    request.interval = BarInterval::Minutes;
+    request.minutes = 5;
+    request.start = s.before;
+    request.end = dayEnd;
+    return request;
+  }
+  // The chart asks its history (answered with `tag`) and the live quotes over dmA together, as
+  // the program does, and takes the history, which holds nothing of the replayed day yet.
+  void OpenChartBeforeTheDay(CBarSet& chart, int32_t tag) {
+    ASSERT_EQ(MdcRequestBarData(tick.Handle(), "ACME", s.before, dayEnd, 5, 0, tag), 0);
+    ASSERT_EQ(MdcAddDMSymbol(dmA.Handle(), "ACME", 1), 0);
+    const std::vector<CBarRecord> history =
+        BarRecords(tick.WaitForAnswer(MDCAPI_NOTIFY_BAR_RESPONSE, tag));
+    ASSERT_EQ(history.size(), before.size());
+    AddHistoryBars(chart, history);
+    chart.SetLoadComplete(true);
+  }
+  // The quote that tells the replayed day is over: the session closed with the day's volume.
+  bool ClosesTheDay(const CQuote& q) const {
+    return !q.trade && q.time >= s.day && !q.sessionOpen && q.totalVolume == dayVolume;
+  }
+
+  CReplaySamples s;
+  const std::vector<CBar> before = FileBarsOf(s.before);
+  const std::vector<CBar> today = FileBarsOf(s.day);
+  const int64_t dayVolume = VolumeOf(today);
+  const int32_t dayEnd = s.day + 86399;
+  CTempDir m_dir;
+  std::unique_ptr<CServerThread> m_server;
+  std::unique_ptr<CManagerThread> m_manager;
+  CTestClient tick, hist, dmA, dmB;
+};
+
 // The whole sample day at a high speed: a chart open before the day begins (history, then every
 // trade live, with the refetch the program makes at its first live bar) and a chart opened
 // in the late morning (the day's trades so far as history, then live) both end the day with the
 // file's bars; history asked during the replay reaches up to the replayed moment and no further.
-TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
-  CReplaySamples s;
-  SetServerLogSink([](const std::string&) {});
-  ASSERT_EQ(MdcInitialize(75, nullptr, nullptr), MDCAPI_SUCCESS);
-  CTempDir dir;
-  CMarketData files(kSamples);
-  const CReplayDayResult day = ResolveReplayDay(files, kSamples, s.day);
-  ASSERT_EQ(day.status, ReplayDayStatus::Ok) << day.message;
-  CMdcdOptions o;
-  o.port = 0;
-  o.accountsFile = MakeAccountsFile(dir.Path());
-  o.dataFolder = kSamples;
-  o.replay = day.day;
-  o.clockSpeed = 6000;  // the session in about four seconds
-  o.replayLead = Ms(300);
-  CServerThread server(o);
-  CMdcdmOptions mo;
-  mo.serverPort = server.Port();
-  mo.port = 0;
-  mo.quoteMs = 20;
-  CManagerThread manager(mo);
-
-  CTestClient tick, hist, dmA, dmB;
-  ASSERT_EQ(tick.Open(server.Address(), MDCAPI_CONN_TIC), 0);
-  ASSERT_EQ(hist.Open(server.Address(), MDCAPI_CONN_HIST), 0);
-  ASSERT_EQ(dmA.Open(manager.Address(), MDCAPI_CONN_DM), 0);
-  ASSERT_EQ(dmB.Open(manager.Address(), MDCAPI_CONN_DM), 0);
-  for (CTestClient* c : {&tick, &hist, &dmA, &dmB})
-    ASSERT_TRUE(c->WaitFor(MDCAPI_NOTIFY_CONNECTED));
-
-  const std::vector<CBar> before = FileBarsOf(s.before);
-  const std::vector<CBar> today = FileBarsOf(s.day);
-  ASSERT_EQ(today.size(), 78u);
-  const int64_t dayVolume = VolumeOf(today);
-  const int32_t dayEnd = s.day + 86399;
-
+TEST_F(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   // Before any subscription the day waits at its start: history ends with the day before.
   ASSERT_EQ(
       MdcRequestHistData(hist.Handle(), "ACME", Local(2024, 3, 20), dayEnd + 86400 * 3, 0, 0, 1, 1),
@@ -282,21 +327,10 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   ASSERT_FALSE(waiting.empty());
   EXPECT_EQ(waiting.back().time, s.before);
 
-  // Chart A asks its history and the live quotes together, as the program does.
-  CBarSetRequest request;
-  request.symbol = "ACME";
-  request.interval = BarInterval::Minutes;
-  request.minutes = 5;
-  request.start = s.before;
-  request.end = dayEnd;
+  const CBarSetRequest request = ChartRequest();
   CBarSet chartA(request);
-  ASSERT_EQ(MdcRequestBarData(tick.Handle(), "ACME", s.before, dayEnd, 5, 0, 2), 0);
-  ASSERT_EQ(MdcAddDMSymbol(dmA.Handle(), "ACME", 1), 0);
-  const std::vector<CBarRecord> historyA =
-      BarRecords(tick.WaitForAnswer(MDCAPI_NOTIFY_BAR_RESPONSE, 2));
-  ASSERT_EQ(historyA.size(), before.size());  // nothing of the replayed day yet
-  AddHistoryBars(chartA, historyA);
-  chartA.SetLoadComplete(true);
+  OpenChartBeforeTheDay(chartA, 2);
+  if (HasFatalFailure()) return;
 
   bool refetchAsked = false, refetchApplied = false, lateMorning = false;
   int32_t lastTradeA = 0;
@@ -318,18 +352,25 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
         ASSERT_EQ(MdcRequestBarData(tick.Handle(), "ACME", s.before, dayEnd, 5, 0, 3), 0);
       }
     } else {
-      closedA = q.time >= s.day && !q.sessionOpen && q.totalVolume == dayVolume;
+      closedA = ClosesTheDay(q);
     }
-    if (refetchAsked && !refetchApplied) {
-      // Its answer is merged when it comes, between live trades.
-      if (const std::optional<CTestMessage> answer = tick.WaitFor(MDCAPI_NOTIFY_BAR_RESPONSE, 0)) {
-        ASSERT_EQ(answer->tag, 3);
-        AddHistoryBars(chartA, BarRecords({*answer}));
-        refetchApplied = ReadAnswerHeader(answer->type, answer->data.data()).last != 0;
-      }
-    }
+    // The refetch's answer is merged when it comes, between live trades.
+    auto takeRefetchPacket = [&](int timeoutMs) {
+      const std::optional<CTestMessage> answer =
+          tick.WaitFor(MDCAPI_NOTIFY_BAR_RESPONSE, timeoutMs);
+      if (!answer) return false;
+      EXPECT_EQ(answer->tag, 3);
+      AddHistoryBars(chartA, BarRecords({*answer}));
+      refetchApplied = ReadAnswerHeader(answer->type, answer->data.data()).last != 0;
+      return true;
+    };
+    if (refetchAsked && !refetchApplied) takeRefetchPacket(0);
     if (!lateMorning && q.trade && q.time >= Local(2024, 3, 26, 11)) {
-      ASSERT_TRUE(refetchApplied);
+      // Chart B's requests share the tick connection, so the refetch is answered first. A chart
+      // that has fallen behind its live trades may get here before that answer: it waits for it.
+      ASSERT_TRUE(refetchAsked);
+      while (!refetchApplied)
+        ASSERT_TRUE(takeRefetchPacket(10000)) << "the refetch went unanswered";
       // Chart B opens in the late morning: it subscribes, and once its quotes flow asks for the day
       // so far, as ticks, bars and the daily bar.
       lateMorning = true;
@@ -386,7 +427,7 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
     const std::optional<CTestMessage> m = dmB.WaitFor(MDCAPI_DM_GENERALLONG, 10000);
     ASSERT_TRUE(m);
     const CQuote q = ReadQuote(*m);
-    closedB = !q.trade && !q.sessionOpen && q.totalVolume == dayVolume;
+    closedB = ClosesTheDay(q);
     if (!q.trade || q.time <= historyB.back().time) continue;
     chartB.AddRealTimeTick(q.time, q.tradeVolume, q.last, 0, 0);
     ++trades;
@@ -406,7 +447,53 @@ TEST(ReplayOverSockets, HistoryAndLiveTradesBuildTheFileBars) {
   EXPECT_EQ(daily[0].volume, dayVolume);
   EXPECT_EQ(daily[0].open, today.front().open);
   EXPECT_EQ(daily[0].close, today.back().close);
-  SetServerLogSink(nullptr);
+}
+
+// A chart that falls behind its live trades: it asks the history again at its first live bar,
+// but by the time the answer comes the replay has run past that bar (another chart's quotes
+// tell), and the answer is merged before the chart takes its next trade. The answer's newer bar
+// is left to the live trades, which are all still on their way: the chart ends the day with
+// the file's bars, every trade counted once.
+TEST_F(ReplayOverSockets, ARefetchAnsweredPastTheLiveBarLosesNoTrade) {
+  CBarSet chart(ChartRequest());
+  OpenChartBeforeTheDay(chart, 2);
+  if (HasFatalFailure()) return;
+
+  std::optional<CQuote> first;
+  while (!first) {
+    const std::optional<CTestMessage> m = dmA.WaitFor(MDCAPI_DM_GENERALLONG, 10000);
+    ASSERT_TRUE(m) << "no live trade came";
+    if (const CQuote q = ReadQuote(*m); q.trade) first = q;
+  }
+  ASSERT_EQ(first->time, today.front().time);
+  ASSERT_TRUE(
+      chart.AddRealTimeTick(first->time, first->tradeVolume, first->last, 0, 0).refetchHistory);
+
+  const int32_t nextBar = today[1].time;
+  ASSERT_EQ(MdcAddDMSymbol(dmB.Handle(), "ACME", 1), 0);
+  for (bool passed = false; !passed;) {
+    const std::optional<CTestMessage> m = dmB.WaitFor(MDCAPI_DM_GENERALLONG, 10000);
+    ASSERT_TRUE(m) << "the replay stalled";
+    const CQuote q = ReadQuote(*m);
+    passed = q.trade && q.time >= nextBar;
+  }
+  ASSERT_EQ(MdcRequestBarData(tick.Handle(), "ACME", s.before, dayEnd, 5, 0, 3), 0);
+  const std::vector<CBarRecord> refetch =
+      BarRecords(tick.WaitForAnswer(MDCAPI_NOTIFY_BAR_RESPONSE, 3));
+  ASSERT_FALSE(refetch.empty());
+  ASSERT_GE(refetch.back().time, nextBar);  // past the chart's live bar
+  AddHistoryBars(chart, refetch);
+
+  for (bool closed = false; !closed;) {
+    const std::optional<CTestMessage> m = dmA.WaitFor(MDCAPI_DM_GENERALLONG, 10000);
+    ASSERT_TRUE(m) << "the replay stalled";
+    const CQuote q = ReadQuote(*m);
+    if (q.trade) chart.AddRealTimeTick(q.time, q.tradeVolume, q.last, 0, 0);
+    closed = ClosesTheDay(q);
+  }
+  std::vector<CBar> want = before;
+  want.insert(want.end(), today.begin(), today.end());
+  ExpectSameBars(chart.GetBars(), want);
 }
 
 namespace {
