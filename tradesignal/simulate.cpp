@@ -152,7 +152,7 @@ struct CSimSettings {
 // pass's first (warm-up) bar, this bar and its record, and what the rules have done on it so far.
 struct CSimBarContext {
   CSimBarContext(const CSimSettings& settings, CTradeSignalState& state, const CBar* passBars,
-                 CTradeSignalBar* passRecs, int index, int passIndex)
+                 CTradeSignalBar* passRecs, int index, int passIndex, const CSignalStep& coreStep)
       : set(settings),
         st(state),
         bars(passBars),
@@ -165,7 +165,8 @@ struct CSimBarContext {
         o(bar.open),
         h(bar.high),
         l(bar.low),
-        c(bar.close) {}
+        c(bar.close),
+        step(coreStep) {}
 
   const CSimSettings& set;
   CTradeSignalState& st;
@@ -177,8 +178,8 @@ struct CSimBarContext {
   const CTradeSignalBar& rp;  // the previous record, or an empty one on the first bar
   const CBar& bar;
   float o, h, l, c;
-  CSignalStep step;       // what the core's step found
-  bool reselect = false;  // the calibration pass re-selects the parameters after this bar
+  const CSignalStep& step;  // what the core's step found
+  bool reselect = false;    // the calibration pass re-selects the parameters after this bar
   int32_t startPosition = 0;
   float startEntry = 0;
   int32_t startBarsInTrade = 0;
@@ -1018,11 +1019,13 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
     FetchAheadToWrite(recs, j);
     CTradeSignalBar& r = recs[j];
     const CBar& bar = bars[j];
-    CSimBarContext x(set, st, bars, recs, a, j);
+    CSimBarContext x(set, st, bars, recs, a, j, step);
     ClearBarEvents(r);
-    step = cache ? SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache)
-                 : SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal);
-    x.step = step;
+    if (cache) {
+      SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache, &step);
+    } else {
+      SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal, &step);
+    }
     for (int k = 0; k < 4; ++k) r.m_value[k] = 0;
     if (set.ebc) r.m_signal.m_buyPrice = r.m_signal.m_sellPrice = x.c;
 

@@ -17,7 +17,7 @@ struct CWalkBar {
   bool exited = false;
   int32_t side = 0;           // of the entry
   int32_t entryPosition = 0;  // the position code the entry took
-  int32_t position = 0;       // the position code at the end of the bar
+  int32_t position = 0;       // the position code at the end of the bar (read on an exit)
   float entryPrice = 0;
   float exitPrice = 0;
   bool entryRealTime = false;
@@ -49,6 +49,18 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
   trades->clear();
   CTradeListCounts c;
   int open = -1;
+  // The open trade's excursions are those of the last bar it was held through. They are priced
+  // when the walk leaves the trade (or splits it), so that a bar inside a trade reads only the
+  // flags of its record: on a long history the walk waits on memory, not on arithmetic.
+  const CTradeSignalBar* heldThrough = nullptr;
+  const auto priceExcursions = [&] {
+    if (!heldThrough || open < 0) return;
+    CTradeRecord& t = (*trades)[open];
+    const double perPoint = static_cast<double>(t.m_quantity) * wp.pointValues;
+    t.m_maxAdverseMoney = static_cast<float>(heldThrough->m_maxAdverse * perPoint);
+    t.m_maxFavorableMoney = static_cast<float>(heldThrough->m_maxFavorable * perPoint);
+    heldThrough = nullptr;
+  };
   double highest = -std::numeric_limits<double>::infinity();
   const double money = static_cast<double>(wp.contractSize) * wp.pointValues;
   for (int b = first; b <= last; ++b) {
@@ -62,6 +74,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
 
     bool exitedOpen = false;
     if (w.exited && open >= 0) {
+      priceExcursions();
       CTradeRecord& t = (*trades)[open];
       t.m_exitPrice = w.exitPrice;
       t.m_exitCodes = rec.FirstExitCodes();
@@ -108,6 +121,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         t.m_closeBar = b;
         t.m_exitRealTime = 0;
       } else {
+        priceExcursions();
         open = static_cast<int>(trades->size());
         exitedOpen = false;  // the bar closed the trade before, not this one
       }
@@ -122,9 +136,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       CTradeRecord& t = (*trades)[open];
       ++t.m_barsHeld;
       ++t.m_barsHeld2;
-      const double perPoint = static_cast<double>(t.m_quantity) * wp.pointValues;
-      t.m_maxAdverseMoney = static_cast<float>(rec.m_maxAdverse * perPoint);
-      t.m_maxFavorableMoney = static_cast<float>(rec.m_maxFavorable * perPoint);
+      heldThrough = &rec;
       if (b == last) {
         t.m_exitPrice = bar.close;
         t.m_exitTime = bar.time;
@@ -139,6 +151,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       }
     }
   }
+  priceExcursions();
   if (counts) *counts = c;
 }
 
@@ -163,25 +176,33 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   wp.skipShort = m_view.m_viewLong != 0;
   wp.skipLong = m_view.m_viewShort != 0;
   const CTradeSignalBar* recs = m_bars.data();
-  // The walk reads the fields of the simulation at the end of each record, and the drawn flags
-  // near its start only on a bar with an entry: only the end is asked for ahead.
-  const size_t simulationFields =
-      static_cast<size_t>(reinterpret_cast<const char*>(&recs[first].m_position) -
-                          reinterpret_cast<const char*>(&recs[first]));
-  auto at = [recs, simulationFields](int b) {
-    FetchPartAhead(recs, b, simulationFields, sizeof(CTradeSignalBar));
+  // Most bars have neither an entry nor an exit: of them the walk reads the event flags
+  // (m_entered to m_realTimeSignal, a few bytes), and only those are asked for ahead. The
+  // other fields are read on the bars whose flags call for them.
+  const auto offset = [&](const void* field) {
+    return static_cast<size_t>(static_cast<const char*>(field) -
+                               reinterpret_cast<const char*>(&recs[first]));
+  };
+  const size_t flagsFrom = offset(&recs[first].m_entered);
+  const size_t flagsTo = offset(&recs[first].m_realTimeSignal) + 1;
+  auto at = [recs, flagsFrom, flagsTo](int b) {
+    FetchPartAhead(recs, b, flagsFrom, flagsTo);
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
     w.rec = &r;
     w.entered = r.m_entered;
     w.exited = r.m_exited;
-    if (w.entered) w.side = r.m_draw[0] ? 1 : -1;
-    w.entryPosition = r.m_entryPosition;
-    w.position = r.m_position;
-    w.entryPrice = r.m_entryPrice;
-    w.exitPrice = r.m_exitPrice;
-    w.entryRealTime = r.m_entryRealTime;
-    w.exitRealTime = r.m_exitRealTime;
+    if (w.entered) {
+      w.side = r.m_draw[0] ? 1 : -1;
+      w.entryPosition = r.m_entryPosition;
+      w.entryPrice = r.m_entryPrice;
+      w.entryRealTime = r.m_entryRealTime;
+    }
+    if (w.exited) {
+      w.position = r.m_position;
+      w.exitPrice = r.m_exitPrice;
+      w.exitRealTime = r.m_exitRealTime;
+    }
     return w;
   };
   WalkTrades(m_barSet->GetBars().data(), first, last, wp, at, &m_trades, counts, &m_selectBar,

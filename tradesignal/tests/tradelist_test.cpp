@@ -44,16 +44,19 @@ TEST_F(TradeListTest, TradesFollowTheRecords) {
       EXPECT_FLOAT_EQ(t.m_maxFavorableMoney, before.m_maxFavorable * 3 * 50);
       EXPECT_FLOAT_EQ(t.m_maxAdverseMoney, before.m_maxAdverse * 3 * 50);
     } else {
-      // Still open: valued at the last close.
+      // Still open: valued at the last close, with the excursions of the last bar.
       EXPECT_EQ(&t, &ts.Trades().back());
       EXPECT_EQ(t.m_exitPrice, s.set->GetBar(last).close);
       EXPECT_EQ(t.m_exitTime, s.set->GetBar(last).time);
+      EXPECT_FLOAT_EQ(t.m_maxFavorableMoney, ts.Record(last).m_maxFavorable * 3 * 50);
+      EXPECT_FLOAT_EQ(t.m_maxAdverseMoney, ts.Record(last).m_maxAdverse * 3 * 50);
     }
   }
 }
 
 // A half-size trailing exit splits the trade in two lots of 2 whose quantities add up to the
-// contract size, the larger half going to the part that stays open.
+// contract size, the larger half going to the part that stays open. The half closed keeps the
+// excursions of the whole trade up to the bar before the split, priced at the whole quantity.
 TEST_F(TradeListTest, HalfSizeExitSplitsTheTrade) {
   for (int32_t size : {1, 4, 7}) {
     SCOPED_TRACE(size);
@@ -77,6 +80,9 @@ TEST_F(TradeListTest, HalfSizeExitSplitsTheTrade) {
     EXPECT_EQ(closed->m_lot, 2);
     EXPECT_EQ(rest->m_lot, 2);
     EXPECT_EQ(rest->m_entryPrice, closed->m_entryPrice);
+    const CTradeSignalBar& before = s.signal->Record(i - 1);
+    EXPECT_FLOAT_EQ(closed->m_maxFavorableMoney, before.m_maxFavorable * size);
+    EXPECT_FLOAT_EQ(closed->m_maxAdverseMoney, before.m_maxAdverse * size);
     // The half left is closed only by a reversal or the end of the bars.
     if (rest->m_closeBar >= 0) {
       EXPECT_GT(rest->m_closeBar, i);
