@@ -2,6 +2,7 @@
 // re-entry and exit rules in their fixed order (one function each, lettered as the rules are),
 // the newest bar's alerts and orders, and the running state saved for the next ordinary pass.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <ctime>
 
@@ -78,12 +79,17 @@ enum class SimEntryKind { kNone, kSignal, kStopReentry, kDayReentry, kPatternRee
 
 namespace {
 
-// What the rules read of the pass: the settings, fixed while it runs.
 // The simple average of the close over `length` bars ending at each bar of a pass, bar after
 // bar (fewer bars during the warm-up). The sum of the window slides in double, where sums of
 // float closes are exact in any realistic price range: the average is then the window's own,
 // rounded once. Every addition is checked, and a window whose sum has lost a bit is summed
 // afresh, so that a freak close cannot leave rounding behind once it has left the window.
+//
+// The check is skipped while every close of the pass so far lies on the grid set by the first
+// window's newest close c: 0, or a magnitude in [2^(e-8), 2^(e+8)) where 2^e <= |c| < 2^(e+1).
+// Such a float is a whole multiple of 2^(e-31), and a sum of up to 2^14 of them stays below
+// 2^14 * 2^(e+8) = 2^53 * 2^(e-31): every such sum, so every slide, is exact in double and its
+// check would pass. The first close off the grid puts the rest of the pass on the checked path.
 class CCloseAverage {
  public:
   explicit CCloseAverage(int32_t length) : m_n(std::max(length, 1)) {}
@@ -96,6 +102,7 @@ class CCloseAverage {
       m_sum = 0;
       m_exact = true;
       for (int k = from; k <= j; ++k) Add(bars[k].close);
+      if (m_firstWindow) SetGrid(bars, from, j);
     }
     return static_cast<float>(m_sum / (j - from + 1));
   }
@@ -105,7 +112,14 @@ class CCloseAverage {
   // the move was rounded.
   bool Slide(const CBar* bars, int j) {
     if (!m_exact) return false;
-    Add(bars[j].close);
+    const float close = bars[j].close;
+    if (m_onGrid && OnGrid(close)) {
+      m_sum += close;
+      if (j >= m_n) m_sum -= bars[j - m_n].close;
+      return true;
+    }
+    m_onGrid = false;
+    Add(close);
     if (j >= m_n) Add(-static_cast<double>(bars[j - m_n].close));
     return m_exact;
   }
@@ -118,11 +132,35 @@ class CCloseAverage {
     m_sum = sum;
   }
 
+  // The grid of the first window, bars from..j; none when the window is not on it, when its
+  // newest close is 0 or not a normal number, or when the grid's bounds would not be normal.
+  void SetGrid(const CBar* bars, int from, int j) {
+    m_firstWindow = false;
+    constexpr int32_t kMostBars = (1 << 14) - 1;  // n + 1 closes in a sum before a slide
+    const float c = std::fabs(bars[j].close);
+    if (!m_exact || m_n > kMostBars || !std::isnormal(c)) return;
+    const int e = std::ilogb(c);
+    if (e - 8 < FLT_MIN_EXP - 1 || e + 8 > FLT_MAX_EXP - 1) return;
+    m_gridLow = std::ldexp(1.0f, e - 8);
+    m_gridHigh = std::ldexp(1.0f, e + 8);
+    m_onGrid = true;
+    for (int k = from; k <= j; ++k) m_onGrid = m_onGrid && OnGrid(bars[k].close);
+  }
+  bool OnGrid(float close) const {
+    const float a = std::fabs(close);
+    return a == 0.0f || (a >= m_gridLow && a < m_gridHigh);
+  }
+
   int32_t m_n;
   bool m_exact = false;  // m_sum is the exact sum of the last window
   double m_sum = 0;
+  bool m_firstWindow = true;
+  bool m_onGrid = false;  // every close since the first window lies on the grid
+  float m_gridLow = 0;
+  float m_gridHigh = 0;
 };
 
+// What the rules read of the pass: the settings, fixed while it runs.
 struct CSimSettings {
   const CPrimitiveTable* prims = nullptr;
   uint32_t tsMode = 0;
