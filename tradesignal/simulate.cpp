@@ -1011,6 +1011,11 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   const CBar* allBars = m_barSet->GetBars().data();
   const CBar* bars = allBars + base;
   CTradeSignalBar* recs = m_bars.data() + base;
+  if (m_events.size() < m_bars.size()) m_events.resize(m_bars.size());
+  uint8_t* events = m_events.data() + base;
+  // The event bytes stay known from bar 0 on when this pass carries them on.
+  const bool eventsCarryOn = begin <= m_eventsKnown;
+  int written = begin - 1;
   const CCoreCache* cache = m_coreCache;
   if (cache && !(cache->m_risk == m_risk && cache->m_moneyRisk == m_monyRisk &&
                  cache->m_filterChart == cfg.filterChart && cache->m_bars == bars &&
@@ -1109,6 +1114,9 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
                                         x.c, m_contractSize, m_pointValues, m_costPerTrade);
     }
 
+    events[j] = r.ListEvents();
+    written = a;
+
     if (ordinary && a == count - 2) ResolveAdaptiveLevel(st, bars);
     // A cached pass leaves the state of steps 1 to 12 behind: nothing may resume from it.
     if (ordinary && !cache) m_resume.AfterBar(a, count, st);
@@ -1125,6 +1133,7 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
     }
   }
   ResolveAdaptiveLevel(st, bars);
+  if (eventsCarryOn) m_eventsKnown = std::max(m_eventsKnown, written + 1);
 
   if (last == newest && stoppedAt == kPassDone) {
     m_changePrices = SignalChangePrices(p, bars[last - base], step, recs[last - base]);

@@ -22,6 +22,7 @@ struct CWalkBar {
   float exitPrice = 0;
   bool entryRealTime = false;
   bool exitRealTime = false;
+  bool realTimeSignal = false;
 };
 
 struct CWalkParams {
@@ -130,7 +131,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       enteredTrade = static_cast<int>(trades->size()) - 1;
     }
 
-    if (!trades->empty() && rec.m_realTimeSignal) ++c.m_realTimeBars;
+    if (!trades->empty() && w.realTimeSignal) ++c.m_realTimeBars;
 
     if (open >= 0 && !exitedOpen) {
       CTradeRecord& t = (*trades)[open];
@@ -176,22 +177,38 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   wp.skipShort = m_view.m_viewLong != 0;
   wp.skipLong = m_view.m_viewShort != 0;
   const CTradeSignalBar* recs = m_bars.data();
-  // Most bars have neither an entry nor an exit: of them the walk reads the event flags
-  // (m_entered to m_realTimeSignal, a few bytes), and only those are asked for ahead. The
-  // other fields are read on the bars whose flags call for them.
+  // Most bars have neither an entry nor an exit. When the passes left the event bytes of the
+  // records, the walk reads a byte of such a bar, and asks ahead for the records of the bars
+  // with an entry or exit and of the bars before them (whose excursions a trade closed then
+  // takes). Otherwise it reads the event flags of each record (m_entered to m_realTimeSignal, a
+  // few bytes), and asks ahead for those only.
+  const uint8_t* events = last < m_eventsKnown ? m_events.data() : nullptr;
   const auto offset = [&](const void* field) {
     return static_cast<size_t>(static_cast<const char*>(field) -
                                reinterpret_cast<const char*>(&recs[first]));
   };
   const size_t flagsFrom = offset(&recs[first].m_entered);
   const size_t flagsTo = offset(&recs[first].m_realTimeSignal) + 1;
-  auto at = [recs, flagsFrom, flagsTo](int b) {
-    FetchPartAhead(recs, b, flagsFrom, flagsTo);
+  auto at = [recs, events, last, flagsFrom, flagsTo](int b) {
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
     w.rec = &r;
+    if (events) {
+      constexpr uint8_t kEntryOrExit = kListEntry | kListExit;
+      if (b + kFetchAhead <= last && (events[b + kFetchAhead] & kEntryOrExit)) {
+        FetchAhead(recs, b - 1);
+        FetchAhead(recs, b);
+      }
+      if (!(events[b] & kEntryOrExit)) {
+        w.realTimeSignal = (events[b] & kListRealTimeSignal) != 0;
+        return w;
+      }
+    } else {
+      FetchPartAhead(recs, b, flagsFrom, flagsTo);
+    }
     w.entered = r.m_entered;
     w.exited = r.m_exited;
+    w.realTimeSignal = r.m_realTimeSignal;
     if (w.entered) {
       w.side = r.m_draw[0] ? 1 : -1;
       w.entryPosition = r.m_entryPosition;
@@ -233,6 +250,7 @@ void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, 
     const CTradeSignalBar& s = src[b];
     CWalkBar w;
     w.rec = &s;
+    w.realTimeSignal = s.m_realTimeSignal;
     const int32_t flip = o.m_short ? -1 : 1;
     const bool ownEntry = o.m_entered && o.m_draw[0];
     const bool ownExit = o.m_exited || (o.m_entered && o.m_draw[1]);
