@@ -2,7 +2,7 @@
 // re-entry and exit rules in their fixed order (one function each, lettered as the rules are),
 // the newest bar's alerts and orders, and the running state saved for the next ordinary pass.
 #include <algorithm>
-#include <cfloat>
+#include <bit>
 #include <cmath>
 #include <ctime>
 
@@ -92,7 +92,9 @@ namespace {
 // check would pass. The first close off the grid puts the rest of the pass on the checked path.
 class CCloseAverage {
  public:
-  explicit CCloseAverage(int32_t length) : m_n(std::max(length, 1)) {}
+  // `bars`: how many bars the pass takes the average over. A pass over a few bars (the newest
+  // bar's) sets up no grid: it would cost more than the checks it saves.
+  CCloseAverage(int32_t length, int bars) : m_n(std::max(length, 1)), m_firstWindow(bars > 64) {}
 
   // The average of the window ending at bar j of `bars`: the bar after the previous call's, or
   // any bar on the first call.
@@ -139,10 +141,11 @@ class CCloseAverage {
     constexpr int32_t kMostBars = (1 << 14) - 1;  // n + 1 closes in a sum before a slide
     const float c = std::fabs(bars[j].close);
     if (!m_exact || m_n > kMostBars || !std::isnormal(c)) return;
-    const int e = std::ilogb(c);
-    if (e - 8 < FLT_MIN_EXP - 1 || e + 8 > FLT_MAX_EXP - 1) return;
-    m_gridLow = std::ldexp(1.0f, e - 8);
-    m_gridHigh = std::ldexp(1.0f, e + 8);
+    // 2^(e-8) and 2^(e+8) from the biased exponent of c, which a normal float keeps in 1..254.
+    const int biased = static_cast<int>((std::bit_cast<uint32_t>(c) >> 23) & 0xff);
+    if (biased - 8 < 1 || biased + 8 > 254) return;
+    m_gridLow = std::bit_cast<float>(static_cast<uint32_t>(biased - 8) << 23);
+    m_gridHigh = std::bit_cast<float>(static_cast<uint32_t>(biased + 8) << 23);
     m_onGrid = true;
     for (int k = from; k <= j; ++k) m_onGrid = m_onGrid && OnGrid(bars[k].close);
   }
@@ -154,7 +157,7 @@ class CCloseAverage {
   int32_t m_n;
   bool m_exact = false;  // m_sum is the exact sum of the last window
   double m_sum = 0;
-  bool m_firstWindow = true;
+  bool m_firstWindow;     // the grid is still to be set up on the first window
   bool m_onGrid = false;  // every close since the first window lies on the grid
   float m_gridLow = 0;
   float m_gridHigh = 0;
@@ -1039,8 +1042,8 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   set.nthBar = m_nthBar;
   set.trailing = m_trailing;
   set.paramProfitLevel = m_paramProfitLevel;
-  CCloseAverage exitAverage1(m_exitMa1);
-  CCloseAverage exitAverage2(m_exitMa2);
+  CCloseAverage exitAverage1(m_exitMa1, last - begin + 1);
+  CCloseAverage exitAverage2(m_exitMa2, last - begin + 1);
   set.exitAverage1 = &exitAverage1;
   set.exitAverage2 = &exitAverage2;
   set.s = static_cast<float>(cfg.s);
