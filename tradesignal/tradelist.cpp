@@ -189,15 +189,23 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   };
   const size_t flagsFrom = offset(&recs[first].m_entered);
   const size_t flagsTo = offset(&recs[first].m_realTimeSignal) + 1;
-  auto at = [recs, events, last, flagsFrom, flagsTo](int b) {
+  // What a bar with an entry or exit reads: the drawn flags near the start of its record and
+  // the fields of the simulation at its end; and of the bar before it, the excursions.
+  const size_t drawFlagsTo = offset(&recs[first].m_draw[0]) + 1;
+  const size_t simulationFrom = offset(&recs[first].m_position);
+  const size_t excursionsFrom = offset(&recs[first].m_maxFavorable);
+  const size_t excursionsTo = offset(&recs[first].m_maxAdverse) + sizeof(float);
+  auto at = [recs, events, last, flagsFrom, flagsTo, drawFlagsTo, simulationFrom, excursionsFrom,
+             excursionsTo](int b) {
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
     w.rec = &r;
     if (events) {
       constexpr uint8_t kEntryOrExit = kListEntry | kListExit;
       if (b + kFetchAhead <= last && (events[b + kFetchAhead] & kEntryOrExit)) {
-        FetchAhead(recs, b - 1);
-        FetchAhead(recs, b);
+        FetchPartAhead(recs, b - 1, excursionsFrom, excursionsTo);
+        FetchPartAhead(recs, b, 0, drawFlagsTo);
+        FetchPartAhead(recs, b, simulationFrom, sizeof(CTradeSignalBar));
       }
       if (!(events[b] & kEntryOrExit)) {
         w.realTimeSignal = (events[b] & kListRealTimeSignal) != 0;
