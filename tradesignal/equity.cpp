@@ -1,6 +1,7 @@
 // The equity curve of a trade list: open, high, low and close equity of every bar, its
 // drawdowns, the equity line and NTZ exports and the equity bars of a Filter Chart.
 #include <algorithm>
+#include <limits>
 
 #include "base/localtime.h"
 #include "base/prefetch.h"
@@ -207,20 +208,44 @@ bool Requested(const CTradeRecord& trade, const CEquityRequest& request) {
   return trade.IsLong() ? request.m_longs : request.m_shorts;
 }
 
-CWalkRange WalkRange(const std::vector<CTradeRecord>& trades, int32_t n, int32_t openCloseBar,
-                     const CEquityRequest& request) {
-  if (request.m_equityLine || request.m_ntz || request.m_equityBarSet) return CWalkRange{0, n - 1};
-  CWalkRange r;
-  r.last = request.m_lastBar < 0 ? n - 1 : std::min(request.m_lastBar, n - 1);
-  r.first = std::clamp(request.m_firstBar, 0, std::max(r.last, 0));
+// What a walk needs to know of the trades before it starts: the bars it covers, and whether a
+// trade of its sides enters before the bar the walk has reached (the second piece of a split
+// trade), which only a curve kept whole can take.
+struct CWalkPlan {
+  CWalkRange range;
+  bool overlap = false;
+};
+
+// The plans of `count` requests, in one pass over the trades.
+void PlanWalks(const std::vector<CTradeRecord>& trades, int32_t n, int32_t openCloseBar,
+               const CEquityRequest* requests, int count, CWalkPlan* plans) {
+  constexpr int kMostRequests = 3;
+  count = std::min(count, kMostRequests);
+  bool whole[kMostRequests];
+  int32_t walked[kMostRequests];  // the last bar a walk has reached, before any trade: none
+  for (int k = 0; k < count; ++k) {
+    const CEquityRequest& request = requests[k];
+    whole[k] = request.m_equityLine || request.m_ntz || request.m_equityBarSet;
+    CWalkRange& r = plans[k].range;
+    r.last = whole[k] ? n - 1 : request.m_lastBar < 0 ? n - 1 : std::min(request.m_lastBar, n - 1);
+    r.first = whole[k] ? 0 : std::clamp(request.m_firstBar, 0, std::max(r.last, 0));
+    plans[k].overlap = false;
+    walked[k] = std::numeric_limits<int32_t>::min();
+  }
   for (const CTradeRecord& trade : trades) {
-    if (!Requested(trade, request)) continue;
     const int32_t close = std::min(trade.m_closeBar == -1 ? openCloseBar : trade.m_closeBar, n - 1);
     if (trade.m_entryBar < 0 || trade.m_entryBar > close) continue;
-    r.first = std::min(r.first, trade.m_entryBar);
-    r.last = std::max(r.last, std::min(close + 1, n - 1));
+    for (int k = 0; k < count; ++k) {
+      if (!Requested(trade, requests[k])) continue;
+      CWalkRange& r = plans[k].range;
+      if (!whole[k]) {
+        r.first = std::min(r.first, trade.m_entryBar);
+        r.last = std::max(r.last, std::min(close + 1, n - 1));
+      }
+      if (trade.m_entryBar < walked[k]) plans[k].overlap = true;
+      walked[k] = std::max(walked[k], close);
+    }
   }
-  return r;
 }
 
 }  // namespace
@@ -228,28 +253,31 @@ CWalkRange WalkRange(const std::vector<CTradeRecord>& trades, int32_t n, int32_t
 namespace {
 
 // Where a walk puts the equity of its bars: the four series, element j - base for bar j.
+// Copyable, so that a walk can work on a copy of its curve in registers (see CEquityWalk).
 class CSeriesCurve {
  public:
-  CSeriesCurve(CEquitySeries& s, int32_t base, int32_t end) : m_s(s), m_base(base) {
+  CSeriesCurve(CEquitySeries& s, int32_t base, int32_t end) : m_s(&s), m_base(base) {
     Resize(s, static_cast<size_t>(end - base + 1));
   }
-  void SetFlat(int32_t j, double value) { ::SetFlat(m_s, At(j), value); }
-  void Store(int32_t j, const CBarEquity& e, double close) { ::Store(m_s, At(j), e, close); }
+  // Bars from..to, all flat at `value`.
+  void SetFlat(int32_t from, int32_t to, double value) {
+    for (int32_t j = from; j <= to; ++j) ::SetFlat(*m_s, At(j), value);
+  }
+  void Store(int32_t j, const CBarEquity& e, double close) { ::Store(*m_s, At(j), e, close); }
   void Put(int32_t j, float open, float high, float low, float close) {
     const size_t b = At(j);
-    m_s.m_open[b] = open;
-    m_s.m_high[b] = high;
-    m_s.m_low[b] = low;
-    m_s.m_close[b] = close;
+    m_s->m_open[b] = open;
+    m_s->m_high[b] = high;
+    m_s->m_low[b] = low;
+    m_s->m_close[b] = close;
   }
-  CBarEquity Load(int32_t j) const { return ::Load(m_s, At(j)); }
-  double Close(int32_t j) const { return m_s.m_close[At(j)]; }
-  CEquitySeries& Series() { return m_s; }
+  CBarEquity Load(int32_t j) const { return ::Load(*m_s, At(j)); }
+  double Close(int32_t j) const { return m_s->m_close[At(j)]; }
 
  private:
   size_t At(int32_t j) const { return static_cast<size_t>(j - m_base); }
 
-  CEquitySeries& m_s;
+  CEquitySeries* m_s;
   int32_t m_base;
 };
 
@@ -260,9 +288,14 @@ class CSeriesCurve {
 class CDrawDownCurve {
  public:
   explicit CDrawDownCurve(double start) : m_drawDowns(start) {}
-  void SetFlat(int32_t j, double value) {
+  // Bars from..to, all flat at `value`. A flat bar right after another changes no drawdown
+  // (neither above the peak nor below the trough the first one left), so of a run only its
+  // first bar is fed, and its last stays open.
+  void SetFlat(int32_t from, int32_t to, double value) {
+    if (from > to) return;
     const float v = static_cast<float>(value);
-    Put(j, v, v, v, v);
+    Put(from, v, v, v, v);
+    if (to > from) Put(to, v, v, v, v);
   }
   void Store(int32_t j, const CBarEquity& e, double close) {
     Put(j, static_cast<float>(e.open), static_cast<float>(e.high), static_cast<float>(e.low),
@@ -314,7 +347,10 @@ class CEquityWalk {
         m_curve(curve),
         m_walked(base - 1) {}
 
-  void Trade(CTradeRecord& trade) {
+  // One function for the compiler (flatten): a bar's equity, worked out by CTradeWalk, then
+  // stays in registers on its way to the curve; called, it went through memory in pieces and
+  // was read back whole, which stalled the entry and exit bar of every trade.
+  __attribute__((flatten)) void Trade(CTradeRecord& trade) {
     if (!Requested(trade, m_request)) return;
     if (trade.m_closeBar == -1) {
       trade.m_closeBar = m_openCloseBar;
@@ -349,6 +385,10 @@ class CEquityWalk {
     // the same arithmetic as the full rules, without their tests on every bar.
     double equity = m_equity;
     const bool isLong = trade.IsLong();
+    // The loop works on a copy of the curve: the running values of a drawdown curve then stay
+    // in registers instead of going to memory on every bar (the compiler cannot tell the
+    // curve's floats from the bars' it reads).
+    Curve curve = m_curve;
     for (; j < close; ++j) {
       FetchAhead(m_bars.data(), j);
       const CBar& bar = m_bars[static_cast<size_t>(j)];
@@ -366,8 +406,9 @@ class CEquityWalk {
         equity += money * (ref - c);
       }
       ref = c;
-      m_curve.Put(j, open, high, low, static_cast<float>(equity));
+      curve.Put(j, open, high, low, static_cast<float>(equity));
     }
+    m_curve = curve;
     m_equity = equity;
     for (; j <= close; ++j) fullRules(j);
     m_walked = std::max(m_walked, close);
@@ -378,7 +419,7 @@ class CEquityWalk {
 
  private:
   void CarryTo(int32_t upto) {
-    for (int32_t j = m_walked + 1; j <= upto; ++j) m_curve.SetFlat(j, m_equity);
+    m_curve.SetFlat(m_walked + 1, upto, m_equity);
     m_walked = std::max(m_walked, upto);
   }
 
@@ -435,21 +476,6 @@ CDrawDown FinishSeries(const std::vector<CBar>& bars, const CEquityRequest& requ
   return dd;
 }
 
-// Whether the walk of `request` has a trade that enters before the bar the walk has reached,
-// the second piece of a split trade: only a curve kept whole can take it.
-bool HasOverlap(const std::vector<CTradeRecord>& trades, int32_t n, int32_t openCloseBar,
-                const CEquityRequest& request, int32_t base) {
-  int32_t walked = base - 1;
-  for (const CTradeRecord& trade : trades) {
-    if (!Requested(trade, request)) continue;
-    const int32_t close = std::min(trade.m_closeBar == -1 ? openCloseBar : trade.m_closeBar, n - 1);
-    if (trade.m_entryBar < 0 || trade.m_entryBar > close) continue;
-    if (trade.m_entryBar < walked) return true;
-    walked = std::max(walked, close);
-  }
-  return false;
-}
-
 }  // namespace
 
 CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
@@ -463,7 +489,9 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
     return CDrawDown{};
   }
   openCloseBar = std::clamp(openCloseBar, 0, n - 1);
-  const CWalkRange range = WalkRange(trades, n, openCloseBar, request);
+  CWalkPlan plan;
+  PlanWalks(trades, n, openCloseBar, &request, 1, &plan);
+  const CWalkRange& range = plan.range;
   CSeriesCurve curve(s, range.first, range.last);
   CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, request, range.first, curve);
   for (CTradeRecord& trade : trades) walk.Trade(trade);
@@ -484,13 +512,15 @@ void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord
   openCloseBar = std::clamp(openCloseBar, 0, n - 1);
   // A side walked beside the first: only its drawdowns are wanted, so its curve is fed bar by
   // bar as the walk of all trades passes, with no bars of its own to write and read again.
+  CWalkPlan plans[3];
+  PlanWalks(trades, n, openCloseBar, requests, 3, plans);
   CWalkRange ranges[3];
   bool beside[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
     const CEquityRequest& r = requests[k];
-    ranges[k] = WalkRange(trades, n, openCloseBar, r);
+    ranges[k] = plans[k].range;
     beside[k] = k > 0 && !r.m_withMM && !r.m_equityLine && !r.m_ntz && !r.m_equityBarSet &&
-                !HasOverlap(trades, n, openCloseBar, r, ranges[k].first);
+                !plans[k].overlap;
   }
   CSeriesCurve curve(*series, ranges[0].first, ranges[0].last);
   CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, requests[0], ranges[0].first, curve);

@@ -158,6 +158,7 @@ void CTradeSignalIndicator::RestoreFromSnapshots() {
   for (size_t i = 0; i < n; ++i) {
     if (m_snapshots[i].m_valid) m_bars[i] = m_snapshots[i].m_bar;
   }
+  m_eventsKnown = 0;  // the trade list reads the restored records themselves
 }
 
 void CTradeSignalIndicator::ResizeSnapshots(int index, bool create) {
@@ -242,4 +243,5 @@ void CTradeSignalIndicator::RefreshSearchCopy(CTradeSignalIndicator& copy) const
   copy.ReadParameters();
   copy.SetRiskAndDeviation(m_risk, m_deviation);
   copy.m_bars.resize(m_bars.size());
+  copy.m_eventsKnown = 0;
 }

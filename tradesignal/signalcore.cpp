@@ -309,9 +309,9 @@ CSignalStep SignalCoreSteps1To12(const CPrimitiveTable& p, const CSignalCoreConf
 
 // Steps 13 to 15 and the entry prices, after steps 1 to 12 of the same bar.
 template <class Rec>
-CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
-                                const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
-                                CSignalExtras* extras, CSignalStep out) {
+void SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                         Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras,
+                         CSignalStep* out) {
   CSignalCoreState& st = *state;
   CSignalBar& r = recs[j];
   const CSignalBar& rp = PreviousRecord(recs, j);
@@ -332,6 +332,8 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
   // 14. (No upper stop yet: the three-bar rule below does not wait for a stop to exist.)
   const bool noUpper = stops.upper == kNoUpperStop;
   const bool noLower = stops.lower == 0.0f;
+  bool buy = false;
+  bool sell = false;
   if (cfg.autoCalibration && extras) {
     const float q = UpdateLevels(p, cfg, bars, j, &st);
     const float a = (q <= 10 || q >= 90) ? -0.2f : (q >= 40 && q <= 60) ? 0.2f : 0.0f;
@@ -346,8 +348,8 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
                            Bit(st.levelDown, 3) && between, Bit(st.levelDown, 5) && middle};
       st.vote = RunVote(st.vote, in, st.levelUp, st.levelDown);
       const int32_t vote = st.vote;
-      out.buy = vote == 1 || ((vote == 4 || vote == 6) && c >= st.prevAdjUpper);
-      out.sell = vote == -1 || ((vote == -4 || vote == -6) && c <= st.prevAdjLower);
+      buy = vote == 1 || ((vote == 4 || vote == 6) && c >= st.prevAdjUpper);
+      sell = vote == -1 || ((vote == -4 || vote == -6) && c <= st.prevAdjLower);
     }
     extras->m_levelOverbought = st.levelOverbought;
     extras->m_levelOversold = st.levelOversold;
@@ -363,14 +365,14 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
     const bool filter = cfg.filterChart && extras;
     const bool runOverbought = rp.m_overbought && recs[j - 2].m_overbought;
     const bool runOversold = rp.m_oversold && recs[j - 2].m_oversold;
-    out.buy = st.overbought && (filter || c >= rp.m_shortTrail || (runOverbought && noUpper));
-    out.sell = st.oversold && (filter || c <= rp.m_longTrail || (runOversold && noLower));
+    buy = st.overbought && (filter || c >= rp.m_shortTrail || (runOverbought && noUpper));
+    sell = st.oversold && (filter || c <= rp.m_longTrail || (runOversold && noLower));
   }
-  if (out.buy) {
+  if (buy) {
     st.isLong = true;
     st.isShort = false;
   }
-  if (out.sell) {
+  if (sell) {
     st.isShort = true;
     st.isLong = false;
   }
@@ -378,11 +380,11 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
   r.m_long = st.isLong;
 
   if (!extras) {
-    if (out.buy) {
+    if (buy) {
       r.m_draw[0] = 1;
       r.m_value[0] = h;
     }
-    if (out.sell) {
+    if (sell) {
       r.m_draw[1] = 1;
       r.m_value[1] = l;
     }
@@ -395,10 +397,12 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
       r.m_draw[3] = 1;
       r.m_value[3] = shortTrail;
     }
-    return out;
+    out->buy = buy;
+    out->sell = sell;
+    return;
   }
 
-  extras->m_noSignal = !out.buy && !out.sell;
+  extras->m_noSignal = !buy && !sell;
   // The entry prices: the stop the price has to cross, or the trigger level where the
   // oscillator only now turned; a gap through it enters at the open.
   float buyPrice = 0;
@@ -417,14 +421,21 @@ CSignalStep SignalCoreSteps13On(const CPrimitiveTable& p, const CSignalCoreConfi
   if (sellPrice > o) sellPrice = o != c ? o : (2 * h + l) / 3;
   extras->m_buyPrice = buyPrice;
   extras->m_sellPrice = sellPrice;
-  return out;
+  out->buy = buy;
+  out->sell = sell;
 }
 
+// The whole step is one function for the compiler (flatten), so that what steps 1 to 12 found
+// stays in registers on its way to the later steps.
 template <class Rec>
-CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
-                           Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras) {
+__attribute__((flatten)) void SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
+                                             const CBar* bars, Rec* recs, int j,
+                                             CSignalCoreState* state, CSignalExtras* extras,
+                                             CSignalStep* step) {
   const CSignalStep first = SignalCoreSteps1To12(p, cfg, bars, recs, j, state);
-  return SignalCoreSteps13On(p, cfg, bars, recs, j, state, extras, first);
+  step->highest = first.highest;
+  step->lowest = first.lowest;
+  SignalCoreSteps13On(p, cfg, bars, recs, j, state, extras, step);
 }
 
 void BuildCoreCache(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
@@ -443,9 +454,11 @@ void BuildCoreCache(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, cons
 }
 
 template <class Rec>
-CSignalStep SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
-                                 const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
-                                 CSignalExtras* extras, const CCoreCache& cache) {
+__attribute__((flatten)) void SignalCoreStepCached(const CPrimitiveTable& p,
+                                                   const CSignalCoreConfig& cfg, const CBar* bars,
+                                                   Rec* recs, int j, CSignalCoreState* state,
+                                                   CSignalExtras* extras, const CCoreCache& cache,
+                                                   CSignalStep* out) {
   const size_t at = static_cast<size_t>(j);
   static_cast<CSignalBar&>(recs[j]) = cache.m_recs[at];
   const CCoreCacheStep& step = cache.m_steps[at];
@@ -454,23 +467,22 @@ CSignalStep SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConf
   st.oversold = cache.m_recs[at].m_oversold;
   st.buyTrigger = step.buyTrigger;
   st.sellTrigger = step.sellTrigger;
-  CSignalStep out;
-  out.highest = step.highest;
-  out.lowest = step.lowest;
-  return SignalCoreSteps13On(p, cfg, bars, recs, j, state, extras, out);
+  out->highest = step.highest;
+  out->lowest = step.lowest;
+  SignalCoreSteps13On(p, cfg, bars, recs, j, state, extras, out);
 }
 
-template CSignalStep SignalCoreStepCached<CTradeSignalBar>(const CPrimitiveTable&,
-                                                           const CSignalCoreConfig&, const CBar*,
-                                                           CTradeSignalBar*, int, CSignalCoreState*,
-                                                           CSignalExtras*, const CCoreCache&);
-template CSignalStep SignalCoreStep<CSignalBar>(const CPrimitiveTable&, const CSignalCoreConfig&,
-                                                const CBar*, CSignalBar*, int, CSignalCoreState*,
-                                                CSignalExtras*);
-template CSignalStep SignalCoreStep<CTradeSignalBar>(const CPrimitiveTable&,
-                                                     const CSignalCoreConfig&, const CBar*,
-                                                     CTradeSignalBar*, int, CSignalCoreState*,
-                                                     CSignalExtras*);
+template void SignalCoreStepCached<CTradeSignalBar>(const CPrimitiveTable&,
+                                                    const CSignalCoreConfig&, const CBar*,
+                                                    CTradeSignalBar*, int, CSignalCoreState*,
+                                                    CSignalExtras*, const CCoreCache&,
+                                                    CSignalStep*);
+template void SignalCoreStep<CSignalBar>(const CPrimitiveTable&, const CSignalCoreConfig&,
+                                         const CBar*, CSignalBar*, int, CSignalCoreState*,
+                                         CSignalExtras*, CSignalStep*);
+template void SignalCoreStep<CTradeSignalBar>(const CPrimitiveTable&, const CSignalCoreConfig&,
+                                              const CBar*, CTradeSignalBar*, int, CSignalCoreState*,
+                                              CSignalExtras*, CSignalStep*);
 
 CChangePrices SignalChangePrices(const CPrimitiveTable& p, const CBar& bar, const CSignalStep& step,
                                  const CSignalBar& rec) {

@@ -111,13 +111,17 @@ struct CSignalStep {
   bool sell = false;
 };
 
-// Computes bar j of `bars` into `recs[j]`, steps 1 to 14. Veltrix13 passes no `extras` and
-// gets its markers drawn; the trade signal passes bar j's extras, which are filled, and draws
-// its plots in its simulation. j counts from the first bar the computation treats as bar 0;
-// `bars` and `recs` point at that bar. Instantiated for CSignalBar and CTradeSignalBar.
+// Computes bar j of `bars` into `recs[j]`, steps 1 to 14, and what else the bar yields into
+// `*step`. Veltrix13 passes no `extras` and gets its markers drawn; the trade signal passes bar
+// j's extras, which are filled, and draws its plots in its simulation. j counts from the first
+// bar the computation treats as bar 0; `bars` and `recs` point at that bar. Instantiated for
+// CSignalBar and CTradeSignalBar. (The step is written field by field into the caller's CSignalStep
+// rather than returned: a returned one packs its two flags into one register through memory,
+// and reading that register back stalled every bar.)
 template <class Rec>
-CSignalStep SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
-                           Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras);
+void SignalCoreStep(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                    Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras,
+                    CSignalStep* step);
 
 // Steps 1 to 12 of the core depend on neither DEVIATION nor the signal's side: candidates of a
 // search that differ only in DEVIATION replay them from a cache made once per TSPC. The cache
@@ -143,9 +147,9 @@ void BuildCoreCache(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, cons
                     int count, CCoreCache* cache);
 // SignalCoreStep with steps 1 to 12 of bar j taken from `cache`.
 template <class Rec>
-CSignalStep SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConfig& cfg,
-                                 const CBar* bars, Rec* recs, int j, CSignalCoreState* state,
-                                 CSignalExtras* extras, const CCoreCache& cache);
+void SignalCoreStepCached(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const CBar* bars,
+                          Rec* recs, int j, CSignalCoreState* state, CSignalExtras* extras,
+                          const CCoreCache& cache, CSignalStep* step);
 
 // The change prices of the newest bar: the price at which the signal turns to buy (0 while
 // long) and to sell (0 while short).

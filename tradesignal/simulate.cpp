@@ -2,6 +2,7 @@
 // re-entry and exit rules in their fixed order (one function each, lettered as the rules are),
 // the newest bar's alerts and orders, and the running state saved for the next ordinary pass.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <ctime>
 
@@ -78,15 +79,22 @@ enum class SimEntryKind { kNone, kSignal, kStopReentry, kDayReentry, kPatternRee
 
 namespace {
 
-// What the rules read of the pass: the settings, fixed while it runs.
 // The simple average of the close over `length` bars ending at each bar of a pass, bar after
 // bar (fewer bars during the warm-up). The sum of the window slides in double, where sums of
 // float closes are exact in any realistic price range: the average is then the window's own,
 // rounded once. Every addition is checked, and a window whose sum has lost a bit is summed
 // afresh, so that a freak close cannot leave rounding behind once it has left the window.
+//
+// The check is skipped while every close of the pass so far lies on the grid set by the first
+// window's newest close c: 0, or a magnitude in [2^(e-8), 2^(e+8)) where 2^e <= |c| < 2^(e+1).
+// Such a float is a whole multiple of 2^(e-31), and a sum of up to 2^14 of them stays below
+// 2^14 * 2^(e+8) = 2^53 * 2^(e-31): every such sum, so every slide, is exact in double and its
+// check would pass. The first close off the grid puts the rest of the pass on the checked path.
 class CCloseAverage {
  public:
-  explicit CCloseAverage(int32_t length) : m_n(std::max(length, 1)) {}
+  // `bars`: how many bars the pass takes the average over. A pass over a few bars (the newest
+  // bar's) sets up no grid: it would cost more than the checks it saves.
+  CCloseAverage(int32_t length, int bars) : m_n(std::max(length, 1)), m_firstWindow(bars > 64) {}
 
   // The average of the window ending at bar j of `bars`: the bar after the previous call's, or
   // any bar on the first call.
@@ -96,6 +104,7 @@ class CCloseAverage {
       m_sum = 0;
       m_exact = true;
       for (int k = from; k <= j; ++k) Add(bars[k].close);
+      if (m_firstWindow) SetGrid(bars, from, j);
     }
     return static_cast<float>(m_sum / (j - from + 1));
   }
@@ -105,7 +114,14 @@ class CCloseAverage {
   // the move was rounded.
   bool Slide(const CBar* bars, int j) {
     if (!m_exact) return false;
-    Add(bars[j].close);
+    const float close = bars[j].close;
+    if (m_onGrid && OnGrid(close)) {
+      m_sum += close;
+      if (j >= m_n) m_sum -= bars[j - m_n].close;
+      return true;
+    }
+    m_onGrid = false;
+    Add(close);
     if (j >= m_n) Add(-static_cast<double>(bars[j - m_n].close));
     return m_exact;
   }
@@ -118,11 +134,36 @@ class CCloseAverage {
     m_sum = sum;
   }
 
+  // The grid of the first window, bars from..j; none when the window is not on it, when its
+  // newest close is 0 or not a normal number, or when the grid's bounds would not be normal.
+  void SetGrid(const CBar* bars, int from, int j) {
+    m_firstWindow = false;
+    constexpr int32_t kMostBars = (1 << 14) - 1;  // n + 1 closes in a sum before a slide
+    const float c = std::fabs(bars[j].close);
+    if (!m_exact || m_n > kMostBars || !std::isnormal(c)) return;
+    // 2^(e-8) and 2^(e+8) from the biased exponent of c, which a normal float keeps in 1..254.
+    const int biased = static_cast<int>((std::bit_cast<uint32_t>(c) >> 23) & 0xff);
+    if (biased - 8 < 1 || biased + 8 > 254) return;
+    m_gridLow = std::bit_cast<float>(static_cast<uint32_t>(biased - 8) << 23);
+    m_gridHigh = std::bit_cast<float>(static_cast<uint32_t>(biased + 8) << 23);
+    m_onGrid = true;
+    for (int k = from; k <= j; ++k) m_onGrid = m_onGrid && OnGrid(bars[k].close);
+  }
+  bool OnGrid(float close) const {
+    const float a = std::fabs(close);
+    return a == 0.0f || (a >= m_gridLow && a < m_gridHigh);
+  }
+
   int32_t m_n;
   bool m_exact = false;  // m_sum is the exact sum of the last window
   double m_sum = 0;
+  bool m_firstWindow;     // the grid is still to be set up on the first window
+  bool m_onGrid = false;  // every close since the first window lies on the grid
+  float m_gridLow = 0;
+  float m_gridHigh = 0;
 };
 
+// What the rules read of the pass: the settings, fixed while it runs.
 struct CSimSettings {
   const CPrimitiveTable* prims = nullptr;
   uint32_t tsMode = 0;
@@ -152,7 +193,7 @@ struct CSimSettings {
 // pass's first (warm-up) bar, this bar and its record, and what the rules have done on it so far.
 struct CSimBarContext {
   CSimBarContext(const CSimSettings& settings, CTradeSignalState& state, const CBar* passBars,
-                 CTradeSignalBar* passRecs, int index, int passIndex)
+                 CTradeSignalBar* passRecs, int index, int passIndex, const CSignalStep& coreStep)
       : set(settings),
         st(state),
         bars(passBars),
@@ -165,7 +206,8 @@ struct CSimBarContext {
         o(bar.open),
         h(bar.high),
         l(bar.low),
-        c(bar.close) {}
+        c(bar.close),
+        step(coreStep) {}
 
   const CSimSettings& set;
   CTradeSignalState& st;
@@ -177,8 +219,8 @@ struct CSimBarContext {
   const CTradeSignalBar& rp;  // the previous record, or an empty one on the first bar
   const CBar& bar;
   float o, h, l, c;
-  CSignalStep step;       // what the core's step found
-  bool reselect = false;  // the calibration pass re-selects the parameters after this bar
+  const CSignalStep& step;  // what the core's step found
+  bool reselect = false;    // the calibration pass re-selects the parameters after this bar
   int32_t startPosition = 0;
   float startEntry = 0;
   int32_t startBarsInTrade = 0;
@@ -972,6 +1014,11 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   const CBar* allBars = m_barSet->GetBars().data();
   const CBar* bars = allBars + base;
   CTradeSignalBar* recs = m_bars.data() + base;
+  if (m_events.size() < m_bars.size()) m_events.resize(m_bars.size());
+  uint8_t* events = m_events.data() + base;
+  // The event bytes stay known from bar 0 on when this pass carries them on.
+  const bool eventsCarryOn = begin <= m_eventsKnown;
+  int written = begin - 1;
   const CCoreCache* cache = m_coreCache;
   if (cache && !(cache->m_risk == m_risk && cache->m_moneyRisk == m_monyRisk &&
                  cache->m_filterChart == cfg.filterChart && cache->m_bars == bars &&
@@ -995,8 +1042,8 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   set.nthBar = m_nthBar;
   set.trailing = m_trailing;
   set.paramProfitLevel = m_paramProfitLevel;
-  CCloseAverage exitAverage1(m_exitMa1);
-  CCloseAverage exitAverage2(m_exitMa2);
+  CCloseAverage exitAverage1(m_exitMa1, last - begin + 1);
+  CCloseAverage exitAverage2(m_exitMa2, last - begin + 1);
   set.exitAverage1 = &exitAverage1;
   set.exitAverage2 = &exitAverage2;
   set.s = static_cast<float>(cfg.s);
@@ -1018,11 +1065,13 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
     FetchAheadToWrite(recs, j);
     CTradeSignalBar& r = recs[j];
     const CBar& bar = bars[j];
-    CSimBarContext x(set, st, bars, recs, a, j);
+    CSimBarContext x(set, st, bars, recs, a, j, step);
     ClearBarEvents(r);
-    step = cache ? SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache)
-                 : SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal);
-    x.step = step;
+    if (cache) {
+      SignalCoreStepCached(p, cfg, bars, recs, j, &st.core, &r.m_signal, *cache, &step);
+    } else {
+      SignalCoreStep(p, cfg, bars, recs, j, &st.core, &r.m_signal, &step);
+    }
     for (int k = 0; k < 4; ++k) r.m_value[k] = 0;
     if (set.ebc) r.m_signal.m_buyPrice = r.m_signal.m_sellPrice = x.c;
 
@@ -1068,6 +1117,9 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
                                         x.c, m_contractSize, m_pointValues, m_costPerTrade);
     }
 
+    events[j] = r.ListEvents();
+    written = a;
+
     if (ordinary && a == count - 2) ResolveAdaptiveLevel(st, bars);
     // A cached pass leaves the state of steps 1 to 12 behind: nothing may resume from it.
     if (ordinary && !cache) m_resume.AfterBar(a, count, st);
@@ -1084,6 +1136,7 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
     }
   }
   ResolveAdaptiveLevel(st, bars);
+  if (eventsCarryOn) m_eventsKnown = std::max(m_eventsKnown, written + 1);
 
   if (last == newest && stoppedAt == kPassDone) {
     m_changePrices = SignalChangePrices(p, bars[last - base], step, recs[last - base]);

@@ -17,11 +17,12 @@ struct CWalkBar {
   bool exited = false;
   int32_t side = 0;           // of the entry
   int32_t entryPosition = 0;  // the position code the entry took
-  int32_t position = 0;       // the position code at the end of the bar
+  int32_t position = 0;       // the position code at the end of the bar (read on an exit)
   float entryPrice = 0;
   float exitPrice = 0;
   bool entryRealTime = false;
   bool exitRealTime = false;
+  bool realTimeSignal = false;
 };
 
 struct CWalkParams {
@@ -49,6 +50,18 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
   trades->clear();
   CTradeListCounts c;
   int open = -1;
+  // The open trade's excursions are those of the last bar it was held through. They are priced
+  // when the walk leaves the trade (or splits it), so that a bar inside a trade reads only the
+  // flags of its record: on a long history the walk waits on memory, not on arithmetic.
+  const CTradeSignalBar* heldThrough = nullptr;
+  const auto priceExcursions = [&] {
+    if (!heldThrough || open < 0) return;
+    CTradeRecord& t = (*trades)[open];
+    const double perPoint = static_cast<double>(t.m_quantity) * wp.pointValues;
+    t.m_maxAdverseMoney = static_cast<float>(heldThrough->m_maxAdverse * perPoint);
+    t.m_maxFavorableMoney = static_cast<float>(heldThrough->m_maxFavorable * perPoint);
+    heldThrough = nullptr;
+  };
   double highest = -std::numeric_limits<double>::infinity();
   const double money = static_cast<double>(wp.contractSize) * wp.pointValues;
   for (int b = first; b <= last; ++b) {
@@ -62,6 +75,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
 
     bool exitedOpen = false;
     if (w.exited && open >= 0) {
+      priceExcursions();
       CTradeRecord& t = (*trades)[open];
       t.m_exitPrice = w.exitPrice;
       t.m_exitCodes = rec.FirstExitCodes();
@@ -108,6 +122,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         t.m_closeBar = b;
         t.m_exitRealTime = 0;
       } else {
+        priceExcursions();
         open = static_cast<int>(trades->size());
         exitedOpen = false;  // the bar closed the trade before, not this one
       }
@@ -116,15 +131,13 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       enteredTrade = static_cast<int>(trades->size()) - 1;
     }
 
-    if (!trades->empty() && rec.m_realTimeSignal) ++c.m_realTimeBars;
+    if (!trades->empty() && w.realTimeSignal) ++c.m_realTimeBars;
 
     if (open >= 0 && !exitedOpen) {
       CTradeRecord& t = (*trades)[open];
       ++t.m_barsHeld;
       ++t.m_barsHeld2;
-      const double perPoint = static_cast<double>(t.m_quantity) * wp.pointValues;
-      t.m_maxAdverseMoney = static_cast<float>(rec.m_maxAdverse * perPoint);
-      t.m_maxFavorableMoney = static_cast<float>(rec.m_maxFavorable * perPoint);
+      heldThrough = &rec;
       if (b == last) {
         t.m_exitPrice = bar.close;
         t.m_exitTime = bar.time;
@@ -139,6 +152,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       }
     }
   }
+  priceExcursions();
   if (counts) *counts = c;
 }
 
@@ -163,25 +177,57 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   wp.skipShort = m_view.m_viewLong != 0;
   wp.skipLong = m_view.m_viewShort != 0;
   const CTradeSignalBar* recs = m_bars.data();
-  // The walk reads the fields of the simulation at the end of each record, and the drawn flags
-  // near its start only on a bar with an entry: only the end is asked for ahead.
-  const size_t simulationFields =
-      static_cast<size_t>(reinterpret_cast<const char*>(&recs[first].m_position) -
-                          reinterpret_cast<const char*>(&recs[first]));
-  auto at = [recs, simulationFields](int b) {
-    FetchPartAhead(recs, b, simulationFields, sizeof(CTradeSignalBar));
+  // Most bars have neither an entry nor an exit. When the passes left the event bytes of the
+  // records, the walk reads a byte of such a bar, and asks ahead for the records of the bars
+  // with an entry or exit and of the bars before them (whose excursions a trade closed then
+  // takes). Otherwise it reads the event flags of each record (m_entered to m_realTimeSignal, a
+  // few bytes), and asks ahead for those only.
+  const uint8_t* events = last < m_eventsKnown ? m_events.data() : nullptr;
+  const auto offset = [&](const void* field) {
+    return static_cast<size_t>(static_cast<const char*>(field) -
+                               reinterpret_cast<const char*>(&recs[first]));
+  };
+  const size_t flagsFrom = offset(&recs[first].m_entered);
+  const size_t flagsTo = offset(&recs[first].m_realTimeSignal) + 1;
+  // What a bar with an entry or exit reads: the drawn flags near the start of its record and
+  // the fields of the simulation at its end; and of the bar before it, the excursions.
+  const size_t drawFlagsTo = offset(&recs[first].m_draw[0]) + 1;
+  const size_t simulationFrom = offset(&recs[first].m_position);
+  const size_t excursionsFrom = offset(&recs[first].m_maxFavorable);
+  const size_t excursionsTo = offset(&recs[first].m_maxAdverse) + sizeof(float);
+  auto at = [recs, events, last, flagsFrom, flagsTo, drawFlagsTo, simulationFrom, excursionsFrom,
+             excursionsTo](int b) {
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
     w.rec = &r;
+    if (events) {
+      constexpr uint8_t kEntryOrExit = kListEntry | kListExit;
+      if (b + kFetchAhead <= last && (events[b + kFetchAhead] & kEntryOrExit)) {
+        FetchPartAhead(recs, b - 1, excursionsFrom, excursionsTo);
+        FetchPartAhead(recs, b, 0, drawFlagsTo);
+        FetchPartAhead(recs, b, simulationFrom, sizeof(CTradeSignalBar));
+      }
+      if (!(events[b] & kEntryOrExit)) {
+        w.realTimeSignal = (events[b] & kListRealTimeSignal) != 0;
+        return w;
+      }
+    } else {
+      FetchPartAhead(recs, b, flagsFrom, flagsTo);
+    }
     w.entered = r.m_entered;
     w.exited = r.m_exited;
-    if (w.entered) w.side = r.m_draw[0] ? 1 : -1;
-    w.entryPosition = r.m_entryPosition;
-    w.position = r.m_position;
-    w.entryPrice = r.m_entryPrice;
-    w.exitPrice = r.m_exitPrice;
-    w.entryRealTime = r.m_entryRealTime;
-    w.exitRealTime = r.m_exitRealTime;
+    w.realTimeSignal = r.m_realTimeSignal;
+    if (w.entered) {
+      w.side = r.m_draw[0] ? 1 : -1;
+      w.entryPosition = r.m_entryPosition;
+      w.entryPrice = r.m_entryPrice;
+      w.entryRealTime = r.m_entryRealTime;
+    }
+    if (w.exited) {
+      w.position = r.m_position;
+      w.exitPrice = r.m_exitPrice;
+      w.exitRealTime = r.m_exitRealTime;
+    }
     return w;
   };
   WalkTrades(m_barSet->GetBars().data(), first, last, wp, at, &m_trades, counts, &m_selectBar,
@@ -212,6 +258,7 @@ void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, 
     const CTradeSignalBar& s = src[b];
     CWalkBar w;
     w.rec = &s;
+    w.realTimeSignal = s.m_realTimeSignal;
     const int32_t flip = o.m_short ? -1 : 1;
     const bool ownEntry = o.m_entered && o.m_draw[0];
     const bool ownExit = o.m_exited || (o.m_entered && o.m_draw[1]);

@@ -163,6 +163,7 @@ void CTradeSignalIndicator::ReadParameters() {
 
 void CTradeSignalIndicator::OnRecordsMoved(int index) {
   m_resume.Forget(index);
+  m_eventsKnown = std::min(m_eventsKnown, std::max(index, 0));
   ResizeSnapshots(index, false);
 }
 

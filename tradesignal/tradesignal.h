@@ -285,6 +285,11 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void ResizeSnapshots(int index, bool create);
 
   std::vector<CTradeRecord> m_trades;
+  // Per bar, the ListEvents of its record, written by the passes with the record: most bars
+  // have none, and the trade list then reads one byte of them instead of their records. The
+  // bytes of bars 0 .. m_eventsKnown - 1 are those of the records; the others are not read.
+  std::vector<uint8_t> m_events;
+  int m_eventsKnown = 0;
   CTradeSignalContext m_context;
   CFixedChart m_fixedChart;  // a search copy's chart
   CResumePoint<CTradeSignalState> m_resume;

@@ -81,6 +81,12 @@ inline constexpr uint8_t kOrderBarCloseDone = 0x4;  // the previous bar's close 
 inline constexpr uint8_t kOrderEntrySeen = 0x8;     // its entry was signalled while it was newest
 inline constexpr uint8_t kOrderExitSeen = 0x10;     // its exit was signalled while it was newest
 
+// What the trade list reads of every record, one bit each (CTradeSignalBar::ListEvents): the
+// bar has an entry, an exit, a real-time signal.
+inline constexpr uint8_t kListEntry = 0x1;
+inline constexpr uint8_t kListExit = 0x2;
+inline constexpr uint8_t kListRealTimeSignal = 0x4;
+
 struct CTradeSignalBar : CSignalBar {
   CSignalExtras m_signal;
 
@@ -129,6 +135,11 @@ struct CTradeSignalBar : CSignalBar {
   std::string FloorText() const;
   // The trailing level ("%.4f-" for a long, "%.4f+" for a short, "ATE" appended under ATE).
   std::string TrailText() const;
+
+  uint8_t ListEvents() const {
+    return static_cast<uint8_t>((m_entered ? kListEntry : 0) | (m_exited ? kListExit : 0) |
+                                (m_realTimeSignal ? kListRealTimeSignal : 0));
+  }
 
   void ClearExitCodes() {
     m_exitCodeList[0] = kExitNone;

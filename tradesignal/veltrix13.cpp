@@ -25,10 +25,11 @@ void CVeltrix13Indicator::UpdateFrom(int index) {
   const CSignalCoreConfig cfg = MakeSignalCoreConfig(m_risk, m_monyRisk, m_deviation);
   const CSignalCoreState initial;
   CSignalCoreState state;
+  CSignalStep step;
   for (int j = m_resume.Begin(index, initial, &state); j < count; ++j) {
     CSignalBar& rec = m_bars[j];
     for (int k = 0; k < 4; ++k) rec.m_value[k] = 0;
-    SignalCoreStep(p, cfg, bars, m_bars.data(), j, &state, nullptr);
+    SignalCoreStep(p, cfg, bars, m_bars.data(), j, &state, nullptr, &step);
     m_resume.AfterBar(j, count, state);
   }
 }

@@ -296,6 +296,13 @@ TEST_F(OptimizeTest, HistoricalSimulationReselectsAtEachDayEndAfterTheSample) {
   }
   EXPECT_EQ(ts.FindParameter("RISK")->m_int, w.tspc.back());
   EXPECT_EQ(ts.HistWindowStart(), 5 * 78);
+  // The trade list follows the records as the simulation left them, not those of its passes.
+  std::set<int32_t> entered, listed;
+  for (int i = 0; i < ts.GetResultCount(); ++i) {
+    if (ts.Record(i).m_entered) entered.insert(i);
+  }
+  for (const CTradeRecord& t : w.trades) listed.insert(t.m_entryBar);
+  EXPECT_EQ(listed, entered);
 
   // Any number of worker threads walks the same way.
   CSignalSet again = Make(21);

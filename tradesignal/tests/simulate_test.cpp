@@ -302,6 +302,80 @@ TEST_F(SimulateTest, ExitAveragesAreTheWindowMeansOverAMillionBars) {
   }
 }
 
+// The exit averages skip the check of their sums while every close lies on the grid of the
+// first window (a span of 2^16 around its newest close). On shapes of closes at the grid's
+// ends, on it and off it, each average is its window's own mean rounded once: over a whole
+// pass, and over the newest bar passed again from the state before it.
+TEST_F(SimulateTest, ExitAveragesOnAndOffTheGridOfTheFirstWindow) {
+  // The first close is 100 (2^6 <= 100 < 2^7): the grid runs from 0.25 to below 16384, in steps
+  // of 2^-25 at its finest.
+  const float fine = std::nextafter(0.25f, 1.0f);
+  const float top = std::nextafter(16384.0f, 0.0f);
+  constexpr int kCount = 20000;
+  const std::vector<COhlc> walk = RandomWalk(5, kCount + 1);
+  struct CShape {
+    const char* name;
+    int length;  // of ExitMA1; ExitMA2 is 9
+    std::function<float(int)> close;
+  };
+  const CShape shapes[] = {
+      {"a walk", 5, [&](int i) { return i == 0 ? 100.0f : walk[i].close; }},
+      // Windows of 16383 closes at both ends of the grid need all 53 bits of a double.
+      {"both ends of the grid", 16383, [&](int i) { return i == 0  ? 100.0f
+                                                           : i % 2 ? fine
+                                                                   : top; }},
+      {"zeros and negatives", 7,
+       [&](int i) {
+         const float cycle[] = {100.0f, 0.0f, -37.5f, 0.3f, -top, fine};
+         return cycle[i % 6];
+       }},
+      // Off the grid for good after bar 1500, still summed exactly by the checked path.
+      {"leaves the grid", 5,
+       [](int i) {
+         return i == 1500   ? 1.0e6f
+                : i == 2000 ? 1.0e-3f
+                            : 100.0f + static_cast<float>(i % 13) * 0.125f;
+       }},
+      {"a window longer than the grid takes", 16384,
+       [&](int i) { return i == 0  ? 100.0f
+                           : i % 2 ? fine
+                                   : top; }},
+  };
+  for (const CShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::vector<COhlc> ohlc(kCount + 1);
+    for (int i = 0; i <= kCount; ++i) {
+      const float c = shape.close(i);
+      ohlc[i] = COhlc{c, c, c, c};
+    }
+    // Bar kCount is the newest bar's second value, passed again below.
+    std::vector<COhlc> first(ohlc.begin(), ohlc.end() - 1);
+    std::unique_ptr<CBarSet> set = MakeBars(first, BarInterval::Minutes, kFirstDay, 300);
+    CTradeSignalIndicator* ts = AttachSignal(
+        *set, {Mode(kTsMovingAverage), Int("ExitMA1", shape.length), Int("ExitMA2", 9)});
+    ASSERT_NE(ts, nullptr);
+    std::vector<long double> prefix(1, 0.0L);  // exact: 64 bits hold every sum here
+    for (int i = 0; i < kCount; ++i) prefix.push_back(prefix.back() + first[i].close);
+    const auto expect = [&](int i, int length, float got) {
+      const int from = std::max(i - length + 1, 0);
+      const long double sum = prefix[i + 1] - prefix[from];
+      ASSERT_EQ(static_cast<long double>(static_cast<double>(sum)), sum) << i;
+      const float mean = static_cast<float>(static_cast<double>(sum) / (i - from + 1));
+      ASSERT_EQ(got, mean) << i << " " << length;
+    };
+    for (int i = 0; i < kCount; ++i) {
+      expect(i, shape.length, ts->Record(i).m_exitMa1);
+      expect(i, 9, ts->Record(i).m_exitMa2);
+    }
+    const int last = kCount - 1;
+    set->GetMutableBar(last).close = ohlc[kCount].close;
+    ts->UpdateFrom(last);
+    prefix[kCount] = prefix[last] + ohlc[kCount].close;
+    expect(last, shape.length, ts->Record(last).m_exitMa1);
+    expect(last, 9, ts->Record(last).m_exitMa2);
+  }
+}
+
 TEST_F(SimulateTest, ReentriesEnterAtTheClose) {
   const CEntryCase cases[] = {
       {"D", {Mode(kTsVeltrixStop), Float("MONYRISK", 0.5f)}, 4, false},

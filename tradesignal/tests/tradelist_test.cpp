@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "tradesignal/tests/signalsets.h"
 
@@ -44,16 +45,19 @@ TEST_F(TradeListTest, TradesFollowTheRecords) {
       EXPECT_FLOAT_EQ(t.m_maxFavorableMoney, before.m_maxFavorable * 3 * 50);
       EXPECT_FLOAT_EQ(t.m_maxAdverseMoney, before.m_maxAdverse * 3 * 50);
     } else {
-      // Still open: valued at the last close.
+      // Still open: valued at the last close, with the excursions of the last bar.
       EXPECT_EQ(&t, &ts.Trades().back());
       EXPECT_EQ(t.m_exitPrice, s.set->GetBar(last).close);
       EXPECT_EQ(t.m_exitTime, s.set->GetBar(last).time);
+      EXPECT_FLOAT_EQ(t.m_maxFavorableMoney, ts.Record(last).m_maxFavorable * 3 * 50);
+      EXPECT_FLOAT_EQ(t.m_maxAdverseMoney, ts.Record(last).m_maxAdverse * 3 * 50);
     }
   }
 }
 
 // A half-size trailing exit splits the trade in two lots of 2 whose quantities add up to the
-// contract size, the larger half going to the part that stays open.
+// contract size, the larger half going to the part that stays open. The half closed keeps the
+// excursions of the whole trade up to the bar before the split, priced at the whole quantity.
 TEST_F(TradeListTest, HalfSizeExitSplitsTheTrade) {
   for (int32_t size : {1, 4, 7}) {
     SCOPED_TRACE(size);
@@ -77,6 +81,9 @@ TEST_F(TradeListTest, HalfSizeExitSplitsTheTrade) {
     EXPECT_EQ(closed->m_lot, 2);
     EXPECT_EQ(rest->m_lot, 2);
     EXPECT_EQ(rest->m_entryPrice, closed->m_entryPrice);
+    const CTradeSignalBar& before = s.signal->Record(i - 1);
+    EXPECT_FLOAT_EQ(closed->m_maxFavorableMoney, before.m_maxFavorable * size);
+    EXPECT_FLOAT_EQ(closed->m_maxAdverseMoney, before.m_maxAdverse * size);
     // The half left is closed only by a reversal or the end of the bars.
     if (rest->m_closeBar >= 0) {
       EXPECT_GT(rest->m_closeBar, i);
@@ -165,6 +172,61 @@ TEST_F(TradeListTest, CountsForTheReport) {
 }
 
 // The bar the chart asked about selects the trade open on it (or entered on it), once.
+// The list follows the records as they are, whichever way they came: passed whole, moved by
+// a bar inserted in the middle before any pass over it, passed again from there, and with the
+// newest bar passed again after a live change. Each trade starts on a bar whose record has an
+// entry, every such bar starts one, and the real-time bars are those of the records.
+TEST_F(TradeListTest, TheListFollowsTheRecordsThroughLiveChanges) {
+  CSignalSet s = MakeSignalSet(95, 400, {Mode(kTsVeltrixStop | kTsNthBar | kTsTrailing)});
+  CTradeSignalIndicator& ts = *s.signal;
+  CBarSet& set = *s.set;
+  const auto expectFollowsTo = [&](int last) {
+    CTradeListCounts counts;
+    ts.BuildTradeList(0, last, &counts);
+    std::set<int32_t> entered;
+    int realTime = 0;
+    for (int i = 0; i <= last; ++i) {
+      const CTradeSignalBar& r = ts.Record(i);
+      if (r.m_entered) entered.insert(i);
+      if (!entered.empty() && r.m_realTimeSignal) ++realTime;
+    }
+    std::set<int32_t> listed;
+    for (const CTradeRecord& t : ts.Trades()) {
+      listed.insert(t.m_entryBar);
+      if (t.m_closeBar >= 0) {
+        const CTradeSignalBar& exit = ts.Record(t.m_closeBar);
+        EXPECT_TRUE(exit.m_exited || exit.m_exit2) << t.m_closeBar << " " << last;
+      }
+    }
+    EXPECT_EQ(listed, entered) << last;
+    EXPECT_EQ(counts.m_realTimeBars, realTime) << last;
+    EXPECT_FALSE(entered.empty());
+  };
+  // Over the whole set, and short of its newest bar.
+  const auto expectFollows = [&](const char* step) {
+    SCOPED_TRACE(step);
+    expectFollowsTo(set.GetCount() - 1);
+    expectFollowsTo(set.GetCount() - 2);
+  };
+  expectFollows("passed whole");
+  const int mid = set.GetCount() / 2;
+  const CBar& before = set.GetBar(mid - 1);
+  set.InsertBar(MakeBar(before.close, before.low, before.high, before.close, 100, before.time + 1),
+                mid);
+  expectFollows("a bar inserted in the middle, not passed");
+  set.UpdateIndicatorsFrom(mid);
+  expectFollows("passed from the inserted bar");
+  const int last = set.GetCount() - 1;
+  for (float move : {3.0f, -6.0f}) {
+    CBar& b = set.GetMutableBar(last);
+    b.close += move;
+    b.high = std::max(b.high, b.close);
+    b.low = std::min(b.low, b.close);
+    set.UpdateIndicatorsFrom(last);
+    expectFollows("the newest bar passed again");
+  }
+}
+
 TEST_F(TradeListTest, SelectBarPicksItsTrade) {
   CSignalSet s = MakeSignalSet(95, 300, {Mode(kTsNthBar), Int("NthBar", 5)});
   CTradeSignalIndicator& ts = *s.signal;
