@@ -94,7 +94,7 @@ CAutoscanSetupDlg::CAutoscanSetupDlg(CAutoscanSetup* setup, CIndicatorSettingsTa
   layout->addLayout(halves);
   layout->addLayout(buttons);
 
-  // The dialog opens on the specification, the last date today and Auto Select off.
+  // The dialog opens on the scan set up last time, the last date today and Auto Select off.
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
   m_setup->m_lastDate = now;
   *m_autoSelectFlag = false;
