@@ -29,7 +29,6 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "app/tests/chartsframe.h"
-#include "base/localtime.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
 #include "base/tests/tempdir.h"
@@ -91,12 +90,7 @@ class AppOrdersTest : public ::testing::Test {
 
   // A daily file chart with the trade signal, its orders manual and on, account "PRACTICE".
   CChartRecord TradeSignalChart() const {
-    CChartRequest request = InitialSymbolWindowFormat(1700000000).request;
-    request.m_interval = static_cast<int32_t>(ChartInterval::File);
-    request.m_filePath = std::string(APPORDERS_SAMPLES) + "/daily.txt";
-    request.m_symbol = "daily.txt";
-    request.m_firstDate = static_cast<int32_t>(*MakeLocalTime(2020, 1, 2, 5, 0, 0));
-    request.m_lastDate = static_cast<int32_t>(*MakeLocalTime(2026, 6, 30, 23, 59, 59));
+    CChartRequest request = FileChartRequest(std::string(APPORDERS_SAMPLES) + "/daily.txt");
     request.m_openHour = 9;
     request.m_openMinute = 30;
     request.m_closeHour = 16;
