@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -245,4 +246,13 @@ bool CMappedFile::Open(const std::string& path) {
   }
   ::close(fd);
   return true;
+}
+
+std::string RunningProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  const std::string exe(path, static_cast<size_t>(length));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : exe.substr(0, slash);
 }

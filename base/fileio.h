@@ -80,3 +80,7 @@ class CMappedFile {
 // The whole content of a regular file, or empty when it cannot be opened or read or is not a
 // regular file.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// The folder of the running program, without a trailing slash ("" when unknown, or when the
+// program sits in the root folder).
+std::string RunningProgramFolder();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/localtime.h"
 #include "base/prompts.h"
 #include "data/barset.h"

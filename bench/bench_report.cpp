@@ -9,13 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "bench/walkbars.h"
 #include "data/barset.h"
 #include "data/bartextfile.h"
@@ -115,14 +115,6 @@ void BM_SummaryReportOverAWindowWithMoneyManagement(benchmark::State& state) {
   RunWindow(state, true);
 }
 
-// The folder of this program, where veltrix-cli is built beside it.
-std::filesystem::path ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  return std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path();
-}
-
 // Runs `arguments` with its output thrown away; its exit status, or -1 when it did not run.
 int RunQuietly(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -143,14 +135,15 @@ int RunQuietly(const std::vector<std::string>& arguments) {
 // The whole process: start, read the bar file, the trade signal's pass, the report, the text
 // out, exit. Wall time, as a user waits for it.
 void BM_CliReportProcess(benchmark::State& state) {
-  const std::filesystem::path cli = ProgramFolder() / "veltrix-cli";
+  // veltrix-cli is built beside this program.
+  const std::string cli = RunningProgramFolder() + "/veltrix-cli";
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("veltrix-bench-report-" + std::to_string(getpid()) + ".txt");
   if (!WriteBarExport(file.string(), *MakeRandomWalkSet(200000))) {
     return state.SkipWithError("cannot write the bar file");
   }
   for (auto _ : state) {
-    if (RunQuietly({cli.string(), "report", file.string()}) != 0) {
+    if (RunQuietly({cli, "report", file.string()}) != 0) {
       state.SkipWithError("veltrix-cli report failed");
       break;
     }

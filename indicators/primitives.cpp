@@ -1,12 +1,11 @@
 #include "indicators/primitives.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <type_traits>
 
+#include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "sigcalc/sigcalc.h"
@@ -78,23 +77,14 @@ const char* BindAll(void* library, CPrimitiveTable* table) {
   return nullptr;
 }
 
-// The folder of the running program, with its trailing slash ("" when unknown).
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  const std::string exe(path, static_cast<size_t>(length));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-}
-
 // The library beside the program first, then wherever the normal search finds it.
 void* OpenLibrary(const std::string& libraryPath) {
   const int mode = RTLD_NOW | RTLD_LOCAL;
   if (!libraryPath.empty()) return dlopen(libraryPath.c_str(), mode);
-  const std::string folder = ProgramFolder();
+  const std::string folder = RunningProgramFolder();
   if (!folder.empty()) {
-    if (void* library = dlopen((folder + kPrimitivesLibraryName).c_str(), mode)) return library;
+    const std::string beside = folder + "/" + kPrimitivesLibraryName;
+    if (void* library = dlopen(beside.c_str(), mode)) return library;
   }
   return dlopen(kPrimitivesLibraryName, mode);
 }

@@ -1,15 +1,14 @@
 #include "orders/orderclient.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/fileio.h"
 #include "base/log.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
@@ -135,15 +134,6 @@ std::vector<std::string> COrderClientMap::GetOrderClientNames() const {
   names.reserve(m_clients.size());
   for (const auto& entry : m_clients) names.push_back(entry.first);
   return names;
-}
-
-std::string RunningProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  const std::string exe(path, static_cast<size_t>(length));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string() : exe.substr(0, slash);
 }
 
 std::vector<std::string> OrderPluginFolders(const std::string& homeFolder) {

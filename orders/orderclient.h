@@ -100,8 +100,6 @@ class COrderClientMap {
 // The folders plug-ins are loaded from: "plugins" beside the running program, then "plugins"
 // in `homeFolder` (the user's Veltrix home; skipped when empty or relative).
 std::vector<std::string> OrderPluginFolders(const std::string& homeFolder);
-// The folder of the running program, without a trailing slash ("" when unknown).
-std::string RunningProgramFolder();
 
 // The settings page's choice of client: the index in `names` of the first entry that begins
 // with `stored`, ignoring case, else 0; `missing` is set when `stored` is not empty and no entry

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/strprintf.h"
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
