@@ -66,6 +66,21 @@ void BM_PassFactory(benchmark::State& state) {
 void BM_PassAndReportFactory(benchmark::State& state) {
   PassAndReport(state, &CWorld::factory, true);
 }
+// The summary report alone, after one pass: the trade list and the report over the factory
+// signal's own trades.
+void BM_ReportFactory(benchmark::State& state) {
+  CWorld& w = World();
+  w.factory->UpdateFrom(0);
+  for (auto _ : state) benchmark::DoNotOptimize(BuildSummaryReport(*w.factory));
+}
+// The trade list alone, the part of the report that reads the pass's records.
+void BM_TradeListFactory(benchmark::State& state) {
+  CWorld& w = World();
+  w.factory->UpdateFrom(0);
+  CTradeListCounts counts;
+  for (auto _ : state) w.factory->BuildTradeList(0, w.set->GetCount() - 1, &counts);
+  benchmark::DoNotOptimize(counts);
+}
 void BM_PassEveryExitRule(benchmark::State& state) {
   PassAndReport(state, &CWorld::everyRule, false);
 }
@@ -93,6 +108,8 @@ void BM_NewestBarPass(benchmark::State& state) {
 
 BENCHMARK(BM_PassFactory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassAndReportFactory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportFactory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TradeListFactory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassEveryExitRule)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassAndReportEveryExitRule)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewestBarPass)->Unit(benchmark::kMicrosecond);

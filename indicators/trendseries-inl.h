@@ -53,6 +53,27 @@ inline CRangeSeries NextRangeSeries(const CBar* bars, int j, float prevAvgMove3,
   return s;
 }
 
+// Two chains of max and min, over alternate bars, joined at the end: one chain made every bar
+// of the window wait for the one before (a window of 9 bars cost more than the rest of the
+// trade signal's step around it). Both chains start at bars[j] and keep the first value seen
+// on a tie, so the result is the one chain's, a value that is not a number included.
+inline CHighLow WindowHighLow(const CBar* bars, int first, int j) {
+  float high = bars[j].high, high2 = high;
+  float low = bars[j].low, low2 = low;
+  int i = first;
+  for (; i + 1 < j; i += 2) {
+    high = std::max(high, bars[i].high);
+    low = std::min(low, bars[i].low);
+    high2 = std::max(high2, bars[i + 1].high);
+    low2 = std::min(low2, bars[i + 1].low);
+  }
+  if (i < j) {
+    high = std::max(high, bars[i].high);
+    low = std::min(low, bars[i].low);
+  }
+  return CHighLow{std::max(high, high2), std::min(low, low2)};
+}
+
 inline int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSurgeCount) {
   if (j < 9) return -1;
   if (static_cast<double>(move3) >= 4.6 * static_cast<double>(avgRange)) return 0;
@@ -63,15 +84,9 @@ inline int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSu
 inline float NextPctK(const CPrimitiveTable& p, const CBar* bars, int j, int32_t surgeCount,
                       float baseWindow) {
   const int32_t window = surgeCount > -1 ? 4 : trendseries_detail::ToLength(baseWindow, 1);
-  const int first = window > j ? 0 : j - window + 1;
-  float highest = bars[j].high;
-  float lowest = bars[j].low;
-  for (int i = first; i < j; ++i) {
-    highest = std::max(highest, bars[i].high);
-    lowest = std::min(lowest, bars[i].low);
-  }
+  const CHighLow extremes = WindowHighLow(bars, window > j ? 0 : j - window + 1, j);
   const CBar& bar = bars[j];
-  return p.KOVERAT(lowest, highest, bar.high, bar.low, bar.close, 50, 25);
+  return p.KOVERAT(extremes.low, extremes.high, bar.high, bar.low, bar.close, 50, 25);
 }
 
 inline bool OverboughtTest(const CPrimitiveTable& p, float pctK, int32_t risk, const CBar& bar) {

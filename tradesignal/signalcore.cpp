@@ -12,15 +12,9 @@ namespace {
 
 // The highest high and lowest low of the `window` bars that end at bar j (cut at bar 0).
 inline void WindowExtremes(const CBar* bars, int j, int window, float* highest, float* lowest) {
-  const int first = window > j ? 0 : j - window + 1;
-  float hh = bars[j].high;
-  float ll = bars[j].low;
-  for (int i = first; i < j; ++i) {
-    hh = std::max(hh, bars[i].high);
-    ll = std::min(ll, bars[i].low);
-  }
-  *highest = hh;
-  *lowest = ll;
+  const CHighLow extremes = WindowHighLow(bars, window > j ? 0 : j - window + 1, j);
+  *highest = extremes.high;
+  *lowest = extremes.low;
 }
 
 // A Filter Chart's equity bars can stand still for many bars; a window without range then

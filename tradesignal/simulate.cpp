@@ -10,6 +10,7 @@
 #include "base/prefetch.h"
 #include "data/barset.h"
 #include "indicators/primitives.h"
+#include "indicators/trendseries-inl.h"
 #include "tradesignal/optimize.h"
 #include "tradesignal/tradesignal.h"
 
@@ -305,13 +306,8 @@ void Enter(CSimBarContext& x, int32_t side, float price, PositionCode kind, bool
 inline void ResolveAdaptiveLevel(CTradeSignalState& st, const CBar* bars) {
   if (st.adaptiveBar < 0) return;
   const int at = st.adaptiveBar;
-  float hh = bars[at].high;
-  float ll = bars[at].low;
-  for (int k = std::max(at - 50, 0); k < at; ++k) {
-    hh = std::max(hh, bars[k].high);
-    ll = std::min(ll, bars[k].low);
-  }
-  st.profitLevel = 35.0f * (hh - ll) / st.adaptiveSlowAvg;
+  const CHighLow extremes = WindowHighLow(bars, std::max(at - 50, 0), at);
+  st.profitLevel = 35.0f * (extremes.high - extremes.low) / st.adaptiveSlowAvg;
   st.adaptiveBar = -1;
 }
 
