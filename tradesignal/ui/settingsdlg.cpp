@@ -602,9 +602,11 @@ CTradeSignalIndicator* CFormatTradeSignalDlg::SignalWithForm(const CTradeSignalF
   auto give = [&](const std::string& key, const std::string& text) {
     CIndicatorParam* param = signal->FindParameter(key);
     if (param == nullptr || param->ToText() == text) return;
-    // Bit 0 of TSMODE only marks a mode the dialog wrote: it computes nothing.
+    // Bits 0 and 1 of TSMODE compute nothing: bit 0 marks a mode the dialog wrote, bit 1 is
+    // in the factory value. A mode that differs only there is no change, and the signal is not
+    // passed again for it (nor made again after a stopped scan).
     if (key == "TSMODE" && param->m_kind == INDPARAM_INT &&
-        StrPrintf("%d", param->m_int | 1) == text) {
+        StrPrintf("%d", (param->m_int & ~2) | 1) == text) {
       return;
     }
     signal->SetParameterText(key, text);
