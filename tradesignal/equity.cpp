@@ -330,6 +330,57 @@ class CDrawDownCurve {
   float m_open = 0, m_high = 0, m_low = 0, m_close = 0;
 };
 
+// The curve of all trades when it is written out and no trade enters before the bar the walk
+// has reached: its bars go to the series and, as the walk leaves them, to the drawdowns, so
+// that the million written bars are not read back for them.
+class CSeriesAndDrawDownCurve {
+ public:
+  CSeriesAndDrawDownCurve(CEquitySeries& s, int32_t base, int32_t end)
+      : m_series(s, base, end), m_drawDowns(0.0) {}
+  void SetFlat(int32_t from, int32_t to, double value) {
+    m_series.SetFlat(from, to, value);
+    m_drawDowns.SetFlat(from, to, value);
+  }
+  void Store(int32_t j, const CBarEquity& e, double close) {
+    m_series.Store(j, e, close);
+    m_drawDowns.Store(j, e, close);
+  }
+  void Put(int32_t j, float open, float high, float low, float close) {
+    m_series.Put(j, open, high, low, close);
+    m_drawDowns.Put(j, open, high, low, close);
+  }
+  CBarEquity Load(int32_t j) const { return m_drawDowns.Load(j); }
+  double Close(int32_t j) const { return m_drawDowns.Close(j); }
+  CDrawDown Result() { return m_drawDowns.Result(); }
+
+ private:
+  CSeriesCurve m_series;
+  CDrawDownCurve m_drawDowns;
+};
+
+// How one bar inside a trade moves its equity from the previous close `ref`: the open, high,
+// low and close equity less the equity before the bar. Each is one product, as in
+// CTradeWalk::Bar: added to a curve's equity it gives the same sum.
+struct CMoves {
+  double open, high, low, close;
+};
+inline CMoves Moves(const CBar& bar, double ref, double money, bool isLong) {
+  const double o = bar.open, h = bar.high, l = bar.low, c = bar.close;
+  if (isLong)
+    return CMoves{money * (o - ref), money * (h - ref), money * (l - ref), money * (c - ref)};
+  return CMoves{money * (ref - o), money * (ref - l), money * (ref - h), money * (ref - c)};
+}
+
+// A trade under way: how it is priced, and where its bars have got to.
+struct CTradePlan {
+  CTradeRecord* trade = nullptr;
+  double money = 0;  // quantity x point value
+  double cost = 0;
+  int32_t close = 0;  // the exit bar, within the set
+  int32_t from = 0;   // the first bar after those Begin walked
+  double ref = 0;     // the price the trade was last valued at
+};
+
 // One walk over the trades of the requested sides of a request, trade by trade, into a curve.
 // The first walk that meets a trade still open closes it on bar `openCloseBar` (its codes
 // become two blanks when empty).
@@ -351,73 +402,147 @@ class CEquityWalk {
   // stays in registers on its way to the curve; called, it went through memory in pieces and
   // was read back whole, which stalled the entry and exit bar of every trade.
   __attribute__((flatten)) void Trade(CTradeRecord& trade) {
-    if (!Requested(trade, m_request)) return;
+    CTradePlan t;
+    if (!Begin(trade, &t)) return;
+    Inner(t, t.from, t.close);
+    End(t);
+  }
+
+  // Walks `trade` here and in `side`, the walk of one side beside this one: the bars between a
+  // trade's first bars and its exit bar are read and valued once for both curves.
+  template <class SideCurve>
+  __attribute__((flatten)) void TradeBeside(CTradeRecord& trade, CEquityWalk<SideCurve>& side) {
+    CTradePlan t, u;
+    const bool here = Begin(trade, &t);
+    const bool there = side.Begin(trade, &u);
+    if (here && there && t.money == u.money && u.from <= t.from && t.close == u.close) {
+      side.Inner(u, u.from, t.from);
+      InnerWith(t, side, u);
+    } else {
+      if (here) Inner(t, t.from, t.close);
+      if (there) side.Inner(u, u.from, u.close);
+    }
+    if (here) End(t);
+    if (there) side.End(u);
+  }
+
+  // Takes the walk flat to bar `end`.  // Takes the walk flat to bar `end`.
+  void Finish(int32_t end) { CarryTo(end); }
+
+ private:
+  template <class>
+  friend class CEquityWalk;
+
+  CTradeWalk Rules(const CTradePlan& t) const {
+    return CTradeWalk{*t.trade, t.money, t.cost, m_params.Has(kTsExitAtClose), m_params.m_trailing};
+  }
+
+  // The full rules on bar j of a trade: its entry bar, and bars the walk reached before it.
+  void FullRules(const CTradeWalk& walk, int32_t j, double& ref) {
+    CBarEquity e = j <= m_walked ? m_curve.Load(j) : CBarEquity{m_equity, m_equity, m_equity};
+    walk.Bar(m_bars[static_cast<size_t>(j)], j, m_equity, ref, e);
+    m_curve.Store(j, e, m_equity);
+  }
+
+  // Starts a trade: closes a trade still open on bar m_openCloseBar, and walks its entry bar
+  // and the bars the walk had already reached. False when the walk is done with the trade:
+  // not of its sides, outside the bars, or the second piece of a split trade laid over bars
+  // already walked.
+  bool Begin(CTradeRecord& trade, CTradePlan* t) {
+    if (!Requested(trade, m_request)) return false;
     if (trade.m_closeBar == -1) {
       trade.m_closeBar = m_openCloseBar;
       if (trade.m_exitCodes.empty()) trade.m_exitCodes = "  ";
     }
     const int32_t entry = trade.m_entryBar;
     const int32_t close = std::min(trade.m_closeBar, m_n - 1);
-    if (entry < 0 || entry > close) return;
+    if (entry < 0 || entry > close) return false;
 
     const int32_t quantity = m_request.m_withMM ? trade.m_quantityMM : trade.m_quantity;
-    const double money = static_cast<double>(quantity) * m_params.m_pointValues;
-    const double cost = m_params.m_pointValues == 1.0f
-                            ? m_params.m_costPerTrade
-                            : static_cast<double>(quantity) * m_params.m_costPerTrade;
-    const CTradeWalk walk{trade, money, cost, m_params.Has(kTsExitAtClose), m_params.m_trailing};
-    double ref = trade.m_entryPrice;
+    t->trade = &trade;
+    t->money = static_cast<double>(quantity) * m_params.m_pointValues;
+    t->cost = m_params.m_pointValues == 1.0f
+                  ? m_params.m_costPerTrade
+                  : static_cast<double>(quantity) * m_params.m_costPerTrade;
+    t->close = close;
+    t->ref = trade.m_entryPrice;
+    const CTradeWalk walk = Rules(*t);
     if (entry < m_walked) {
-      Overlapping(walk, entry, close, ref);
-      return;
+      Overlapping(walk, entry, close, t->ref);
+      return false;
     }
-
     // A bar the previous trade ended on keeps that trade's values; the new trade adjusts them.
     CarryTo(entry);
-    auto fullRules = [&](int32_t j) {
-      CBarEquity e = j <= m_walked ? m_curve.Load(j) : CBarEquity{m_equity, m_equity, m_equity};
-      walk.Bar(m_bars[static_cast<size_t>(j)], j, m_equity, ref, e);
-      m_curve.Store(j, e, m_equity);
-    };
     int32_t j = entry;
-    for (; j <= close && (j == entry || j <= m_walked); ++j) fullRules(j);
-    // The bars between entry and exit are valued against the previous close and nothing else:
-    // the same arithmetic as the full rules, without their tests on every bar.
+    for (; j <= close && (j == entry || j <= m_walked); ++j) FullRules(walk, j, t->ref);
+    t->from = j;
+    return true;
+  }
+
+  // Bars from..to-1 of a trade are valued against the previous close and nothing else: the
+  // same arithmetic as the full rules, without their tests on every bar.
+  void Inner(CTradePlan& t, int32_t from, int32_t to) {
     double equity = m_equity;
-    const bool isLong = trade.IsLong();
+    double ref = t.ref;
+    const double money = t.money;
+    const bool isLong = t.trade->IsLong();
     // The loop works on a copy of the curve: the running values of a drawdown curve then stay
     // in registers instead of going to memory on every bar (the compiler cannot tell the
     // curve's floats from the bars' it reads).
     Curve curve = m_curve;
-    for (; j < close; ++j) {
+    for (int32_t j = from; j < to; ++j) {
       FetchAhead(m_bars.data(), j);
       const CBar& bar = m_bars[static_cast<size_t>(j)];
-      const double o = bar.open, h = bar.high, l = bar.low, c = bar.close;
-      float open, high, low;
-      if (isLong) {
-        open = static_cast<float>(equity + money * (o - ref));
-        low = static_cast<float>(equity + money * (l - ref));
-        high = static_cast<float>(equity + money * (h - ref));
-        equity += money * (c - ref);
-      } else {
-        open = static_cast<float>(equity + money * (ref - o));
-        low = static_cast<float>(equity + money * (ref - h));
-        high = static_cast<float>(equity + money * (ref - l));
-        equity += money * (ref - c);
-      }
-      ref = c;
-      curve.Put(j, open, high, low, static_cast<float>(equity));
+      const CMoves d = Moves(bar, ref, money, isLong);
+      curve.Put(j, static_cast<float>(equity + d.open), static_cast<float>(equity + d.high),
+                static_cast<float>(equity + d.low), static_cast<float>(equity + d.close));
+      equity += d.close;
+      ref = bar.close;
     }
     m_curve = curve;
     m_equity = equity;
-    for (; j <= close; ++j) fullRules(j);
-    m_walked = std::max(m_walked, close);
+    t.ref = ref;
   }
 
-  // Takes the walk flat to bar `end`.
-  void Finish(int32_t end) { CarryTo(end); }
+  // Inner for the bars from t.from to the exit bar of a trade that `side` walks too, from the
+  // same bar on: the moves of a bar are worked out once and added to both curves' equity.
+  template <class SideCurve>
+  void InnerWith(CTradePlan& t, CEquityWalk<SideCurve>& side, CTradePlan& u) {
+    double equity = m_equity;
+    double sideEquity = side.m_equity;
+    double ref = t.ref;
+    const double money = t.money;
+    const bool isLong = t.trade->IsLong();
+    Curve curve = m_curve;
+    SideCurve sideCurve = side.m_curve;
+    for (int32_t j = t.from; j < t.close; ++j) {
+      FetchAhead(m_bars.data(), j);
+      const CBar& bar = m_bars[static_cast<size_t>(j)];
+      const CMoves d = Moves(bar, ref, money, isLong);
+      curve.Put(j, static_cast<float>(equity + d.open), static_cast<float>(equity + d.high),
+                static_cast<float>(equity + d.low), static_cast<float>(equity + d.close));
+      sideCurve.Put(j, static_cast<float>(sideEquity + d.open),
+                    static_cast<float>(sideEquity + d.high), static_cast<float>(sideEquity + d.low),
+                    static_cast<float>(sideEquity + d.close));
+      equity += d.close;
+      sideEquity += d.close;
+      ref = bar.close;
+    }
+    m_curve = curve;
+    m_equity = equity;
+    side.m_curve = sideCurve;
+    side.m_equity = sideEquity;
+    t.ref = u.ref = ref;
+    u.from = t.from;
+  }
 
- private:
+  // The exit bar, unless Begin walked it, and the bar the walk has reached.
+  void End(CTradePlan& t) {
+    const CTradeWalk walk = Rules(t);
+    for (int32_t j = std::max(t.from, t.close); j <= t.close; ++j) FullRules(walk, j, t.ref);
+    m_walked = std::max(m_walked, t.close);
+  }
+
   void CarryTo(int32_t upto) {
     m_curve.SetFlat(m_walked + 1, upto, m_equity);
     m_walked = std::max(m_walked, upto);
@@ -457,10 +582,10 @@ class CEquityWalk {
   int32_t m_walked;     // the last bar whose equity is set
 };
 
-// After the walk: the start balance of money management, the drawdowns, the exports and the
-// equity bars.
+// After the walk: the start balance of money management, the drawdowns (unless the walk fed
+// them, `fed`), the exports and the equity bars.
 CDrawDown FinishSeries(const std::vector<CBar>& bars, const CEquityRequest& request,
-                       CEquitySeries& s) {
+                       CEquitySeries& s, const CDrawDown* fed = nullptr) {
   if (request.m_withMM && request.m_startBalance != 0) {
     const float start = request.m_startBalance;
     for (size_t b = 0; b < s.m_close.size(); ++b) {
@@ -470,7 +595,8 @@ CDrawDown FinishSeries(const std::vector<CBar>& bars, const CEquityRequest& requ
       s.m_close[b] += start;
     }
   }
-  const CDrawDown dd = DrawDowns(s, request.m_withMM ? request.m_startBalance : 0.0);
+  const CDrawDown dd =
+      fed != nullptr ? *fed : DrawDowns(s, request.m_withMM ? request.m_startBalance : 0.0);
   if (request.m_equityLine || request.m_ntz) WriteExports(bars, s, request);
   if (request.m_equityBarSet) FillEquityBars(bars, s, *request.m_equityBarSet);
   return dd;
@@ -522,20 +648,37 @@ void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord
     beside[k] = k > 0 && !r.m_withMM && !r.m_equityLine && !r.m_ntz && !r.m_equityBarSet &&
                 !plans[k].overlap;
   }
-  CSeriesCurve curve(*series, ranges[0].first, ranges[0].last);
-  CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, requests[0], ranges[0].first, curve);
   CDrawDownCurve sideCurves[2] = {CDrawDownCurve(0.0), CDrawDownCurve(0.0)};
   CEquityWalk<CDrawDownCurve> sideWalks[2] = {
       {bars, params, openCloseBar, requests[1], ranges[1].first, sideCurves[0]},
       {bars, params, openCloseBar, requests[2], ranges[2].first, sideCurves[1]}};
-  for (CTradeRecord& trade : trades) {
-    walk.Trade(trade);
-    for (int k = 1; k < 3; ++k) {
-      if (beside[k]) sideWalks[k - 1].Trade(trade);
+  auto walkAll = [&](auto& walk) {
+    for (CTradeRecord& trade : trades) {
+      const int k = trade.IsLong() ? 1 : 2;
+      if (beside[k]) {
+        walk.TradeBeside(trade, sideWalks[k - 1]);
+      } else {
+        walk.Trade(trade);
+      }
     }
+    walk.Finish(ranges[0].last);
+  };
+  // The curve of all trades is written out for the exports; its drawdowns are fed as it is
+  // walked unless a trade enters before the bar the walk has reached (a split trade) or money
+  // management moves it by the start balance.
+  if (!plans[0].overlap && !requests[0].m_withMM) {
+    CSeriesAndDrawDownCurve curve(*series, ranges[0].first, ranges[0].last);
+    CEquityWalk<CSeriesAndDrawDownCurve> walk(bars, params, openCloseBar, requests[0],
+                                              ranges[0].first, curve);
+    walkAll(walk);
+    const CDrawDown fed = curve.Result();
+    drawDowns[0] = FinishSeries(bars, requests[0], *series, &fed);
+  } else {
+    CSeriesCurve curve(*series, ranges[0].first, ranges[0].last);
+    CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, requests[0], ranges[0].first, curve);
+    walkAll(walk);
+    drawDowns[0] = FinishSeries(bars, requests[0], *series);
   }
-  walk.Finish(ranges[0].last);
-  drawDowns[0] = FinishSeries(bars, requests[0], *series);
   for (int k = 1; k < 3; ++k) {
     if (beside[k]) {
       sideWalks[k - 1].Finish(ranges[k].last);

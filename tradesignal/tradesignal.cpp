@@ -28,12 +28,17 @@ const char* ExitCodeText(uint8_t code) {
 
 namespace {
 
+// Every code is two letters: the text is put together in place and made a string once.
 std::string CodeRange(const uint8_t (&codes)[kMaxExitCodes], int from, int to) {
-  std::string text;
+  char text[2 * kMaxExitCodes];
+  size_t size = 0;
   for (int i = from; i < to && i < kMaxExitCodes && codes[i] != kExitNone; ++i) {
-    text += ExitCodeText(codes[i]);
+    const char* code = ExitCodeText(codes[i]);
+    if (code[0] == '\0') continue;
+    text[size++] = code[0];
+    text[size++] = code[1];
   }
-  return text;
+  return std::string(text, size);
 }
 
 }  // namespace
