@@ -628,7 +628,7 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
 void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
                          const CTradeParams& params, int32_t openCloseBar,
                          const CEquityRequest requests[3], CEquitySeries* series,
-                         CDrawDown drawDowns[3]) {
+                         CDrawDown drawDowns[3], CWalkedBars* walked) {
   const int32_t n = static_cast<int32_t>(bars.size());
   if (n == 0) {
     for (int k = 0; k < 3; ++k)
@@ -663,21 +663,31 @@ void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord
     }
     walk.Finish(ranges[0].last);
   };
-  // The curve of all trades is written out for the exports; its drawdowns are fed as it is
-  // walked unless a trade enters before the bar the walk has reached (a split trade) or money
-  // management moves it by the start balance.
-  if (!plans[0].overlap && !requests[0].m_withMM) {
-    CSeriesAndDrawDownCurve curve(*series, ranges[0].first, ranges[0].last);
-    CEquityWalk<CSeriesAndDrawDownCurve> walk(bars, params, openCloseBar, requests[0],
-                                              ranges[0].first, curve);
+  if (walked != nullptr) *walked = CWalkedBars{ranges[0].first, ranges[0].last};
+  // The curve of all trades: its drawdowns are fed as it is walked, unless a trade enters
+  // before the bar the walk has reached (a split trade) or money management moves it by the
+  // start balance; its bars are written out only for the exports and the equity bars, and for
+  // the drawdowns that are not fed.
+  const CEquityRequest& all = requests[0];
+  const bool fed = !plans[0].overlap && !all.m_withMM;
+  if (fed && !all.m_equityLine && !all.m_ntz && !all.m_equityBarSet) {
+    Resize(*series, 0);
+    CDrawDownCurve curve(0.0);
+    CEquityWalk<CDrawDownCurve> walk(bars, params, openCloseBar, all, ranges[0].first, curve);
     walkAll(walk);
-    const CDrawDown fed = curve.Result();
-    drawDowns[0] = FinishSeries(bars, requests[0], *series, &fed);
+    drawDowns[0] = curve.Result();
+  } else if (fed) {
+    CSeriesAndDrawDownCurve curve(*series, ranges[0].first, ranges[0].last);
+    CEquityWalk<CSeriesAndDrawDownCurve> walk(bars, params, openCloseBar, all, ranges[0].first,
+                                              curve);
+    walkAll(walk);
+    const CDrawDown drawn = curve.Result();
+    drawDowns[0] = FinishSeries(bars, all, *series, &drawn);
   } else {
     CSeriesCurve curve(*series, ranges[0].first, ranges[0].last);
-    CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, requests[0], ranges[0].first, curve);
+    CEquityWalk<CSeriesCurve> walk(bars, params, openCloseBar, all, ranges[0].first, curve);
     walkAll(walk);
-    drawDowns[0] = FinishSeries(bars, requests[0], *series);
+    drawDowns[0] = FinishSeries(bars, all, *series);
   }
   for (int k = 1; k < 3; ++k) {
     if (beside[k]) {

@@ -321,7 +321,7 @@ CReportResult RunReport(const CReportSource& src, const CReportRequest& request,
       equityRequest(false, true, false, plainExports && view.m_viewShort && !src.m_filterChart,
                     nullptr)};
   static_assert(kScopeAll == 0 && kScopeLong == 1 && kScopeShort == 2);
-  ComputeSideEquities(bars, trades, p, last, scopes, &series, dd);
+  ComputeSideEquities(bars, trades, p, last, scopes, &series, dd, &state->m_walked);
 
   CReportStats& stats = result.m_stats;
   stats.m_realTimeAccuracy =

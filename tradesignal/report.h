@@ -49,14 +49,22 @@ struct CEquitySeries {
   std::vector<float> m_open, m_high, m_low, m_close;
 };
 
+// The bars an equity walk covered, first..last.
+struct CWalkedBars {
+  int32_t m_first = 0;
+  int32_t m_last = -1;
+};
+
 // The results one line of work keeps from report to report: the summary, its text, the size of
-// the last drawing, and the equity curve reused so long histories are not allocated again. The
-// program's reports use the process-wide one; a search worker passes its own.
+// the last drawing, the bars the walk of all trades covered, and the equity curve reused so
+// long histories are not allocated again. The program's reports use the process-wide one; a
+// search worker passes its own.
 struct CReportState {
   CReportSummary m_summary;
   std::string m_summaryText;  // of the last summary-only report (CR LF line ends)
   int32_t m_lastWidth = 0;
   int32_t m_lastHeight = 0;
+  CWalkedBars m_walked;
   CEquitySeries m_series;
 };
 
@@ -215,14 +223,17 @@ CDrawDown ComputeEquity(const std::vector<CBar>& bars, std::vector<CTradeRecord>
                         const CEquityRequest& request, CEquitySeries* series);
 
 // The curves of three requests in one walk over the trades, as ComputeEquity would make them
-// one after the other: the first (all trades) into `series`, and each of the two others (one
-// side each) beside it when only its drawdowns are wanted (no money management, no exports, no
-// equity bars, no trade split by a half-size exit); a side that needs more is walked after,
-// into `series`. Fills drawDowns[0..2]. Any thread that owns `trades` and `series`.
+// one after the other: the first (all trades), and each of the two others (one side each)
+// beside it when only its drawdowns are wanted (no money management, no exports, no equity
+// bars, no trade split by a half-size exit); a side that needs more is walked after, into
+// `series`. The first goes into `series` when it has exports or equity bars to write, money
+// management, or a trade split by a half-size exit; otherwise only its drawdowns are kept and
+// `series` is left empty. Fills drawDowns[0..2] and, when given, `walked` with the bars the
+// first walk covered. Any thread that owns `trades` and `series`.
 void ComputeSideEquities(const std::vector<CBar>& bars, std::vector<CTradeRecord>& trades,
                          const CTradeParams& params, int32_t openCloseBar,
                          const CEquityRequest requests[3], CEquitySeries* series,
-                         CDrawDown drawDowns[3]);
+                         CDrawDown drawDowns[3], CWalkedBars* walked = nullptr);
 
 // The drawdowns of an equity series: peak and trough start at `start`.
 CDrawDown DrawDowns(const CEquitySeries& series, double start);

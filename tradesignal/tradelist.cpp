@@ -2,6 +2,7 @@
 // needs, and the gated list of a Filter Chart.
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "base/prefetch.h"
 #include "data/barset.h"
@@ -94,7 +95,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         rest.m_closeBar = -1;
         rest.m_exitCodes.clear();
         rest.m_exitRealTime = 0;
-        trades->push_back(rest);
+        trades->push_back(std::move(rest));
         open = static_cast<int>(trades->size()) - 1;
       } else {
         open = -1;
@@ -127,7 +128,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         exitedOpen = false;  // the bar closed the trade before, not this one
       }
       if (IsSignalEntry(w.entryPosition)) ++c.m_signalEntries;
-      trades->push_back(t);
+      trades->push_back(std::move(t));
       enteredTrade = static_cast<int>(trades->size()) - 1;
     }
 

@@ -683,7 +683,8 @@ TEST_F(RangeWalkTest, SummaryOverARangeEqualsTheWholeWalk) {
     if (honest) {
       // The bars first .. last and the one after it, no more.
       const int walkedLast = std::min(last + 1, count - 1);
-      EXPECT_EQ(ranged.m_series.m_close.size(), static_cast<size_t>(walkedLast - first + 1));
+      EXPECT_EQ(ranged.m_walked.m_first, first);
+      EXPECT_EQ(ranged.m_walked.m_last, walkedLast);
       if (walkedLast - first + 1 < count) ++walkedShort;
     }
   }
@@ -785,7 +786,8 @@ TEST_F(ReportTest, TheBarAfterTheRangeCountsTowardTheAverageDrawDown) {
   summary.m_summaryOnly = true;
   CReportState state;
   const CReportStats st = RunReport(source, summary, &state).m_stats;
-  EXPECT_EQ(state.m_series.m_close.size(), 6u);  // bars 0 to 5, not bar 6
+  EXPECT_EQ(state.m_walked.m_first, 0);  // bars 0 to 5, not bar 6
+  EXPECT_EQ(state.m_walked.m_last, 5);
   // Episodes of 2 and 1, the second closed by bar 5: (2 + 1 + 1) / 3, not (2 + 1) / 2.
   EXPECT_DOUBLE_EQ(st.m_scope[kScopeAll].m_maxDD, 2);
   EXPECT_DOUBLE_EQ(st.m_scope[kScopeAll].m_avgDD, 4.0 / 3);
