@@ -707,9 +707,15 @@ void TrailingStopExit(CSimBarContext& x) {
 void MovingAverageExit(CSimBarContext& x) {
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
+  // The averages are this rule's alone: a pass without it leaves them at 0 and saves two
+  // sliding sums and two divisions on every bar.
+  if (!x.set.Has(kTsMovingAverage)) {
+    r.m_exitMa1 = r.m_exitMa2 = 0;
+    return;
+  }
   r.m_exitMa1 = x.set.exitAverage1->At(x.bars, x.j);
   r.m_exitMa2 = x.set.exitAverage2->At(x.bars, x.j);
-  if (!x.set.Has(kTsMovingAverage) || x.j <= 0 || x.st.barsInTrade <= 1) return;
+  if (x.j <= 0 || x.st.barsInTrade <= 1) return;
   const int32_t p = x.st.position;
   if ((p == SidedPosition(1, kPosSignalTrade) && r.m_exitMa1 < r.m_exitMa2 &&
        rp.m_exitMa1 > rp.m_exitMa2) ||

@@ -97,7 +97,7 @@ struct CTradeSignalBar : CSignalBar {
   float m_exitPrice2 = 0;  // the exit of a trade entered on this bar, when it closed on it
   float m_maxFavorable = 0;
   float m_maxAdverse = 0;  // <= 0
-  float m_exitMa1 = 0;
+  float m_exitMa1 = 0;     // the MA exit's averages of the close; 0 while that rule is off
   float m_exitMa2 = 0;
   float m_supportBand = 0;  // +1 or -1
   float m_resistanceBand = 0;
