@@ -104,7 +104,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
 
     int enteredTrade = -1;
     if (w.entered && !(w.side < 0 && wp.skipShort) && !(w.side > 0 && wp.skipLong)) {
-      CTradeRecord t;
+      CTradeRecord& t = trades->emplace_back();
       t.m_position = w.entryPosition;
       t.m_entryBar = b;
       t.m_openBar = b;
@@ -124,11 +124,10 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         t.m_exitRealTime = 0;
       } else {
         priceExcursions();
-        open = static_cast<int>(trades->size());
+        open = static_cast<int>(trades->size()) - 1;
         exitedOpen = false;  // the bar closed the trade before, not this one
       }
       if (IsSignalEntry(w.entryPosition)) ++c.m_signalEntries;
-      trades->push_back(std::move(t));
       enteredTrade = static_cast<int>(trades->size()) - 1;
     }
 
@@ -190,13 +189,12 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
   };
   const size_t flagsFrom = offset(&recs[first].m_entered);
   const size_t flagsTo = offset(&recs[first].m_realTimeSignal) + 1;
-  // What a bar with an entry or exit reads: the drawn flags near the start of its record and
-  // the fields of the simulation at its end; and of the bar before it, the excursions.
-  const size_t drawFlagsTo = offset(&recs[first].m_draw[0]) + 1;
+  // What a bar with an entry or exit reads: the fields of the simulation at the end of its
+  // record (its side comes with the event byte); and of the bar before it, the excursions.
   const size_t simulationFrom = offset(&recs[first].m_position);
   const size_t excursionsFrom = offset(&recs[first].m_maxFavorable);
   const size_t excursionsTo = offset(&recs[first].m_maxAdverse) + sizeof(float);
-  auto at = [recs, events, last, flagsFrom, flagsTo, drawFlagsTo, simulationFrom, excursionsFrom,
+  auto at = [recs, events, last, flagsFrom, flagsTo, simulationFrom, excursionsFrom,
              excursionsTo](int b) {
     const CTradeSignalBar& r = recs[b];
     CWalkBar w;
@@ -205,24 +203,27 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
       constexpr uint8_t kEntryOrExit = kListEntry | kListExit;
       if (b + kFetchAhead <= last && (events[b + kFetchAhead] & kEntryOrExit)) {
         FetchPartAhead(recs, b - 1, excursionsFrom, excursionsTo);
-        FetchPartAhead(recs, b, 0, drawFlagsTo);
         FetchPartAhead(recs, b, simulationFrom, sizeof(CTradeSignalBar));
       }
-      if (!(events[b] & kEntryOrExit)) {
-        w.realTimeSignal = (events[b] & kListRealTimeSignal) != 0;
-        return w;
-      }
+      const uint8_t e = events[b];
+      w.realTimeSignal = (e & kListRealTimeSignal) != 0;
+      if (!(e & kEntryOrExit)) return w;
+      w.entered = (e & kListEntry) != 0;
+      w.exited = (e & kListExit) != 0;
+      w.side = (e & kListBuy) ? 1 : -1;
     } else {
       FetchPartAhead(recs, b, flagsFrom, flagsTo);
-    }
-    w.entered = r.m_entered;
-    w.exited = r.m_exited;
-    w.realTimeSignal = r.m_realTimeSignal;
-    if (w.entered) {
+      w.entered = r.m_entered;
+      w.exited = r.m_exited;
+      w.realTimeSignal = r.m_realTimeSignal;
       w.side = r.m_draw[0] ? 1 : -1;
+    }
+    if (w.entered) {
       w.entryPosition = r.m_entryPosition;
       w.entryPrice = r.m_entryPrice;
       w.entryRealTime = r.m_entryRealTime;
+    } else {
+      w.side = 0;
     }
     if (w.exited) {
       w.position = r.m_position;

@@ -82,10 +82,12 @@ inline constexpr uint8_t kOrderEntrySeen = 0x8;     // its entry was signalled w
 inline constexpr uint8_t kOrderExitSeen = 0x10;     // its exit was signalled while it was newest
 
 // What the trade list reads of every record, one bit each (CTradeSignalBar::ListEvents): the
-// bar has an entry, an exit, a real-time signal.
+// bar has an entry, an exit, a real-time signal; and the entry is a buy (m_draw[0], which
+// lies in another cache line than the rest the list reads).
 inline constexpr uint8_t kListEntry = 0x1;
 inline constexpr uint8_t kListExit = 0x2;
 inline constexpr uint8_t kListRealTimeSignal = 0x4;
+inline constexpr uint8_t kListBuy = 0x8;
 
 struct CTradeSignalBar : CSignalBar {
   CSignalExtras m_signal;
@@ -138,7 +140,8 @@ struct CTradeSignalBar : CSignalBar {
 
   uint8_t ListEvents() const {
     return static_cast<uint8_t>((m_entered ? kListEntry : 0) | (m_exited ? kListExit : 0) |
-                                (m_realTimeSignal ? kListRealTimeSignal : 0));
+                                (m_realTimeSignal ? kListRealTimeSignal : 0) |
+                                (m_draw[0] ? kListBuy : 0));
   }
 
   void ClearExitCodes() {
