@@ -617,12 +617,18 @@ void BreakEvenExit(CSimBarContext& x) {
   }
 }
 
-// N. The support and resistance band tests of the stops.
+// N. The support and resistance band tests of the stops. Only the trailing exit under ATE
+// reads them: a pass without ATE leaves them clear and saves four primitive calls a bar.
 void BandTests(CSimBarContext& x) {
   const CPrimitiveTable& p = *x.set.prims;
   CTradeSignalBar& r = x.r;
   const CTradeSignalBar& rp = x.rp;
   const float c = x.c;
+  if (!x.set.ate) {
+    r.m_supportBand = r.m_resistanceBand = 0;
+    r.m_supportTest = r.m_resistanceTest = false;
+    return;
+  }
   if (x.j > 0) {
     const CBar& pb = x.bars[x.j - 1];
     const float vPct = r.m_volatility / c * 100.0f;

@@ -101,7 +101,7 @@ struct CTradeSignalBar : CSignalBar {
   float m_maxAdverse = 0;  // <= 0
   float m_exitMa1 = 0;     // the MA exit's averages of the close; 0 while that rule is off
   float m_exitMa2 = 0;
-  float m_supportBand = 0;  // +1 or -1
+  float m_supportBand = 0;  // +1 or -1; the band tests are made only under ATE, else 0
   float m_resistanceBand = 0;
   float m_floorPrice = 0;  // the levels behind m_floorText and m_trailText
   float m_trailPrice = 0;
