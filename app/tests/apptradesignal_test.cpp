@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -129,8 +130,9 @@ class TradeSignalUiTest : public ::testing::Test {
     m_user.captions.clear();
     m_user.texts.clear();
     m_frame->SelectWorkspace(1);
-    CChartRecord record = NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
-                                         FileChartRequest(std::string(APPTS_SAMPLES) + "/5min.txt"));
+    CChartRecord record =
+        NewChartRecord(m_state.indicatorDefaults, m_state.formatBlocks.m_default,
+                       FileChartRequest(std::string(APPTS_SAMPLES) + "/5min.txt"));
     record.m_indicatorSettings[kTradeSignalKind].m_inserted = 1;
     record.m_indicatorSettings[kSecondTradeSignalKind].m_inserted = 1;
     m_chart = m_frame->CreateChartWindow(record, true, 1);
@@ -554,6 +556,23 @@ TEST_F(TradeSignalUiTest, ChartMadeWithSimulationOnRunsUnderTheProgressWindow) {
       << "STOP switched it off for the chart";
   ASSERT_NE(ts.m_indicator, nullptr);
   EXPECT_EQ(ts.m_indicator->GetResultCount(), chart->BarSet()->GetCount());
+}
+
+// The chart's signal has the factory TSMODE 2, the dialog writes 1: the two bits that compute
+// nothing make no change, so a mini report with the chart's own values neither passes the
+// signal again nor makes the chart's indicators again.
+TEST_F(TradeSignalUiTest, MiniReportWithTheChartsOwnValuesLeavesItsIndicators) {
+  ASSERT_EQ(Param(ChartTs(), "TSMODE"), "2");
+  CTradeSignalIndicator* signal = Signal();
+  QSignalSpy modified(m_chart, &CChildFrame::Modified);
+  WithFormatDialog([&](CFormatTradeSignalDlg* dlg) {
+    Click(dlg, "Mini Report");
+    EXPECT_FALSE(dlg->ResultText().isEmpty());
+    Click(dlg, "Cancel");
+  });
+  EXPECT_EQ(modified.count(), 0);
+  EXPECT_EQ(Signal(), signal);
+  EXPECT_EQ(Param(ChartTs(), "TSMODE"), "2");
 }
 
 TEST_F(TradeSignalUiTest, ProceduresWriteTheirResultsAndTheChartTakesThem) {
