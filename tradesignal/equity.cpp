@@ -426,7 +426,7 @@ class CEquityWalk {
     if (there) side.End(u);
   }
 
-  // Takes the walk flat to bar `end`.  // Takes the walk flat to bar `end`.
+  // Takes the walk flat to bar `end`.
   void Finish(int32_t end) { CarryTo(end); }
 
  private:
