@@ -215,8 +215,12 @@ TEST_F(OptimizeTest, AlgorithmsSetTheirWordsAndOneForcesDeviationZero) {
     EXPECT_EQ(h.m_autoTspc, c.autoTspc) << c.algorithm;
     EXPECT_EQ(h.m_flipTspc, c.flip) << c.algorithm;
     EXPECT_EQ(h.m_fullTspcRange, c.fullRange) << c.algorithm;
-    if (c.algorithm == 1) EXPECT_EQ(ts.m_deviation, 0.0f);
-    if (c.algorithm == 2) EXPECT_TRUE(ts.m_risk >= 4 && ts.m_risk <= 6) << ts.m_risk;
+    if (c.algorithm == 1) {
+      EXPECT_EQ(ts.m_deviation, 0.0f);
+    }
+    if (c.algorithm == 2) {
+      EXPECT_TRUE(ts.m_risk >= 4 && ts.m_risk <= 6) << ts.m_risk;
+    }
   }
 }
 

@@ -127,7 +127,9 @@ TEST_F(TradeListTest, RangeLimitsTheWalk) {
     EXPECT_LE(t.m_closeBar, 250);
   }
   const CTradeRecord& lastTrade = ts.Trades().back();
-  if (lastTrade.m_closeBar < 0) EXPECT_EQ(lastTrade.m_exitPrice, s.set->GetBar(250).close);
+  if (lastTrade.m_closeBar < 0) {
+    EXPECT_EQ(lastTrade.m_exitPrice, s.set->GetBar(250).close);
+  }
   ts.BuildTradeList(300, 200);
   EXPECT_TRUE(ts.Trades().empty());
 }
@@ -290,7 +292,9 @@ TEST_F(TradeListTest, FilterChartGatesTheSourceTrades) {
       // joined at the gate's opening
       EXPECT_EQ(t.m_entryPrice, source.set->GetBar(t.m_entryBar).close);
     }
-    if (t.m_closeBar >= 0) EXPECT_TRUE(open[t.m_closeBar]);
+    if (t.m_closeBar >= 0) {
+      EXPECT_TRUE(open[t.m_closeBar]);
+    }
   }
 }
 
