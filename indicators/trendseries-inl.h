@@ -57,10 +57,10 @@ inline CRangeSeries NextRangeSeries(const CBar* bars, int j, float prevAvgMove3,
 // of the window wait for the one before (a window of 9 bars cost more than the rest of the
 // trade signal's step around it). Both chains start at bars[j] and keep the first value seen
 // on a tie, so the result is the one chain's, a value that is not a number included.
-inline CHighLow WindowHighLow(const CBar* bars, int first, int j) {
+inline CHighLow WindowHighLow(const CBar* bars, int j, int window) {
   float high = bars[j].high, high2 = high;
   float low = bars[j].low, low2 = low;
-  int i = first;
+  int i = window > j ? 0 : j - window + 1;
   for (; i + 1 < j; i += 2) {
     high = std::max(high, bars[i].high);
     low = std::min(low, bars[i].low);
@@ -84,7 +84,7 @@ inline int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSu
 inline float NextPctK(const CPrimitiveTable& p, const CBar* bars, int j, int32_t surgeCount,
                       float baseWindow) {
   const int32_t window = surgeCount > -1 ? 4 : trendseries_detail::ToLength(baseWindow, 1);
-  const CHighLow extremes = WindowHighLow(bars, window > j ? 0 : j - window + 1, j);
+  const CHighLow extremes = WindowHighLow(bars, j, window);
   const CBar& bar = bars[j];
   return p.KOVERAT(extremes.low, extremes.high, bar.high, bar.low, bar.close, 50, 25);
 }

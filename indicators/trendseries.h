@@ -30,12 +30,12 @@ inline CRangeSeries NextRangeSeries(const CBar* bars, int j, float prevAvgMove3,
                                     float move3TenBack);
 
 // Bars since the last large three-bar move (remembered for six bars), or -1.
-// The highest high and lowest low of bars[j] and bars[first..j-1].
+// The highest high and lowest low of the `window` bars that end at bar j (cut at bar 0).
 struct CHighLow {
   float high;
   float low;
 };
-inline CHighLow WindowHighLow(const CBar* bars, int first, int j);
+inline CHighLow WindowHighLow(const CBar* bars, int j, int window);
 
 inline int32_t NextSurgeCount(int j, float move3, float avgRange, int32_t prevSurgeCount);
 

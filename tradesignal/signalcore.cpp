@@ -10,13 +10,6 @@
 
 namespace {
 
-// The highest high and lowest low of the `window` bars that end at bar j (cut at bar 0).
-inline void WindowExtremes(const CBar* bars, int j, int window, float* highest, float* lowest) {
-  const CHighLow extremes = WindowHighLow(bars, window > j ? 0 : j - window + 1, j);
-  *highest = extremes.high;
-  *lowest = extremes.low;
-}
-
 // A Filter Chart's equity bars can stand still for many bars; a window without range then
 // keeps the extremes last seen, so the oscillator does not fall to 0 and flip the signal.
 inline void HoldExtremes(bool filterChart, int j, int window, float* highest, float* lowest,
@@ -124,9 +117,8 @@ float UpdateLevels(const CPrimitiveTable& p, const CSignalCoreConfig& cfg, const
   const CBar& bar = bars[j];
   float q = 0;
   for (int k = 0; k < kCalibrationLevels; ++k) {
-    float hh, ll;
     const int window = 2 * k + 1;
-    WindowExtremes(bars, j, window, &hh, &ll);
+    auto [hh, ll] = WindowHighLow(bars, j, window);
     HoldExtremes(cfg.filterChart, j, window, &hh, &ll, &s->levelHeldHigh[k], &s->levelHeldLow[k]);
     const float pctK = p.KOVERAT(ll, hh, bar.high, bar.low, bar.close, 50, 25);
     if (k == 3) q = pctK;
@@ -229,8 +221,7 @@ CSignalStep SignalCoreSteps1To12(const CPrimitiveTable& p, const CSignalCoreConf
 
   // 5.
   const int window = r.m_surgeCount >= 0 ? 4 : cfg.window;
-  float hh, ll;
-  WindowExtremes(bars, j, window, &hh, &ll);
+  auto [hh, ll] = WindowHighLow(bars, j, window);
   HoldExtremes(cfg.filterChart, j, window, &hh, &ll, &st.heldHigh, &st.heldLow);
   out.highest = hh;
   out.lowest = ll;

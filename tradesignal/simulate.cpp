@@ -306,7 +306,7 @@ void Enter(CSimBarContext& x, int32_t side, float price, PositionCode kind, bool
 inline void ResolveAdaptiveLevel(CTradeSignalState& st, const CBar* bars) {
   if (st.adaptiveBar < 0) return;
   const int at = st.adaptiveBar;
-  const CHighLow extremes = WindowHighLow(bars, std::max(at - 50, 0), at);
+  const CHighLow extremes = WindowHighLow(bars, at, 51);
   st.profitLevel = 35.0f * (extremes.high - extremes.low) / st.adaptiveSlowAvg;
   st.adaptiveBar = -1;
 }

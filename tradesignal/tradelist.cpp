@@ -210,20 +210,18 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
       if (!(e & kEntryOrExit)) return w;
       w.entered = (e & kListEntry) != 0;
       w.exited = (e & kListExit) != 0;
-      w.side = (e & kListBuy) ? 1 : -1;
     } else {
       FetchPartAhead(recs, b, flagsFrom, flagsTo);
       w.entered = r.m_entered;
       w.exited = r.m_exited;
       w.realTimeSignal = r.m_realTimeSignal;
-      w.side = r.m_draw[0] ? 1 : -1;
     }
     if (w.entered) {
+      const bool buy = events ? (events[b] & kListBuy) != 0 : r.m_draw[0] != 0;
+      w.side = buy ? 1 : -1;
       w.entryPosition = r.m_entryPosition;
       w.entryPrice = r.m_entryPrice;
       w.entryRealTime = r.m_entryRealTime;
-    } else {
-      w.side = 0;
     }
     if (w.exited) {
       w.position = r.m_position;
