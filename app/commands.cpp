@@ -84,6 +84,7 @@ constexpr CCommandDef kCommands[] = {
     {ID_TRADESIGNAL_REPORT, "TradeSignal Report", "Indicator Report", false, O::Frame},
     {ID_MARKET_CLOSED_DAYS, "Customize market closed days", "Customize Market Closed Days", false,
      O::Frame},
+    {ID_MARKET_TIME_ZONE, "Market Time Zone...", "Market Time Zone", false, O::Frame},
     {ID_MONEY_MANAGEMENT_CALCULATOR, "Money Management Calculator", "Money Management Calculator",
      false, O::Charts},
     {ID_INSTANT_ORDER, "Instant Order Execution", "Instant Order Execution", false, O::Later},
@@ -222,8 +223,8 @@ constexpr CMenuItemDef kToolsItems[] = {
     {ID_TRADESIGNAL_REPORT, nullptr}, {ID_MONEY_MANAGEMENT_CALCULATOR, nullptr},
     {ID_SR_DISTRIBUTION, nullptr},    {ID_INSTANT_ORDER, nullptr},
     {ID_VPT_AT_BAR, nullptr},         {ID_NONE, nullptr},
-    {ID_MARKET_CLOSED_DAYS, nullptr}, {ID_CHANGE_PASSWORD, nullptr},
-    {ID_RESET_TIC_SERVER, nullptr},
+    {ID_MARKET_CLOSED_DAYS, nullptr}, {ID_MARKET_TIME_ZONE, nullptr},
+    {ID_CHANGE_PASSWORD, nullptr},    {ID_RESET_TIC_SERVER, nullptr},
 };
 constexpr CMenuItemDef kWindowItems[] = {
     {ID_WINDOW_CASCADE, nullptr},

@@ -65,6 +65,7 @@ inline constexpr int ID_AUTOSCAN_PORTFOLIO = 32864;
 inline constexpr int ID_REFRESH_ALL_CHARTS = 32865;
 inline constexpr int ID_IMPORT_FILE = 32871;
 inline constexpr int ID_MARKET_CLOSED_DAYS = 32889;
+inline constexpr int ID_MARKET_TIME_ZONE = 32920;
 inline constexpr int ID_MONEY_MANAGEMENT_CALCULATOR = 32890;
 inline constexpr int ID_SHOW_TRADE_LOG = 32891;
 inline constexpr int ID_REFRESH = 32897;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "app/mainframe.h"
 #include "app/screenshot.h"
 #include "app/veltrixapp.h"
+#include "base/localtime.h"
+#include "data/ui/marketzonedlg.h"
 #include "feed/accountsettings.h"
 
 namespace {
@@ -53,12 +56,27 @@ int StoreTestAccountMode(int argc, char** argv) {
   return 1;
 }
 
+// Makes the market zone the zone of every calendar field, before the toolkit or anything else
+// converts a time; false, told on standard error, for a zone that does not exist.
+bool StartInMarketZone() {
+  const QSettings settings("Quenmark", kAppTitle);
+  const std::string zone = StartupMarketZone(settings);
+  if (UseMarketTimeZone(zone) == MarketZoneStatus::kOk) return true;
+  std::fprintf(stderr, "veltrix: %s\n", UnknownZoneText(zone).c_str());
+  // A stored choice the zone database no longer has must not keep the program from starting;
+  // a zone given for this run is a mistake to be told.
+  const char* env = std::getenv(kMarketZoneVariable);
+  if (env != nullptr && *env != 0) return false;
+  return UseMarketTimeZone(kDefaultMarketZone) == MarketZoneStatus::kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--store-test-account") == 0) {
     return StoreTestAccountMode(argc, argv);
   }
+  if (!StartInMarketZone()) return 2;
   CVeltrixApp app(argc, argv);
   QString shotPath;
   double shotSeconds = 6;

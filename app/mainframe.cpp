@@ -34,6 +34,7 @@
 #include "chart/infomode.h"
 #include "data/datahost.h"
 #include "data/ui/holidaydlg.h"
+#include "data/ui/marketzonedlg.h"
 #include "feed/accountsettings.h"
 #include "feed/inetif.h"
 #include "feed/ui/logindlg.h"
@@ -740,6 +741,12 @@ void CMainFrame::ShowMarketClosedDays() {
   dialog.Run();
 }
 
+void CMainFrame::ShowMarketTimeZone() {
+  QSettings settings;
+  CMarketZoneDlg dialog(&settings, this);
+  if (dialog.Run()) LogPrintf("Market time zone %s chosen for the next start", dialog.ChosenZone().c_str());
+}
+
 // --- feed ---
 
 bool CMainFrame::LoadAccountSettings() {
@@ -904,6 +911,8 @@ void CMainFrame::RunCommand(int id) {
       return;
     case ID_MARKET_CLOSED_DAYS:
       return ShowMarketClosedDays();
+    case ID_MARKET_TIME_ZONE:
+      return ShowMarketTimeZone();
     case ID_HELP_TOPICS:
     case ID_HELP_KEY:
       return ShowHelp(HELP_TOPIC_MAIN);

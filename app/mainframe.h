@@ -228,6 +228,7 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   virtual void RefreshChartsOfCurrentWorkspace();
   virtual void CloseOwnedDialogs();
   virtual void ShowMarketClosedDays();
+  virtual void ShowMarketTimeZone();
   virtual void ChangePassword();
   virtual void ShowChangeSymbolBox();
 

@@ -1,9 +1,12 @@
 #include "base/localtime.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -83,9 +86,88 @@ void AppendNumber(std::string& out, long value, int width) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
+// The TZ variable the program started with (empty optional: unset), read before the program
+// changes it for the first time.
+const std::optional<std::string>& MachineZone() {
+  static const std::optional<std::string> zone = []() -> std::optional<std::string> {
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr) return std::nullopt;
+    return std::string(tz);
+  }();
+  return zone;
+}
+
+// The market zone's name. Reached through a function, so that programs may choose the zone
+// while they start (the tests do it before main).
+struct MarketZoneState {
+  std::mutex mutex;
+  std::string zone = kDefaultMarketZone;
+};
+MarketZoneState& MarketZone() {
+  static MarketZoneState state;
+  return state;
+}
+
+// Zone names are paths below the zone database: letters, digits and "/_-+", no "." parts, so a
+// name cannot reach outside it.
+bool IsZoneNameShape(const std::string& zone) {
+  if (zone.empty() || zone.size() > 64 || zone.front() == '/' || zone.back() == '/') return false;
+  for (const char c : zone) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '/' || c == '_' || c == '-' || c == '+';
+    if (!ok) return false;
+  }
+  return zone.find("//") == std::string::npos;
+}
+
 }  // namespace
 
+bool IsKnownTimeZone(const std::string& zone) {
+  if (zone == kThisComputerZone) return true;
+  if (!IsZoneNameShape(zone)) return false;
+  const char* dir = std::getenv("TZDIR");
+  const std::string path = std::string(dir != nullptr && *dir != 0 ? dir : "/usr/share/zoneinfo") +
+                           "/" + zone;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string UnknownZoneText(const std::string& zone) {
+  return "Unknown market time zone \"" + zone +
+         "\": give a zone of the time zone database such as America/New_York, or \"" +
+         kThisComputerZone + "\" for this computer's zone.";
+}
+
+MarketZoneStatus UseMarketTimeZone(const std::string& zone) {
+  if (!IsKnownTimeZone(zone)) return MarketZoneStatus::kUnknownZone;
+  if (zone == kThisComputerZone) {
+    const std::optional<std::string>& machine = MachineZone();
+    SetLocalTimeZone(machine ? machine->c_str() : nullptr);
+  } else {
+    SetLocalTimeZone(zone.c_str());
+  }
+  setenv(kMarketZoneVariable, zone.c_str(), 1);
+  MarketZoneState& state = MarketZone();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.zone = zone;
+  return MarketZoneStatus::kOk;
+}
+
+std::string ChosenMarketZone(const std::string& option) {
+  if (!option.empty()) return option;
+  const char* env = std::getenv(kMarketZoneVariable);
+  if (env != nullptr && *env != 0) return env;
+  return kDefaultMarketZone;
+}
+
+std::string MarketTimeZoneName() {
+  MarketZoneState& state = MarketZone();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.zone;
+}
+
 void SetLocalTimeZone(const char* tz) {
+  MachineZone();  // remembered before the first change
   if (tz != nullptr) {
     setenv("TZ", tz, 1);
   } else {

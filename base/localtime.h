@@ -1,8 +1,11 @@
-// Local calendar time. Every calendar field in the program comes from the machine's local
-// time zone with the C library's daylight-saving rules; these helpers are the one place that
-// converts. They keep a per-thread cache of the last day converted, so long runs of bars of one
-// day cost a few integer operations each. Change the zone only through SetLocalTimeZone, which
-// also tells the caches. Any thread.
+// Market calendar time. Every calendar field in the program (bar dates, sessions, day, week and
+// month keys, holidays, the date axis, exports and reports) is taken in one zone, the market's:
+// America/New_York unless the user chooses another. The market zone is made the process's zone
+// once at start-up (UseMarketTimeZone), so the C library's daylight-saving rules of that zone
+// apply and results do not depend on the zone the machine is set to. These helpers are the one
+// place that converts. They keep a per-thread cache of the last day converted, so long runs of
+// bars of one day cost a few integer operations each. Change the zone only through
+// UseMarketTimeZone or SetLocalTimeZone, which also tell the caches. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,35 @@ struct LocalFields {
 };
 
 LocalFields LocalTimeFields(int64_t t);
+
+// The zone of the market's calendar when the user chooses none.
+inline constexpr const char* kDefaultMarketZone = "America/New_York";
+// The choice that keeps the machine's own zone, for a user whose files are stamped in the time
+// of the computer they were written on.
+inline constexpr const char* kThisComputerZone = "local";
+// The environment variable that chooses the market zone (an IANA name or kThisComputerZone);
+// programs started by the program inherit the zone through it.
+inline constexpr const char* kMarketZoneVariable = "VELTRIX_MARKET_TZ";
+
+enum class MarketZoneStatus {
+  kOk,
+  kUnknownZone,  // not a zone of the system's zone database; nothing changed
+};
+// Makes `zone` the market zone and the process's zone: an IANA name such as "Europe/Berlin"
+// (looked up in the system's zone database, $TZDIR or /usr/share/zoneinfo), or
+// kThisComputerZone for the zone the machine had when the program started. Also sets
+// kMarketZoneVariable, so the programs this one starts keep the same calendar. At start-up,
+// before other threads convert times.
+MarketZoneStatus UseMarketTimeZone(const std::string& zone);
+// The zone a program uses: `option` (a command-line choice) when not empty, else the
+// environment's kMarketZoneVariable when set, else kDefaultMarketZone.
+std::string ChosenMarketZone(const std::string& option);
+// The market zone in force: what UseMarketTimeZone was last given (kDefaultMarketZone before).
+std::string MarketTimeZoneName();
+// True for a name of the system's zone database (and for kThisComputerZone).
+bool IsKnownTimeZone(const std::string& zone);
+// The text that refuses an unknown zone, naming it.
+std::string UnknownZoneText(const std::string& zone);
 
 // Sets the TZ variable (null: unset it), makes the C library read it again and drops the
 // cached days of every thread. For tests and start-up, before other threads convert times.

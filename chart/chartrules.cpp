@@ -148,9 +148,9 @@ const char* SymbolFormatCheckText(SymbolFormatCheck check) {
 
 SymbolFormatCheck CheckSymbolFormat(CChartRequest* request, bool filterSourceChosen,
                                     bool filterTypeChosen) {
-  request->m_lastDate = AtLocalTime(request->m_lastDate, 23, 59, 59);
-  request->m_firstDate = AtLocalTime(request->m_firstDate, 5, 0, 0);
   const bool file = request->m_interval == static_cast<int32_t>(ChartInterval::File);
+  request->m_lastDate = AtLocalTime(request->m_lastDate, 23, 59, 59);
+  request->m_firstDate = FirstDateOfDay(*request, request->m_firstDate);
   if (request->m_symbol.empty()) return SymbolFormatCheck::kNoSymbol;
   if (request->m_interval == static_cast<int32_t>(ChartInterval::Minutes) &&
       (request->m_minutes < 1 || request->m_minutes > 720)) {

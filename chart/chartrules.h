@@ -84,8 +84,8 @@ inline constexpr const char* kBadFilterText = "Wrong Filter Chart Setting";
 const char* SymbolFormatCheckText(SymbolFormatCheck check);
 // The longest range of a first-date request that is not a file chart (3653 days).
 inline constexpr int64_t kMaxDateSpanSeconds = 315619200;
-// First moves the last date to its day at 23:59:59 and the first date to its day at 05:00:00,
-// then checks in order and answers the first failure. `filterSourceChosen`/`filterTypeChosen`:
+// First moves the last date to its day at 23:59:59 and the first date to FirstDateOfDay, then
+// checks in order and answers the first failure. `filterSourceChosen`/`filterTypeChosen`:
 // the dialog's two filter lists have a selection.
 SymbolFormatCheck CheckSymbolFormat(CChartRequest* request, bool filterSourceChosen,
                                     bool filterTypeChosen);

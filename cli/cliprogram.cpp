@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/localtime.h"
 #include "cli/cliargs.h"
 
 namespace {
@@ -20,6 +21,23 @@ CCliProgram::CCliProgram() : m_app(kProgramSummary, kProgramName) {
   m_app.set_version_flag("--version", std::string(kProgramName) + " " + VELTRIX_VERSION,
                          "Print the program's version and exit");
   m_app.require_subcommand(1);
+  // The market zone may follow the command too; it is applied as soon as it is read, so the
+  // dates of options read after it are taken in it.
+  m_app.fallthrough();
+  m_app
+      .add_option_function<std::string>(
+          "--market-tz",
+          [](const std::string& zone) {
+            if (UseMarketTimeZone(zone) != MarketZoneStatus::kOk) {
+              throw CLI::ValidationError(UnknownZoneText(zone));
+            }
+          },
+          std::string("The market's time zone, in which bar files are read and every date is "
+                      "taken: an IANA name, or \"") +
+              kThisComputerZone + "\" for this computer's zone (default $" +
+              kMarketZoneVariable + ", else " + kDefaultMarketZone + ")")
+      ->type_name("ZONE")
+      ->trigger_on_parse();
   m_app.get_formatter()->column_width(34);
 }
 
@@ -49,6 +67,12 @@ int CCliProgram::Run(int argc, char** argv) {
                    kProgramName, first.c_str(), kProgramName);
       return kExitUsage;
     }
+  }
+  // Dates are market dates whatever zone the machine is set to.
+  const std::string zone = ChosenMarketZone("");
+  if (UseMarketTimeZone(zone) != MarketZoneStatus::kOk) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, UnknownZoneText(zone).c_str());
+    return kExitUsage;
   }
   try {
     m_app.parse(argc, argv);

@@ -104,6 +104,8 @@ int MdcdMain(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1, 10000))
       ->needs(replay);
+  std::string marketZone;
+  AddMarketZoneOption(app, &marketZone);
   app.add_option("--add-account", addAccount,
                  "Add or replace USER in FILE; the password is read from standard input and "
                  "stored as a salted SHA-512 hash")
@@ -117,6 +119,7 @@ int MdcdMain(int argc, char** argv) {
     case CommandLine::Run:
       break;
   }
+  if (!ApplyMarketZone(app, marketZone)) return kExitUsage;
   if (addAccount.size() == 2) return AddAccount(addAccount[0], addAccount[1]);
   if (!replayDate.empty()) {
     CMarketData market(options.dataFolder);

@@ -29,6 +29,8 @@ int MdcdmMain(int argc, char** argv) {
                  "How long to wait before trying mdcd again (default 1000)")
       ->type_name("MS")
       ->check(CLI::Range(10, 600000));
+  std::string marketZone;
+  AddMarketZoneOption(app, &marketZone);
   switch (ParseCommandLine(app, argc, argv)) {
     case CommandLine::Done:
       return kExitOk;
@@ -37,6 +39,7 @@ int MdcdmMain(int argc, char** argv) {
     case CommandLine::Run:
       break;
   }
+  if (!ApplyMarketZone(app, marketZone)) return kExitUsage;
   CDataManager manager(options);
   return StartAndRun("mdcdm", manager);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <optional>
 
+#include "base/localtime.h"
 #include "mdc/net.h"
 
 namespace mdc {
@@ -40,6 +41,23 @@ CLI::Option* AddHostPortOption(CLI::App& app, const std::string& name, int defau
           },
           description)
       ->type_name("HOST:PORT");
+}
+
+CLI::Option* AddMarketZoneOption(CLI::App& app, std::string* zone) {
+  return app
+      .add_option("--market-tz", *zone,
+                  std::string("The market's time zone, in which the bar files are read and the "
+                              "days are taken: an IANA name, or \"") +
+                      kThisComputerZone + "\" for this computer's zone (default $" +
+                      kMarketZoneVariable + ", else " + kDefaultMarketZone + ")")
+      ->type_name("ZONE");
+}
+
+bool ApplyMarketZone(const CLI::App& app, const std::string& option) {
+  const std::string zone = ChosenMarketZone(option);
+  if (UseMarketTimeZone(zone) == MarketZoneStatus::kOk) return true;
+  ComplainOfUsage(app, UnknownZoneText(zone));
+  return false;
 }
 
 CommandLine ParseCommandLine(CLI::App& app, int argc, char** argv) {

@@ -24,6 +24,13 @@ void PrepareCommandLine(CLI::App& app);
 CLI::Option* AddHostPortOption(CLI::App& app, const std::string& name, int defaultPort,
                                std::string* host, int* port, const std::string& description);
 
+// The --market-tz option: the zone of the market's calendar (an IANA name, or "local"), read
+// into `zone`.
+CLI::Option* AddMarketZoneOption(CLI::App& app, std::string* zone);
+// Makes the zone chosen by --market-tz (else $VELTRIX_MARKET_TZ, else America/New_York) the
+// process's zone; false, with the usage complaint told, for a zone that does not exist.
+bool ApplyMarketZone(const CLI::App& app, const std::string& option);
+
 // What a parse of the command line came to.
 enum class CommandLine {
   Run,   // go on with the options read

@@ -238,7 +238,7 @@ TEST_F(AppChartsTest, InsertSymbolMakesAChartUpToTenPerWorkspace) {
   user.Then([](QDialog* dialog) {
     auto* dlg = qobject_cast<CSymbolFormatDlg*>(dialog);
     ASSERT_NE(dlg, nullptr);
-    // Offered: the Eastern session in local time, minutes ending today.
+    // Offered: the exchange session in market time, minutes ending today.
     dlg->SymbolEdit()->setText("ZZINS");
     dlg->MinutesEdit()->setValue(15);
     dlg->accept();
@@ -261,6 +261,49 @@ TEST_F(AppChartsTest, InsertSymbolMakesAChartUpToTenPerWorkspace) {
   m_frame->RunCommand(ID_INSERT_SYMBOL);
   EXPECT_THAT(full.texts, ::testing::ElementsAre("Too many symbol windows in workspace"));
   EXPECT_EQ(m_frame->ChartsOfWorkspace(1).size(), 10u);
+}
+
+// A file chart made through Insert Symbol holds every bar of its file in any market zone: the
+// first date is market midnight of the file's first day and the session the whole day. (The
+// first bar was once dropped east of New York, and a 5-minute file cut to the hours of the
+// Eastern session converted to the machine's zone.)
+TEST_F(AppChartsTest, InsertSymbolOfAFileHoldsEveryBarInAnyMarketZone) {
+  struct RestoreZone {
+    std::string zone = MarketTimeZoneName();
+    ~RestoreZone() { UseMarketTimeZone(zone); }
+  } restore;
+  struct Case {
+    const char* zone;
+    const char* file;
+    int bars;
+  };
+  const Case cases[] = {
+      {"America/New_York", "daily.txt", 500}, {"UTC", "daily.txt", 500},
+      {"Asia/Tokyo", "daily.txt", 500},       {"UTC", "5min.txt", 780},
+      {"Asia/Kolkata", "5min.txt", 780},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(UseMarketTimeZone(c.zone), MarketZoneStatus::kOk);
+    const std::string path = Sample(c.file);
+    CScriptedUser user;
+    user.Then([&](QDialog* dialog) {
+      auto* dlg = qobject_cast<CSymbolFormatDlg*>(dialog);
+      ASSERT_NE(dlg, nullptr);
+      dlg->PathEdit()->setText(QString::fromStdString(path));
+      dlg->PathEditingFinished();
+      dlg->accept();
+    });
+    m_frame->RunCommand(ID_INSERT_SYMBOL);
+    const std::vector<CAppChartFrame*> charts = m_frame->ChartsOfWorkspace(1);
+    ASSERT_FALSE(charts.empty()) << c.zone;
+    CAppChartFrame* chart = charts.back();
+    ASSERT_NE(chart->BarSet(), nullptr);
+    EXPECT_EQ(chart->BarSet()->GetCount(), c.bars) << c.zone << " " << c.file;
+    const CChartRequest& request = m_frame->LastSymbolFormat().request;
+    EXPECT_EQ(request.m_firstDate, AtLocalTime(request.m_firstDate, 0, 0, 0)) << c.zone;
+    EXPECT_EQ(request.m_openHour * 60 + request.m_openMinute, 0) << c.zone;
+    EXPECT_EQ(request.m_closeHour * 60 + request.m_closeMinute, 23 * 60 + 59) << c.zone;
+  }
 }
 
 TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {

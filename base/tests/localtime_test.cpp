@@ -437,3 +437,54 @@ TEST_F(AtLocalTimeTest, ClockTimesOnDaysWhoseLengthChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The market zone: names of the zone database are taken and become the zone of every calendar
+// field; anything else (a typo, a path out of the database, a fixed-offset string the C library
+// would silently read as UTC) is refused and changes nothing.
+TEST_F(LocalTimeTest, MarketZoneTakesDatabaseNamesAndRefusesTheRest) {
+  const std::string before = MarketTimeZoneName();
+  struct Case {
+    const char* zone;
+    MarketZoneStatus status;
+    long januaryOffset;  // of 15 Jan 2024 12:00 UTC, when taken
+  };
+  const Case cases[] = {
+      {"America/New_York", MarketZoneStatus::kOk, -5 * 3600},
+      {"Asia/Kolkata", MarketZoneStatus::kOk, 5 * 3600 + 1800},
+      {"Australia/Adelaide", MarketZoneStatus::kOk, 10 * 3600 + 1800},
+      {"UTC", MarketZoneStatus::kOk, 0},
+      {"Mars/Olympus", MarketZoneStatus::kUnknownZone, 0},
+      {"", MarketZoneStatus::kUnknownZone, 0},
+      {"../../../etc/passwd", MarketZoneStatus::kUnknownZone, 0},
+      {"/usr/share/zoneinfo/UTC", MarketZoneStatus::kUnknownZone, 0},
+      {"America", MarketZoneStatus::kUnknownZone, 0},  // a folder of the database
+      {"XYZ-3", MarketZoneStatus::kUnknownZone, 0},
+  };
+  const int64_t t = UtcDay(2024, 1, 15) + 12 * 3600;
+  for (const Case& c : cases) {
+    ASSERT_EQ(UseMarketTimeZone("America/Chicago"), MarketZoneStatus::kOk);
+    EXPECT_EQ(UseMarketTimeZone(c.zone), c.status) << c.zone;
+    const bool taken = c.status == MarketZoneStatus::kOk;
+    EXPECT_EQ(MarketTimeZoneName(), taken ? c.zone : "America/Chicago") << c.zone;
+    EXPECT_EQ(LocalTimeFields(t).gmtOffset, taken ? c.januaryOffset : -6 * 3600) << c.zone;
+    EXPECT_STREQ(std::getenv(kMarketZoneVariable), taken ? c.zone : "America/Chicago") << c.zone;
+    EXPECT_EQ(IsKnownTimeZone(c.zone), taken) << c.zone;
+  }
+  EXPECT_TRUE(IsKnownTimeZone(kThisComputerZone));
+  EXPECT_EQ(UseMarketTimeZone(before), MarketZoneStatus::kOk);
+}
+
+TEST(MarketZone, TheOptionWinsOverTheEnvironmentWhichWinsOverTheDefault) {
+  const char* saved = std::getenv(kMarketZoneVariable);
+  const std::string restore = saved != nullptr ? saved : "";
+  setenv(kMarketZoneVariable, "Europe/Berlin", 1);
+  EXPECT_EQ(ChosenMarketZone("Asia/Tokyo"), "Asia/Tokyo");
+  EXPECT_EQ(ChosenMarketZone(""), "Europe/Berlin");
+  unsetenv(kMarketZoneVariable);
+  EXPECT_EQ(ChosenMarketZone(""), kDefaultMarketZone);
+  if (!restore.empty()) setenv(kMarketZoneVariable, restore.c_str(), 1);
+}
+
+}  // namespace

@@ -9,33 +9,6 @@
 namespace {
 
 constexpr int64_t kDay = 86400;
-constexpr int64_t kEasternStandardOffset = 5 * 3600;  // west of UTC
-
-// The year of a day count since 1970-01-01 (the inverse of DaysFromCivil for the year).
-int64_t YearOfDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  return yoe + era * 400 + (mp >= 10 ? 1 : 0);
-}
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// 0 = Sunday.
-int Weekday(int64_t days) {
-  return int(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-}
-
-// The day number of the n-th Sunday (1-based) of a month.
-int64_t NthSunday(int64_t year, int month, int n) {
-  const int64_t first = DaysFromCivil(year, month, 1);
-  return first + (7 - Weekday(first)) % 7 + 7 * (n - 1);
-}
 
 }  // namespace
 
@@ -204,7 +177,7 @@ CSymbolWindowFormat InsertSymbolFormat(const CSymbolWindowFormat& last, int64_t 
   r.m_filterType = 0;
   r.m_filterChart = 0;
   r.m_chartId = 0;
-  const CSessionTimes session = EasternSessionDefault(now);
+  const CSessionTimes session = kDefaultSession;
   r.m_openHour = session.openHour;
   r.m_openMinute = session.openMinute;
   r.m_closeHour = session.closeHour;
@@ -212,24 +185,12 @@ CSymbolWindowFormat InsertSymbolFormat(const CSymbolWindowFormat& last, int64_t 
   return format;
 }
 
-bool IsEasternDaylightTime(int64_t t) {
-  const int64_t eastern = t - kEasternStandardOffset;  // the Eastern standard-time clock
-  const int64_t year = YearOfDays(FloorDiv(eastern, kDay));
-  const int64_t start = NthSunday(year, 3, 2) * kDay + 2 * 3600;
-  // 02:00 daylight time is 01:00 on the standard-time clock.
-  const int64_t end = NthSunday(year, 11, 1) * kDay + 1 * 3600;
-  return eastern >= start && eastern < end;
-}
-
-CSessionTimes EasternSessionDefault(int64_t now) {
-  const int64_t easternDay = FloorDiv(now - kEasternStandardOffset, kDay);
-  const int64_t offset = kEasternStandardOffset - (IsEasternDaylightTime(now) ? 3600 : 0);
-  const auto localOf = [&](int hour, int minute) {
-    return LocalTimeFields(easternDay * kDay + hour * 3600 + minute * 60 + offset);
-  };
-  const LocalFields open = localOf(9, 30);
-  const LocalFields close = localOf(16, 0);
-  return {open.hour, open.minute, close.hour, close.minute};
+int32_t FirstDateOfDay(const CChartRequest& request, int64_t date) {
+  // A file's bars of its first day start at midnight (a daily file's at 00:00 itself), while
+  // the feed's history of a day starts with the session.
+  const bool fileBars = request.m_interval == static_cast<int32_t>(ChartInterval::File) &&
+                        request.m_filterChart == 0;
+  return fileBars ? AtLocalTime(date, 0, 0, 0) : AtLocalTime(date, 5, 0, 0);
 }
 
 void PrepareLoadedRequest(CChartRequest* r, int64_t now) {
@@ -241,6 +202,8 @@ void PrepareLoadedRequest(CChartRequest* r, int64_t now) {
           int32_t(std::clamp<int64_t>(now - (storedLast - storedFirst), INT32_MIN, INT32_MAX));
     }
     r->m_lastDate = AtLocalTime(now, 23, 59, 59);
+  } else {
+    r->m_firstDate = FirstDateOfDay(*r, r->m_firstDate);
   }
   r->m_scrollPosition = 0;
   r->m_autoscan = 0;

@@ -122,11 +122,10 @@ CSymbolWindowFormat InitialSymbolWindowFormat(int64_t now);
 
 // What "Insert Symbol" starts from: the last symbol window format with the last date set to
 // now, the interval to Minutes, no Filter Chart (type, flag and source cleared) and the
-// session of EasternSessionDefault.
+// exchange session of kDefaultSession.
 CSymbolWindowFormat InsertSymbolFormat(const CSymbolWindowFormat& last, int64_t now);
 
-// The trading session offered for a new chart: 09:30 to 16:00 US Eastern time of the Eastern
-// day of `now`, as local hours and minutes.
+// A trading session as market hours and minutes.
 struct CSessionTimes {
   int32_t openHour = 0;
   int32_t openMinute = 0;
@@ -134,13 +133,20 @@ struct CSessionTimes {
   int32_t closeMinute = 0;
   bool operator==(const CSessionTimes&) const = default;
 };
-CSessionTimes EasternSessionDefault(int64_t now);
-// True when US Eastern daylight time is in force at `t`: from 02:00 local Eastern time on the
-// second Sunday of March to 02:00 on the first Sunday of November.
-bool IsEasternDaylightTime(int64_t t);
+// The session offered for a new feed chart: the exchange's regular hours, 09:30 to 16:00 in
+// market time (the market zone is New York's unless the user chose another).
+inline constexpr CSessionTimes kDefaultSession{9, 30, 16, 0};
+// The session offered for a file chart: the whole day, so every bar of the file is in.
+inline constexpr CSessionTimes kWholeDaySession{0, 0, 23, 59};
+
+// The first date of a request whose first day is that of `date`: market midnight for a chart of
+// a bar file, so the file's first bar is in, else 05:00:00.
+int32_t FirstDateOfDay(const CChartRequest& request, int64_t date);
 
 // A request read from a workspace file or a copied chart, made ready to be asked for: the last
 // date becomes today at 23:59:59 and, when the stored last date lay more than a day from now,
-// the first date moves with it keeping the span; a file chart keeps both stored dates. The
-// scroll position and the autoscan flag become 0.
+// the first date moves with it keeping the span; a file chart keeps both stored dates, its first
+// date taken from the midnight of its day (a workspace saved on a machine in another zone may
+// hold a time of day after the file's first bar). The scroll position and the autoscan flag
+// become 0.
 void PrepareLoadedRequest(CChartRequest* request, int64_t now);

@@ -233,6 +233,8 @@ CSymbolFormatDlg::CSymbolFormatDlg(const QString& caption, const CSymbolWindowFo
     MarkChanged();
     m_path->setText(file);
     ChooseInterval(ChartInterval::File);
+    // A chosen file is checked as one typed in: its dates and session become the chart's.
+    PathEditingFinished();
   });
   connect(m_filter, &QCheckBox::toggled, this, [this] {
     MarkChanged();
@@ -353,6 +355,9 @@ void CSymbolFormatDlg::PathEditingFinished() {
     m_filling = true;
     m_firstDate->setDate(DateOf(fields.firstDate));
     m_lastDate->setDate(DateOf(fields.lastDate));
+    // The file's bars are stamped in market time at any hour of the day (a daily file's at
+    // 00:00), so the chart takes the whole day rather than the exchange session.
+    ShowSession(kWholeDaySession);
     m_filling = false;
     ChooseDateMode(ChartDateMode::FirstDate);
   }
@@ -360,6 +365,13 @@ void CSymbolFormatDlg::PathEditingFinished() {
     b->setChecked(true);
   }
   m_symbol->setText(m_path->text());
+}
+
+void CSymbolFormatDlg::ShowSession(const CSessionTimes& session) {
+  m_openHour->setValue(session.openHour);
+  m_openMinute->setValue(session.openMinute);
+  m_closeHour->setValue(session.closeHour);
+  m_closeMinute->setValue(session.closeMinute);
 }
 
 void CSymbolFormatDlg::OnSourceChosen(int index) {

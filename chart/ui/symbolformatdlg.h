@@ -75,7 +75,8 @@ class CSymbolFormatDlg : public QDialog {
   // Chooses an interval radio (as a click does).
   void ChooseInterval(ChartInterval interval);
   void ChooseDateMode(ChartDateMode mode);
-  // Leaving the path edit: checks the file and makes the chart a file chart.
+  // Leaving the path edit: checks the file and makes the chart a file chart of the file's
+  // dates over the whole day.
   void PathEditingFinished();
 
   void accept() override;
@@ -85,6 +86,7 @@ class CSymbolFormatDlg : public QDialog {
   CChartRequest Read() const;
   void OnIntervalClicked(int id);
   void OnSourceChosen(int index);
+  void ShowSession(const CSessionTimes& session);
   void MarkChanged() { m_changed = true; }
   void UpdateEnabled();
 

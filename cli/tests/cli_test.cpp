@@ -29,12 +29,13 @@ struct CRun {
 
 class CliTest : public ::testing::Test {
  protected:
-  // Runs veltrix-cli with `args` (already quoted for the shell) in New York time.
-  CRun Run(const std::string& args) {
+  // Runs veltrix-cli with `args` (already quoted for the shell) on a machine set to
+  // `machineZone`: far from New York unless told, since the results are the market's anyway.
+  CRun Run(const std::string& args, const std::string& machineZone = "Asia/Tokyo") {
     const std::string outPath = m_dir.File("stdout");
     const std::string errPath = m_dir.File("stderr");
-    const std::string command = std::string("TZ=America/New_York ") + VELTRIX_CLI + " " + args +
-                                " >" + outPath + " 2>" + errPath;
+    const std::string command = "TZ=" + machineZone + " " + VELTRIX_CLI + " " + args + " >" +
+                                outPath + " 2>" + errPath;
     CRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -824,6 +825,55 @@ TEST_F(CliTest, InterruptStopsAScanAndTheSimulation) {
 }  // namespace
 
 namespace {
+
+// Bar files are read in the market zone, so whatever zone the machine is set to, every command
+// prints what it prints in New York; the market zone itself moves the file's times.
+TEST_F(CliTest, ResultsAreTheMarketsWhateverZoneTheMachineIsIn) {
+  const std::string commands[] = {
+      "bars " + Sample("5min.txt"),
+      "report " + Sample("daily.txt"),
+      "report " + Sample("5min.txt") + " --param TSMODE=514 --export trades -",
+      "scan-tspc " + Sample("daily.txt") + " --threads 1",
+      "histsim " + Sample("5min.txt") + " --hist scanLong=1 --hist scanShort=1 --threads 1",
+      "workspace " + Sample("workspaces/Sample.aws"),
+  };
+  const char* machineZones[] = {"UTC", "Europe/Berlin", "Asia/Tokyo", "Asia/Kolkata",
+                                "America/Los_Angeles"};
+  for (const std::string& command : commands) {
+    const CRun newYork = Run(command, "America/New_York");
+    ASSERT_EQ(newYork.status, 0) << command << "\n" << newYork.err;
+    for (const char* zone : machineZones) {
+      const CRun run = Run(command, zone);
+      EXPECT_EQ(run.status, 0) << command << " in " << zone;
+      EXPECT_EQ(run.out, newYork.out) << command << " in " << zone;
+    }
+  }
+}
+
+TEST_F(CliTest, MarketZoneOptionChoosesTheZoneOrRefusesAnUnknownOne) {
+  // A workspace keeps its charts' dates as moments; they print as Tokyo's dates and times.
+  const std::string sample = Sample("workspaces/Sample.aws");
+  const CRun newYork = Run("workspace " + sample, "UTC");
+  const CRun tokyo = Run("--market-tz Asia/Tokyo workspace " + sample, "UTC");
+  ASSERT_EQ(tokyo.status, 0) << tokyo.err;
+  EXPECT_NE(tokyo.out, newYork.out);
+  EXPECT_EQ(tokyo.out, Run("workspace " + sample, "UTC VELTRIX_MARKET_TZ=Asia/Tokyo").out);
+  // The option may follow the command.
+  EXPECT_EQ(Run("bars " + Sample("daily.txt") + " --market-tz Europe/Berlin").status, 0);
+  // "local" keeps the machine's zone.
+  EXPECT_EQ(Run("--market-tz local workspace " + sample, "Asia/Tokyo").out, tokyo.out);
+  EXPECT_EQ(Run("workspace " + sample, "Asia/Tokyo VELTRIX_MARKET_TZ=local").out, tokyo.out);
+  for (const char* bad : {"Nowhere/City", "../../etc/passwd", "America/New_York/"}) {
+    const CRun run = Run(std::string("--market-tz ") + bad + " bars " + Sample("daily.txt"));
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_THAT(run.err, ::testing::HasSubstr("Unknown market time zone")) << bad;
+    EXPECT_EQ(run.out, "") << bad;
+  }
+  const CRun fromEnvironment =
+      Run("bars " + Sample("daily.txt"), "UTC VELTRIX_MARKET_TZ=Mars/Olympus");
+  EXPECT_EQ(fromEnvironment.status, 2);
+  EXPECT_THAT(fromEnvironment.err, ::testing::HasSubstr("Mars/Olympus"));
+}
 
 TEST_F(CliTest, WorkspacePrintsItsChartsAndWritesThemBackUnchanged) {
   const std::string sample = Sample("workspaces/Sample.aws");

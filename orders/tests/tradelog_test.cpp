@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
 #include "orders/orderclient.h"
@@ -24,21 +25,11 @@ namespace fs = std::filesystem;
 // 15 March 2024 09:30:00 UTC; the tests run in UTC.
 constexpr int32_t kT0 = 1710495000;
 
+// The trade log's stamps are taken in the market zone; these tests set it to UTC.
 class UtcZone {
  public:
-  UtcZone() {
-    if (const char* tz = std::getenv("TZ")) m_old = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (m_old.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", m_old.c_str(), 1);
-    }
-    tzset();
-  }
+  UtcZone() : m_old(MarketTimeZoneName()) { UseMarketTimeZone("UTC"); }
+  ~UtcZone() { UseMarketTimeZone(m_old); }
 
  private:
   std::string m_old;

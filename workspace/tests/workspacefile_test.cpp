@@ -9,6 +9,7 @@
 #include "base/localtime.h"
 #include "base/tests/tempdir.h"
 #include "chart/record/tests/recordsupport.h"
+#include "data/tests/testsupport.h"
 
 namespace {
 
@@ -269,8 +270,7 @@ TEST(WorkspaceMessages, TableTexts) {
 
 class DescribeTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetLocalTimeZone("America/New_York"); }
-  void TearDown() override { SetLocalTimeZone(nullptr); }
+  CZoneScope m_zone{"America/New_York"};
 };
 
 TEST_F(DescribeTest, PrintsEachChartWithItsRequestAndIndicators) {

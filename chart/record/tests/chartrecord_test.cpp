@@ -172,71 +172,65 @@ TEST(ChartRequest, NewChartDefaults) {
   EXPECT_EQ(f.colourIndex, 0);
 }
 
+// Each case sets a market zone of its own; the program's market zone comes back afterwards.
 class ZoneTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetLocalTimeZone(nullptr); }
+  void TearDown() override { UseMarketTimeZone(m_marketZone); }
+  const std::string m_marketZone = MarketTimeZoneName();
 };
 
-TEST_F(ZoneTest, EasternSessionInLocalTime) {
+// The exchange session is offered in market time, so it reads 09:30-16:00 in any market zone
+// and in every season (it was once converted from Eastern time to the machine's zone).
+TEST_F(ZoneTest, InsertSymbolOffersTheExchangeSessionInMarketTime) {
   struct Case {
     const char* zone;
     int64_t now;
-    CSessionTimes expected;
   };
   const Case cases[] = {
-      {"America/New_York", 1705330800, {9, 30, 16, 0}},  // 15 Jan 2024
-      {"America/New_York", 1720000000, {9, 30, 16, 0}},  // 3 Jul 2024
-      {"America/Los_Angeles", 1705330800, {6, 30, 13, 0}},
-      {"Europe/London", 1705330800, {14, 30, 21, 0}},
-      // 12 Mar 2024: New York already on daylight time, London not yet.
-      {"Europe/London", 1710244800, {13, 30, 20, 0}},
-      {"Asia/Tokyo", 1705330800, {23, 30, 6, 0}},
-      {"UTC", 1720000000, {13, 30, 20, 0}},
+      {"America/New_York", 1705330800},  // 15 Jan 2024
+      {"America/New_York", 1710244800},  // 12 Mar 2024: New York on daylight time, London not
+      {"Europe/London", 1710244800},     {"Asia/Tokyo", 1705330800},
+      {"Asia/Kolkata", 1720000000},      {"UTC", 1720000000},
   };
   for (const Case& c : cases) {
-    SetLocalTimeZone(c.zone);
-    EXPECT_EQ(EasternSessionDefault(c.now), c.expected) << c.zone << " " << c.now;
+    ASSERT_EQ(UseMarketTimeZone(c.zone), MarketZoneStatus::kOk) << c.zone;
+    CSymbolWindowFormat last = InitialSymbolWindowFormat(c.now - 86400);
+    last.request.m_symbol = "ACME";
+    last.request.m_interval = int32_t(ChartInterval::Weekly);
+    last.request.m_filterChart = 1;
+    last.request.m_chartId = 8;
+    last.request.m_style = int32_t(ChartStyle::LineOnClose);
+    last.colourIndex = 4;
+    const CSymbolWindowFormat f = InsertSymbolFormat(last, c.now);
+    EXPECT_EQ(f.request.m_symbol, "ACME");
+    EXPECT_EQ(f.request.m_style, int32_t(ChartStyle::LineOnClose));
+    EXPECT_EQ(f.colourIndex, 4);
+    EXPECT_EQ(f.request.m_lastDate, c.now);
+    EXPECT_EQ(f.request.m_interval, int32_t(ChartInterval::Minutes));
+    EXPECT_EQ(f.request.m_filterChart, 0);
+    EXPECT_EQ(f.request.m_chartId, 0);
+    const CSessionTimes session{f.request.m_openHour, f.request.m_openMinute,
+                                f.request.m_closeHour, f.request.m_closeMinute};
+    EXPECT_EQ(session, (CSessionTimes{9, 30, 16, 0})) << c.zone << " " << c.now;
   }
 }
 
-TEST_F(ZoneTest, InsertSymbolStartsFromTheLastFormatWithTheEasternSession) {
-  SetLocalTimeZone("Europe/London");
-  const int64_t now = 1705330800;  // 15 Jan 2024
-  CSymbolWindowFormat last = InitialSymbolWindowFormat(now - 86400);
-  last.request.m_symbol = "ACME";
-  last.request.m_interval = int32_t(ChartInterval::Weekly);
-  last.request.m_filterChart = 1;
-  last.request.m_chartId = 8;
-  last.request.m_style = int32_t(ChartStyle::LineOnClose);
-  last.colourIndex = 4;
-  const CSymbolWindowFormat f = InsertSymbolFormat(last, now);
-  EXPECT_EQ(f.request.m_symbol, "ACME");
-  EXPECT_EQ(f.request.m_style, int32_t(ChartStyle::LineOnClose));
-  EXPECT_EQ(f.colourIndex, 4);
-  EXPECT_EQ(f.request.m_lastDate, now);
-  EXPECT_EQ(f.request.m_interval, int32_t(ChartInterval::Minutes));
-  EXPECT_EQ(f.request.m_filterChart, 0);
-  EXPECT_EQ(f.request.m_chartId, 0);
-  EXPECT_EQ(f.request.m_openHour, 14);
-  EXPECT_EQ(f.request.m_openMinute, 30);
-  EXPECT_EQ(f.request.m_closeHour, 21);
-  EXPECT_EQ(f.request.m_closeMinute, 0);
-}
-
-TEST(ChartRequest, EasternDaylightTimeChangesAtTwoInTheMorning) {
-  struct Case {
-    int64_t t;
-    bool daylight;
-  };
-  const Case cases[] = {
-      {1710053999, false},  // 10 Mar 2024 01:59:59 EST
-      {1710054000, true},   // 03:00 EDT
-      {1730613599, true},   // 3 Nov 2024 01:59:59 EDT
-      {1730613600, false},  // 01:00 EST
-      {1704067200, false},  // 1 Jan 2024
-      {1719792000, true},   // 1 Jul 2024
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsEasternDaylightTime(c.t), c.daylight) << c.t;
+// A chart of a bar file starts at market midnight of its first day, so a file whose bars are
+// stamped 00:00 keeps its first bar; the feed's charts keep their 05:00 start.
+TEST_F(ZoneTest, FirstDateOfAFileChartIsMarketMidnight) {
+  for (const char* zone : {"America/New_York", "UTC", "Asia/Tokyo", "Australia/Adelaide"}) {
+    ASSERT_EQ(UseMarketTimeZone(zone), MarketZoneStatus::kOk);
+    const int64_t noon = *MakeLocalTime(2023, 1, 3, 12, 0, 0);
+    CChartRequest file;
+    file.m_interval = int32_t(ChartInterval::File);
+    CChartRequest filter = file;
+    filter.m_filterChart = 1;
+    CChartRequest daily;
+    daily.m_interval = int32_t(ChartInterval::Daily);
+    EXPECT_EQ(FirstDateOfDay(file, noon), *MakeLocalTime(2023, 1, 3, 0, 0, 0)) << zone;
+    EXPECT_EQ(FirstDateOfDay(filter, noon), *MakeLocalTime(2023, 1, 3, 5, 0, 0)) << zone;
+    EXPECT_EQ(FirstDateOfDay(daily, noon), *MakeLocalTime(2023, 1, 3, 5, 0, 0)) << zone;
+  }
 }
 
 TEST_F(ZoneTest, LoadedRequestEndsTodayKeepingItsSpan) {
@@ -245,6 +239,7 @@ TEST_F(ZoneTest, LoadedRequestEndsTodayKeepingItsSpan) {
   const int32_t fridayEnd = int32_t(*MakeLocalTime(2024, 3, 29, 23, 59, 59));
   const int32_t mondayEnd = int32_t(*MakeLocalTime(2024, 3, 25, 23, 59, 59));
   const int32_t firstDate = int32_t(*MakeLocalTime(2024, 3, 1, 5, 0, 0));
+  const int32_t fileFirstDate = int32_t(*MakeLocalTime(2024, 3, 1, 0, 0, 0));
   struct Case {
     const char* what;
     int32_t interval;
@@ -255,7 +250,8 @@ TEST_F(ZoneTest, LoadedRequestEndsTodayKeepingItsSpan) {
   const Case cases[] = {
       {"saved Monday", 1, mondayEnd, int32_t(friday - (mondayEnd - firstDate)), fridayEnd},
       {"saved today", 1, fridayEnd, firstDate, fridayEnd},
-      {"file chart", 5, mondayEnd, firstDate, mondayEnd},
+      // A file chart saved with a time of day after its first bar starts at the day's midnight.
+      {"file chart", 5, mondayEnd, fileFirstDate, mondayEnd},
   };
   for (const Case& c : cases) {
     CChartRequest r;
