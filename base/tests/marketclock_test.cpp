@@ -30,16 +30,19 @@ TEST(MarketClock, ReplayClockReadings) {
   const Case cases[] = {
       {"standing before the day runs", {kDayStart, 0, kDayEnd, t0}, t0 + Ms(3600000), kDayStart},
       {"at the instant learnt", {kDayStart, 120, kDayEnd, t0}, t0, kDayStart},
-      {"an earlier tick reads the time learnt", {kDayStart, 120, kDayEnd, t0}, t0 - Ms(5000),
+      {"an earlier tick reads the time learnt",
+       {kDayStart, 120, kDayEnd, t0},
+       t0 - Ms(5000),
        kDayStart},
       {"120 times real speed", {kDayStart, 120, kDayEnd, t0}, t0 + Ms(10000), kDayStart + 1200},
       {"a second of market time", {kDayStart, 120, kDayEnd, t0}, t0 + Ms(9), kDayStart + 1},
-      {"just short of the end", {kDayStart, 120, kDayEnd, t0}, t0 + Ms(195000 - 9),
-       kDayEnd - 3},
+      {"just short of the end", {kDayStart, 120, kDayEnd, t0}, t0 + Ms(195000 - 9), kDayEnd - 3},
       {"stops at the day's end", {kDayStart, 120, kDayEnd, t0}, t0 + Ms(195000), kDayEnd},
       {"and stays there", {kDayStart, 120, kDayEnd, t0}, t0 + Ms(86400000), kDayEnd},
       {"told after its end", {kDayEnd, 0, kDayEnd, t0}, t0 + Ms(60000), kDayEnd},
-      {"an end before the time holds the time", {kDayEnd, 120, kDayStart, t0}, t0 + Ms(60000),
+      {"an end before the time holds the time",
+       {kDayEnd, 120, kDayStart, t0},
+       t0 + Ms(60000),
        kDayEnd},
   };
   for (const Case& c : cases) {
@@ -63,10 +66,11 @@ TEST(MarketClock, FollowsTheMachineUnlessAReplayIsSet) {
     const Steady::time_point now = Steady::now();
     const Case cases[] = {
         {"waiting for the day", {kDayStart, 0, kDayEnd, now - Ms(10000)}, kDayStart, kDayStart},
-        {"running at 120", {kDayStart, 120, kDayEnd, now - Ms(10000)}, kDayStart + 1200,
+        {"running at 120",
+         {kDayStart, 120, kDayEnd, now - Ms(10000)},
+         kDayStart + 1200,
          kDayStart + 1200 + 120 * 5},
-        {"stopped at the day's end", {kDayStart, 120, kDayEnd, now - Ms(200000)}, kDayEnd,
-         kDayEnd},
+        {"stopped at the day's end", {kDayStart, 120, kDayEnd, now - Ms(200000)}, kDayEnd, kDayEnd},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);

@@ -118,8 +118,8 @@ TEST(PracticeReplay, OrdersOfAReplayedDayCarryTheReplaysTimes) {
   COrderDesk desk(clients, prompts, view, home.Path());
 
   CLoopbackServers servers(home.Path(), kUser, kPassword);
-  ASSERT_TRUE(servers.Start({"--data", ORDERS_SAMPLES_MDC, "--replay", "20240326", "--speed",
-                             "1200"}));
+  ASSERT_TRUE(
+      servers.Start({"--data", ORDERS_SAMPLES_MDC, "--replay", "20240326", "--speed", "1200"}));
   CRecordingView feedView;
   CInetIf feed(servers.FeedConfig(), &feedView);
   SetDataHost(&feed);
