@@ -30,6 +30,7 @@
 #include "app/statusbar.h"
 #include "base/fileio.h"
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "base/prompts.h"
 #include "chart/infomode.h"
 #include "data/datahost.h"
@@ -47,8 +48,10 @@ namespace {
 
 CMainFrame* g_mainFrame = nullptr;
 
+// The market's time (a replayed day's while the feed replays one): chart dates, the daily
+// rollover.
 int64_t Now() {
-  return static_cast<int64_t>(std::time(nullptr));
+  return MarketNow();
 }
 
 }  // namespace
@@ -406,7 +409,7 @@ void CMainFrame::OnTimer(int id) {
 void CMainFrame::OnSecondTick() {
   if (!m_state->idle) return;
   const int current = m_workspaces.Current();
-  setWindowTitle(QString::fromStdString(WorkspaceCaption(m_workspaces.At(current), Now())));
+  setWindowTitle(QString::fromStdString(WorkspaceCaption(m_workspaces.At(current), MachineNow())));
   RefreshChartsOfCurrentWorkspace();
   m_state->idle = false;
 }
@@ -447,9 +450,9 @@ void CMainFrame::OnStartupCompleteTimer() {
 }
 
 void CMainFrame::OnStatusTick() {
-  const int64_t now = Now();
-  if (m_statusBar != nullptr) m_statusBar->ClearOldStatusMessage(now);
-  if (m_rollover.Check(static_cast<int32_t>(now))) ShowStatusMessage(kRolledOverText);
+  // Status messages age by the machine's clock; the day rolls over by the market's.
+  if (m_statusBar != nullptr) m_statusBar->ClearOldStatusMessage(MachineNow());
+  if (m_rollover.Check(static_cast<int32_t>(Now()))) ShowStatusMessage(kRolledOverText);
 }
 
 void CMainFrame::OnFinalCloseTick() {
@@ -806,7 +809,8 @@ void CMainFrame::ShowStatusText(const std::string& text) {
 }
 
 void CMainFrame::ShowStatusMessage(const std::string& text) {
-  if (m_statusBar != nullptr) m_statusBar->ShowStatusMessage(QString::fromStdString(text), Now());
+  if (m_statusBar != nullptr)
+    m_statusBar->ShowStatusMessage(QString::fromStdString(text), MachineNow());
 }
 
 void CMainFrame::ApplyDefaultIndicatorTables() {

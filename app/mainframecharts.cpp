@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPushButton>
-#include <ctime>
 #include <filesystem>
 
 #include "app/apptexts.h"
@@ -18,6 +17,7 @@
 #include "app/commands.h"
 #include "app/mainframe.h"
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "base/strprintf.h"
 #include "chart/split.h"
 #include "chart/ui/chartformatdlg.h"
@@ -32,8 +32,9 @@ namespace {
 
 inline constexpr const char* kSampleWorkspaceName = "Sample.aws";
 
+// The market's time: a new chart's dates follow a replayed day.
 int64_t Now() {
-  return static_cast<int64_t>(std::time(nullptr));
+  return MarketNow();
 }
 
 inline constexpr const char* kNoChartToFormatText =

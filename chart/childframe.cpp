@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <ctime>
 
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "chart/chartorders.h"
 #include "chart/split.h"
 #include "chart/ui/editbardlg.h"
@@ -25,8 +25,9 @@ namespace {
 
 int32_t g_nextChartId = 1;
 
+// The market's time: a chart's dates follow a replayed day.
 int64_t Now() {
-  return static_cast<int64_t>(std::time(nullptr));
+  return MarketNow();
 }
 
 }  // namespace

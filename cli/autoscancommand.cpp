@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/marketclock.h"
 #include "base/strprintf.h"
 #include "cli/cliargs.h"
 #include "cli/cliprogram.h"
@@ -117,7 +117,7 @@ int RunScan(const char* programPath, const char* command, CAutoscanCliOptions op
   scanOptions.weekly = options.weekly;
   scanOptions.days = options.days.value_or(
       kScanDurations[options.weekly ? kScanWeeklyDurationIndex : kScanDailyDurationIndex].days);
-  scanOptions.lastDate = options.lastDate.value_or(static_cast<int32_t>(std::time(nullptr)));
+  scanOptions.lastDate = options.lastDate.value_or(static_cast<int32_t>(MarketNow()));
   scanOptions.autoSelect = options.autoSelect;
   scanOptions.searchThreads = options.threads;
 

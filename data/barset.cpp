@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <ctime>
 
 #include "base/localtime.h"
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "base/strprintf.h"
 #include "data/barsetregistry.h"
 #include "data/bartextfile.h"
@@ -70,7 +70,7 @@ CBarSet::CBarSet(const CBarSetRequest& request)
       m_interval(request.interval),
       m_scan_owner(request.scanOwner) {
   m_id = RegisterBarSet(this);
-  m_history_only = request.end < LocalMidnight(std::time(nullptr));
+  m_history_only = request.end < LocalMidnight(MarketNow());
   m_workspace_index = DataHost().CurrentWorkspaceIndex();
   LogPrintf("Bar set workspace Index: %s --- %d", m_symbol.c_str(), m_workspace_index);
 }

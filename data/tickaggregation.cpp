@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "base/localtime.h"
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "data/barset.h"
 
 namespace {
@@ -192,7 +192,8 @@ int32_t ReferenceLastTime(const CBarSet& set) {
 
 void DistributeRealTimeTick(const std::string& symbol, int32_t time, int32_t volume, float price,
                             float bid, float ask) {
-  const int64_t today = LocalMidnight(std::time(nullptr));
+  // The market's today: during a replay the replayed day, whose sets take its trades.
+  const int64_t today = LocalMidnight(MarketNow());
   ForEachBarSet([&](CBarSet& set) {
     if (set.GetSymbol() != symbol && !FollowsSymbol(set, symbol)) return;
     if (LocalMidnight(set.m_end) < today) return;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/bytecodec.h"
+#include "base/marketclock.h"
 #include "base/strprintf.h"
 #include "feed/feedtexts.h"
 
@@ -28,6 +30,19 @@ const char* const kHistBanner =
 const char* const kDmBanner =
     "\n******************************** DM Disconnected "
     "*********************************\n";
+
+// The replay's clock a tick server tells, learnt now; empty when the payload is not one.
+std::optional<CReplayClock> ReplayClockOf(const uint8_t* data, int32_t length) {
+  CByteReader in(data, static_cast<size_t>(length));
+  int32_t time = 0, speed = 0, end = 0;
+  if (!in.I32(&time) || !in.I32(&speed) || !in.I32(&end) || !in.AtEnd()) return std::nullopt;
+  CReplayClock clock;
+  clock.time = time;
+  clock.speed = speed;
+  clock.end = end;
+  clock.learnt = CReplayClock::Steady::now();
+  return clock;
+}
 
 bool IsDailyBased(BarInterval interval) {
   return interval == BarInterval::Daily || interval == BarInterval::Weekly ||
@@ -73,6 +88,7 @@ CInetIfWindow::~CInetIfWindow() {
     MdcSetLogSink(nullptr, nullptr);
     MdcRelease();
   }
+  ClearReplayClock();
 }
 
 void CInetIfWindow::Start() {
@@ -232,6 +248,9 @@ void CInetIfWindow::GetMdcMessages(CServer& s) {
     dataLength = std::max<int32_t>(0, std::min<int32_t>(dataLength, m_payload.size()));
     if (type == MDCAPI_NOTIFY_CONNECTED) {
       s.state = CONN_CONNECTED;
+      // A server of the present tells no clock; one that replays a day tells it right after
+      // this, on the same connection.
+      if (s.server == SERVER_TIC) ClearReplayClock();
       if (s.server == SERVER_DM) {
         // Decided here, not after the drain: the data manager's "Good" may follow its
         // confirmation in the same batch of messages.
@@ -240,6 +259,8 @@ void CInetIfWindow::GetMdcMessages(CServer& s) {
           m_DMResetRequired = true;
         }
       }
+    } else if (type == MDCAPI_NOTIFY_SERVER_CLOCK) {
+      if (s.server == SERVER_TIC) LearnReplayClock(dataLength);
     } else if (type == MDCAPI_NOTIFY_DISCONNECTED) {
       const std::string reason(reinterpret_cast<const char*>(m_payload.data()),
                                static_cast<size_t>(dataLength));
@@ -261,6 +282,18 @@ void CInetIfWindow::GetMdcMessages(CServer& s) {
       ProcessMDCMessage(std::move(record));
     }
   }
+}
+
+void CInetIfWindow::LearnReplayClock(int32_t length) {
+  const std::optional<CReplayClock> clock = ReplayClockOf(m_payload.data(), length);
+  if (!clock) {
+    m_log.Printf("GetMdcMessages: server clock of %d bytes ignored", length);
+    return;
+  }
+  m_log.Printf("GetMdcMessages: the server replays a day: its clock %lld, speed %d, stops at %lld",
+               static_cast<long long>(clock->time), clock->speed,
+               static_cast<long long>(clock->end));
+  SetReplayClock(*clock);
 }
 
 void CInetIfWindow::OnMDCDMNotify(int before) {
@@ -579,6 +612,8 @@ void CInetIfWindow::OnQuit() {
     MdcRelease();
     m_initialised = false;
   }
+  // Without a feed no replay goes on: the market's time is the machine's again.
+  ClearReplayClock();
   m_log.Close();
   QThread::currentThread()->quit();
 }

@@ -76,6 +76,8 @@ class CInetIfWindow : public QObject {
   void OpenConnection(CServer& s);
   void CloseConnection(CServer& s);
   void GetMdcMessages(CServer& s);
+  // The tick server replays a day: the market clock follows its clock (payload in m_payload).
+  void LearnReplayClock(int32_t length);
   void OnServerNotify(CServer& s, int before);
   void OnMDCDMNotify(int before);
   void ReplayParked(CServer& s);

@@ -1,6 +1,6 @@
 // Fuzz target for what a market-data peer can send: answer payloads (history, bars, ticks),
-// quote records, LRT records and frame bodies. Any bytes must be checked and read, or refused,
-// without a crash or a read past the data.
+// quote records, LRT records and frame bodies (the replay's clock among them). Any bytes must be
+// checked and read, or refused, without a crash or a read past the data.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,9 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       ReadLrt(bytes, body.size());
       break;
-    default:
+    default: {
       ReadFrameBody(bytes, body.size());
+      CClockFrame clock;
+      ReadClockFrame(bytes, body.size(), &clock);
       break;
+    }
   }
   return 0;
 }

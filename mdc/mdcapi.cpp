@@ -398,6 +398,15 @@ void HandleFrame(Library& lib, Conn& c, uint16_t type, const uint8_t* body, size
       Queue(c, std::move(m));
       return;
     }
+    case kFrameClock: {
+      CClockFrame clock;
+      if (c.phase != Phase::kConnected || !ReadClockFrame(body, size, &clock)) break;
+      Message m;
+      m.type = MDCAPI_NOTIFY_SERVER_CLOCK;
+      m.data.assign(body, body + size);
+      Queue(c, std::move(m));
+      return;
+    }
     default:
       ++c.dropped;
       Log(lib, "%s connection %d: unknown frame type %u of %zu bytes dropped", KindName(c.kind),

@@ -146,6 +146,13 @@ inline constexpr int32_t MDCAPI_DM_GENERALLONG = 19;
 inline constexpr int32_t MDCAPI_DM_INTERNATIONALLONG = 23;
 inline constexpr int32_t MDCAPI_DM_LRT = 28;
 inline constexpr int32_t MDCAPI_DM_MESSAGE = 29;
+// On a tick-server connection to a server that replays a past day: the replayed day's clock.
+// It comes after the connected message and again whenever the clock starts or stops; a server
+// that serves the present never sends it. Payload, little-endian: i32 the clock's time when the
+// server sent it, i32 speed (replayed seconds per real second; 0 while the clock stands), i32
+// the time where the clock stops. Older callers may ignore it.
+inline constexpr int32_t MDCAPI_NOTIFY_SERVER_CLOCK = 90;
+inline constexpr int32_t MDCAPI_SERVER_CLOCK_SIZE = 12;
 // The symbol text of the data manager's message once it is connected to its server again.
 inline constexpr const char* MDCAPI_DM_GOOD_TEXT = "Good";
 

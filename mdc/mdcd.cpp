@@ -181,6 +181,26 @@ void CMdcServer::Logon(ConnId id, Session& s, const uint8_t* body, size_t size) 
   CWireWriter w(kFrameLogonOk);
   w.Str("mdcd");
   m_loop.Send(id, w.Finish());
+  // A client asks the time of the market of its tick server: during a replay, this clock.
+  if (kind == MDCAPI_CONN_TIC) SendClock(id, Clock::now());
+}
+
+void CMdcServer::SendClock(ConnId id, Clock::time_point tick) {
+  if (!m_clock.IsReplay()) return;
+  CClockFrame frame;
+  frame.time = m_clock.Now(tick);
+  frame.speed = m_clock.RunningSpeed(tick);
+  frame.end = m_clock.Replay()->end;
+  m_loop.Send(id, WriteClockFrame(frame));
+}
+
+void CMdcServer::BroadcastClockChange(Clock::time_point tick) {
+  const int speed = m_clock.RunningSpeed(tick);
+  if (speed == m_clockSpeedTold) return;
+  m_clockSpeedTold = speed;
+  for (const auto& [id, s] : m_sessions) {
+    if (s.loggedOn && s.kind == MDCAPI_CONN_TIC) SendClock(id, tick);
+  }
 }
 
 void CMdcServer::Answer(ConnId id, uint16_t type, const uint8_t* body, size_t size) {
@@ -356,6 +376,7 @@ void CMdcServer::OnTimer() {
     ServerLog("replay of %s has reached %s; the clock stays there",
               DateText(m_clock.Replay()->midnight).c_str(), ClockText(now).c_str());
   }
+  BroadcastClockChange(tick);
   std::vector<ConnId> refused;
   for (auto& [id, s] : m_sessions) {
     if (s.refusing && tick >= s.refuseAt) refused.push_back(id);

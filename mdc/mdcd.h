@@ -97,10 +97,15 @@ class CMdcServer : public IServerHandler {
   void RollDay(Live& live, int32_t now);
   void SendQuote(ConnId id, const Live& live, bool trade, int32_t now);
   void Drop(ConnId id, const std::string& why);
+  // A replay's clock as the tick-server clients learn it.
+  void SendClock(ConnId id, Clock::time_point tick);
+  // Tells every tick-server client when the replay's clock starts or stops running.
+  void BroadcastClockChange(Clock::time_point tick);
 
   CMdcdOptions m_options;
   CServerClock m_clock;
   bool m_replayEndLogged = false;
+  int m_clockSpeedTold = 0;  // the running speed the clients were last told
   CServerLoop m_loop;
   CAccounts m_accounts;
   CMarketData m_market;

@@ -355,6 +355,10 @@ void CDataManager::UpstreamFrame(ConnId up, ConnId clientId, Client& c, uint16_t
       if (c.symbols.count(q.symbol)) SendQuoteRecords(clientId, q);
       return;
     }
+    case kFrameClock:
+      // A replay's clock: the program's own tick-server connection hears it; quotes carry
+      // their own times.
+      return;
     default:
       ServerLog("client %llu: unknown frame type %u from the server dropped",
                 static_cast<unsigned long long>(clientId), unsigned(type));

@@ -108,4 +108,9 @@ bool CServerClock::Finished(Clock::time_point tick) const {
   return m_replay && Now(tick) >= m_replay->end;
 }
 
+int CServerClock::RunningSpeed(Clock::time_point tick) const {
+  if (!m_replay || !m_begun || tick <= m_runFrom || Finished(tick)) return 0;
+  return m_speed;
+}
+
 }  // namespace mdc

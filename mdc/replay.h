@@ -75,6 +75,10 @@ class CServerClock {
   bool Begun() const { return m_begun; }
   // A replay that has reached its day's end at `tick`.
   bool Finished(Clock::time_point tick) const;
+  // How fast a replay's clock runs at `tick`, in replayed seconds per real second: its speed
+  // while the day runs, 0 while it waits, during the lead and from the day's end on (and for a
+  // clock that is no replay).
+  int RunningSpeed(Clock::time_point tick) const;
   const std::optional<CReplayDay>& Replay() const { return m_replay; }
   int Speed() const { return m_speed; }
 

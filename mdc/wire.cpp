@@ -164,4 +164,20 @@ bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q) {
   return r.AtEnd();
 }
 
+std::vector<uint8_t> WriteClockFrame(const CClockFrame& c) {
+  CWireWriter w(kFrameClock);
+  w.I32(c.time);
+  w.I32(c.speed);
+  w.I32(c.end);
+  return w.Finish();
+}
+
+bool ReadClockFrame(const uint8_t* body, size_t size, CClockFrame* c) {
+  CWireReader r(body, size);
+  r.I32(&c->time);
+  r.I32(&c->speed);
+  r.I32(&c->end);
+  return r.AtEnd();
+}
+
 }  // namespace mdc

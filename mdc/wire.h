@@ -37,6 +37,9 @@ enum WireFrame : uint16_t {
   kFrameMessage = 66,       // i32 type, i32 tag, str symbol, u32 length, payload
   kFrameStatus = 67,        // i32 data manager mode
   kFrameLiveQuote = 68,     // mdcd -> data manager: see CLiveQuote
+  // mdcd -> tick-server connections while it replays a day: see CClockFrame. Sent after the
+  // log-on and whenever the clock starts or stops; a peer that does not know it skips it.
+  kFrameClock = 69,
 };
 
 // Frames and bodies are built and read with the program's little-endian codec; the wire adds
@@ -125,5 +128,18 @@ struct CLiveQuote {
 std::vector<uint8_t> WriteLiveQuote(const CLiveQuote& q);
 // False when the body is not a complete live quote.
 bool ReadLiveQuote(const uint8_t* body, size_t size, CLiveQuote* q);
+
+// ---- the replay's clock from mdcd to its tick-server clients ----
+// The replayed day's clock at the moment the frame was sent, how fast it runs from there and
+// where it stops. Body: i32 time, i32 speed, i32 end; the library hands the same twelve bytes
+// on as the payload of an MDCAPI_NOTIFY_SERVER_CLOCK message.
+struct CClockFrame {
+  int32_t time = 0;
+  int32_t speed = 0;  // replayed seconds per real second; 0 while the clock stands
+  int32_t end = 0;
+};
+std::vector<uint8_t> WriteClockFrame(const CClockFrame& c);
+// False when the body is not a complete clock frame.
+bool ReadClockFrame(const uint8_t* body, size_t size, CClockFrame* c);
 
 }  // namespace mdc

@@ -50,11 +50,23 @@
  *       Veltrix does not wait for, or learn, the outcome: a plug-in that fails reports it in
  *       its own way. MakeOrder should return promptly (queue slow work on a thread of its own).
  *
+ * An optional export
+ *   A fifth function, which a plug-in may export or leave out; plug-ins without it load and
+ *   work as before.
+ *
+ *     void SetMarketClock(int32_t (*clock)(void));
+ *       Called once while loading, after GetClientName. `clock` returns the market's time now,
+ *       in seconds since 1970: the machine's clock normally, and while Veltrix's feed serves a
+ *       replayed practice day, that day's clock. A plug-in that stamps its orders (a paper
+ *       ledger, an order journal) should stamp them with it, so they match the bars they were
+ *       made on. The function stays valid until the plug-in is unloaded and may be called from
+ *       any thread.
+ *
  * Strings and threads
  *   Every text is NUL-terminated single-byte text. The texts Veltrix passes are valid only
  *   during the call; copy what you keep. The texts a plug-in returns must stay valid until
  *   the plug-in is unloaded (static storage is the usual choice); Veltrix copies them at once.
- *   All four functions are called on Veltrix's user-interface thread, one at a time.
+ *   All the functions above are called on Veltrix's user-interface thread, one at a time.
  *
  * Calling convention
  *   The platform's C calling convention (ODEX_CALL). On the platforms Veltrix runs on there is
@@ -148,10 +160,15 @@ typedef void(ODEX_CALL* OdexMakeOrderFn)(const char* symbol, const char* side, i
                                          const char* orderType, float price, const char* mode,
                                          const char* account);
 
+/* The optional export (see above) and the clock it is given. */
+typedef int32_t(ODEX_CALL* OdexMarketClockFn)(void);
+typedef void(ODEX_CALL* OdexSetMarketClockFn)(OdexMarketClockFn clock);
+
 /* The exports' names. */
 #define ODEX_GET_CLIENT_VERSION "GetClientVersion"
 #define ODEX_GET_CLIENT_NAME "GetClientName"
 #define ODEX_SETUP_CLIENT "SetupClient"
 #define ODEX_MAKE_ORDER "MakeOrder"
+#define ODEX_SET_MARKET_CLOCK "SetMarketClock"
 
 #endif /* VELTRIX_ODEXAPI_H */

@@ -10,6 +10,7 @@
 
 #include "base/fileio.h"
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
 
@@ -40,6 +41,11 @@ std::vector<std::string> PluginFilesIn(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// The market clock as a plug-in calls it.
+int32_t ODEX_CALL PluginMarketClock() {
+  return static_cast<int32_t>(MarketNow());
 }
 
 }  // namespace
@@ -85,6 +91,11 @@ bool COrderClient::Load(const std::string& path) {
 
   const char* name = m_getClientName();
   m_clientName = name != nullptr ? name : "";
+  // Optional: a plug-in that stamps its orders learns the market's time; one without the
+  // export is used as it is.
+  if (auto setClock = reinterpret_cast<OdexSetMarketClockFn>(find(ODEX_SET_MARKET_CLOCK))) {
+    setClock(PluginMarketClock);
+  }
   m_ok = true;
   return true;
 }

@@ -37,8 +37,9 @@ class COrderClient {
 
   // Loads the library at the absolute `path` and checks it in this order: the library loads,
   // GetClientVersion exists and reports at least "1.01", MakeOrder, GetClientName and
-  // SetupClient exist; then takes the name. The first failure sets Error() and leaves the
-  // client unusable (the library stays loaded until the client is destroyed).
+  // SetupClient exist; then takes the name and, when the plug-in exports SetMarketClock, gives
+  // it the market clock. The first failure sets Error() and leaves the client unusable (the
+  // library stays loaded until the client is destroyed).
   bool Load(const std::string& path);
 
   bool Ok() const { return m_ok; }

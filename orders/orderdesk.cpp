@@ -1,16 +1,15 @@
 #include "orders/orderdesk.h"
 
-#include <ctime>
-
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "base/prompts.h"
 #include "base/strprintf.h"
 #include "orders/orderclient.h"
 
 namespace {
 
-int32_t SystemClock() {
-  return static_cast<int32_t>(std::time(nullptr));
+int32_t MarketClock() {
+  return static_cast<int32_t>(MarketNow());
 }
 
 template <typename List>
@@ -29,7 +28,7 @@ COrderDesk::COrderDesk(const COrderClientMap& clients, IUserPrompts& prompts, IO
       m_prompts(prompts),
       m_view(view),
       m_homeFolder(std::move(homeFolder)),
-      m_clock(clock != nullptr ? clock : SystemClock) {}
+      m_clock(clock != nullptr ? clock : MarketClock) {}
 
 std::string COrderDesk::OrderText(const COrder& order) {
   return StrPrintf(orderdesktext::kOrderText, order.m_side.c_str(), order.m_symbol.c_str(),

@@ -59,6 +59,7 @@ class IOrderDeskView {
 
 class COrderDesk {
  public:
+  // The market's time now; it dates the log file. Without one the market clock is used.
   using Clock = int32_t (*)();
   // None is owned; all outlive the desk. `homeFolder` holds the "tradelog" folder.
   COrderDesk(const COrderClientMap& clients, IUserPrompts& prompts, IOrderDeskView& view,

@@ -1,14 +1,14 @@
 #include "orders/ordergen.h"
 
 #include <cstring>
-#include <ctime>
 
+#include "base/marketclock.h"
 #include "data/barset.h"
 
 namespace {
 
-int32_t SystemClock() {
-  return static_cast<int32_t>(std::time(nullptr));
+int32_t MarketClock() {
+  return static_cast<int32_t>(MarketNow());
 }
 
 bool IsLongCode(int32_t code) {
@@ -51,7 +51,7 @@ std::string FieldText(const char* field, size_t size) {
 }
 
 COrderGenerator::COrderGenerator(IOrderSignalHost& host, IOrderPoster& poster, Clock clock)
-    : m_host(host), m_poster(poster), m_clock(clock != nullptr ? clock : SystemClock) {}
+    : m_host(host), m_poster(poster), m_clock(clock != nullptr ? clock : MarketClock) {}
 
 int32_t COrderGenerator::OrderQuantity() {
   const int32_t managed = m_host.MoneyManagementContractSize();

@@ -87,10 +87,11 @@ inline constexpr uint8_t kOrderClosePosition = 0x02;
 
 class COrderGenerator final : public ITradeSignalOrders {
  public:
-  // Local time now, seconds since 1970.
+  // The market's time now, seconds since 1970.
   using Clock = int32_t (*)();
 
-  // Neither is owned; both outlive the generator. Without a clock the system clock is used.
+  // Neither is owned; both outlive the generator. Without a clock the market clock
+  // (base/marketclock.h) is used, so a replayed day's orders go out at the replay's hours.
   COrderGenerator(IOrderSignalHost& host, IOrderPoster& poster, Clock clock = nullptr);
 
   // --- what the simulation calls (ITradeSignalOrders) ---

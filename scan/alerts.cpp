@@ -1,9 +1,8 @@
 #include "scan/alerts.h"
 
-#include <ctime>
-
 #include "base/fileio.h"
 #include "base/localtime.h"
+#include "base/marketclock.h"
 #include "base/strprintf.h"
 #include "data/barset.h"
 
@@ -154,7 +153,7 @@ CSoundToggle ToggleAlertSound(AlertSoundMode current) {
 CAlertRouter::CAlertRouter(Clock clock) : m_clock(std::move(clock)) {}
 
 int32_t CAlertRouter::Now() const {
-  return m_clock ? m_clock() : static_cast<int32_t>(std::time(nullptr));
+  return m_clock ? m_clock() : static_cast<int32_t>(MarketNow());
 }
 
 void CAlertRouter::AddScanResult(const CAlertRecord& alert) {

@@ -174,7 +174,7 @@ class IAlertWindows {
 class CAlertRouter final : public IAlertSink {
  public:
   using Clock = std::function<int32_t()>;
-  // `clock` gives the current time (the wall clock when null).
+  // `clock` gives the market's current time (MarketNow when null).
   explicit CAlertRouter(Clock clock = nullptr);
 
   void AddScanResult(const CAlertRecord& alert) override;

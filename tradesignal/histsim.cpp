@@ -3,9 +3,9 @@
 // every bar keeps what it was when the walk first reached it, so the chart, the trade list and
 // the report show the history as it would have been traded.
 #include <algorithm>
-#include <ctime>
 
 #include "base/localtime.h"
+#include "base/marketclock.h"
 #include "data/barset.h"
 #include "indicators/primitives.h"
 #include "tradesignal/optimize.h"
@@ -239,7 +239,7 @@ void CTradeSignalIndicator::RefreshSearchCopy(CTradeSignalIndicator& copy) const
   copy.m_fixedChart.m_source = FilterSource();
   copy.m_chart = &copy.m_fixedChart;
   copy.m_clock = nullptr;
-  copy.m_fixedNow = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
+  copy.m_fixedNow = m_clock ? m_clock() : MarketNow();
   copy.ReadParameters();
   copy.SetRiskAndDeviation(m_risk, m_deviation);
   copy.m_bars.resize(m_bars.size());

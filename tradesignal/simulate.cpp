@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <ctime>
 
 #include "base/localtime.h"
+#include "base/marketclock.h"
 #include "base/prefetch.h"
 #include "data/barset.h"
 #include "indicators/primitives.h"
@@ -1057,9 +1057,7 @@ __attribute__((flatten)) int CTradeSignalIndicator::Simulate(int mode, int first
   set.s = static_cast<float>(cfg.s);
   set.sessionOpen = m_barSet->m_session_open;
   set.sessionClose = m_barSet->m_session_close;
-  set.now = m_fixedNow >= 0 ? m_fixedNow
-            : m_clock       ? m_clock()
-                            : static_cast<int64_t>(std::time(nullptr));
+  set.now = m_fixedNow >= 0 ? m_fixedNow : m_clock ? m_clock() : MarketNow();
   set.count = count;
   set.last = last;
   const bool snapshotting = set.calibrating || mode == kSimContinuation;

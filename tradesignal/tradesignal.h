@@ -195,8 +195,9 @@ class CTradeSignalIndicator final : public CIndicatorOf<CTradeSignalBar> {
   void SetChart(ITradeSignalChart* chart) { m_chart = chart; }       // not owned
   void SetReportWindow(ITradeSignalReportWindow* window) { m_reportWindow = window; }
   ITradeSignalOrders* Orders() const { return m_orders; }
-  // The machine's clock, seconds since the epoch (null: the system clock). The pass reads it
-  // only for the end-of-day exit on the newest bar, as the local time of day.
+  // The market's clock, seconds since the epoch (null: MarketNow, so a replayed day ends at
+  // the replay's close). The pass reads it only for the end-of-day exit on the newest bar, as
+  // the local time of day.
   using Clock = int64_t (*)();
   void SetClock(Clock clock) { m_clock = clock; }
   bool IsFilterChart() const;

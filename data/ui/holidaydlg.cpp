@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <ctime>
 
 #include "base/localtime.h"
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "data/barset.h"
 #include "data/calendar.h"
 #include "gui/msgdlg.h"
@@ -93,7 +93,7 @@ void CHolidayDlg::Load() {
 }
 
 void CHolidayDlg::StartPickerToday() {
-  const int64_t now = std::time(nullptr);
+  const int64_t now = MarketNow();
   const LocalFields today = LocalTimeFields(now);
   m_openedSecondsOfDay = SecondsOfDay(now);
   m_date->setDate(QDate(today.year, today.month, today.day));

@@ -175,6 +175,8 @@ TEST_F(ClientTest, BarAnswerComesInTaggedPacketsWithOneLastFlag) {
     }
   }
   EXPECT_EQ(index, expected.size());
+  // A server of the present tells no clock: the client keeps the machine's.
+  for (const CTestMessage& m : tick.Received()) EXPECT_NE(m.type, MDCAPI_NOTIFY_SERVER_CLOCK);
 }
 
 TEST_F(ClientTest, HistoryAndTickAnswersAndEmptyAnswers) {

@@ -251,6 +251,7 @@ class ReplayOverSockets : public ::testing::Test {
     o.accountsFile = MakeAccountsFile(m_dir.Path());
     o.dataFolder = kSamples;
     o.replay = day.day;
+    m_day = day.day;
     o.clockSpeed = 6000;  // the session in about four seconds
     o.replayLead = Ms(300);
     m_server = std::make_unique<CServerThread>(o);
@@ -307,6 +308,7 @@ class ReplayOverSockets : public ::testing::Test {
   const std::vector<CBar> today = FileBarsOf(s.day);
   const int64_t dayVolume = VolumeOf(today);
   const int32_t dayEnd = s.day + 86399;
+  CReplayDay m_day;
   CTempDir m_dir;
   std::unique_ptr<CServerThread> m_server;
   std::unique_ptr<CManagerThread> m_manager;
@@ -494,6 +496,52 @@ TEST_F(ReplayOverSockets, ARefetchAnsweredPastTheLiveBarLosesNoTrade) {
   std::vector<CBar> want = before;
   want.insert(want.end(), today.begin(), today.end());
   ExpectSameBars(chart.GetBars(), want);
+}
+
+namespace {
+
+// A clock message's three fields.
+CClockFrame ReadClock(const CTestMessage& m) {
+  CClockFrame clock;
+  EXPECT_EQ(m.data.size(), size_t(MDCAPI_SERVER_CLOCK_SIZE));
+  EXPECT_TRUE(ReadClockFrame(m.data.data(), m.data.size(), &clock));
+  return clock;
+}
+
+}  // namespace
+
+// A replay tells its tick-server clients its clock: standing at the day's start until the day
+// runs, then running at the replay's speed, then standing at the day's end. History clients and
+// the data manager's clients hear nothing of it; it is the program's tick connection that asks
+// the market's time.
+TEST_F(ReplayOverSockets, TickClientsHearTheReplaysClock) {
+  const CReplayDay& day = m_day;
+  const std::optional<CTestMessage> waiting = tick.WaitFor(MDCAPI_NOTIFY_SERVER_CLOCK);
+  ASSERT_TRUE(waiting);
+  const CClockFrame atLogon = ReadClock(*waiting);
+  EXPECT_EQ(atLogon.time, day.start);
+  EXPECT_EQ(atLogon.speed, 0);
+  EXPECT_EQ(atLogon.end, day.end);
+
+  ASSERT_EQ(MdcAddDMSymbol(dmA.Handle(), "ACME", 1), 0);
+  const std::optional<CTestMessage> running = tick.WaitFor(MDCAPI_NOTIFY_SERVER_CLOCK, 5000);
+  ASSERT_TRUE(running);
+  const CClockFrame started = ReadClock(*running);
+  EXPECT_EQ(started.speed, 6000);
+  EXPECT_GE(started.time, day.start);
+  EXPECT_LT(started.time, day.start + 6000);  // told within a second of the start
+  EXPECT_EQ(started.end, day.end);
+
+  const std::optional<CTestMessage> stopped = tick.WaitFor(MDCAPI_NOTIFY_SERVER_CLOCK, 15000);
+  ASSERT_TRUE(stopped);
+  const CClockFrame atEnd = ReadClock(*stopped);
+  EXPECT_EQ(atEnd.time, day.end);
+  EXPECT_EQ(atEnd.speed, 0);
+
+  for (CTestClient* other : {&hist, &dmA, &dmB}) {
+    for (const CTestMessage& m : other->Received()) EXPECT_NE(m.type, MDCAPI_NOTIFY_SERVER_CLOCK);
+  }
+  EXPECT_FALSE(tick.WaitFor(MDCAPI_NOTIFY_SERVER_CLOCK, 200));  // nothing more once it stands
 }
 
 namespace {

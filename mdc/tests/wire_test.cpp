@@ -104,6 +104,29 @@ TEST(WireReader, NeverReadsPastTheBody) {
   EXPECT_FALSE(rb.Blob(&data, &n));
 }
 
+// The replay's clock: three little-endian ints after the header, the twelve bytes the library
+// hands on; a body cut short or with bytes to spare is no clock.
+TEST(ClockFrame, LayoutAndLengthChecks) {
+  const CClockFrame sent{1711459799, 120, 1711483200};
+  const std::vector<uint8_t> frame = WriteClockFrame(sent);
+  ASSERT_EQ(frame.size(), kFrameHeaderSize + size_t(MDCAPI_SERVER_CLOCK_SIZE));
+  EXPECT_EQ(frame[4] | frame[5] << 8, kFrameClock);
+  const uint8_t* body = frame.data() + kFrameHeaderSize;
+  EXPECT_EQ(body[0] | body[1] << 8 | body[2] << 16 | uint32_t(body[3]) << 24, 1711459799u);
+  EXPECT_EQ(body[4], 120);
+  CClockFrame read;
+  ASSERT_TRUE(ReadClockFrame(body, MDCAPI_SERVER_CLOCK_SIZE, &read));
+  EXPECT_EQ(read.time, sent.time);
+  EXPECT_EQ(read.speed, sent.speed);
+  EXPECT_EQ(read.end, sent.end);
+  for (size_t cut = 0; cut < size_t(MDCAPI_SERVER_CLOCK_SIZE); ++cut) {
+    EXPECT_FALSE(ReadClockFrame(body, cut, &read)) << "cut " << cut;
+  }
+  std::vector<uint8_t> longer(body, body + MDCAPI_SERVER_CLOCK_SIZE);
+  longer.push_back(0);
+  EXPECT_FALSE(ReadClockFrame(longer.data(), longer.size(), &read));
+}
+
 // The answer layouts at the offsets the feed reads them.
 TEST(AnswerPayloads, LayoutsAndCountChecks) {
   CAnswerHeader h;

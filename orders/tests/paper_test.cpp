@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/tests/machineclockscope.h"
 #include "base/tests/tempdir.h"
 #include "data/tests/testsupport.h"
 #include "orders/orderclient.h"
@@ -158,6 +159,44 @@ TEST(PaperPluginTest, OrdersFileAndLedger) {
   const std::string history = FileText(home.File("paper/orders.csv"));
   EXPECT_TRUE(history.starts_with(orders));
   EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 5);
+  unsetenv("VELTRIX_HOME");
+}
+
+// The plug-in stamps its orders with the market clock the program gives it: during a replayed
+// practice day the replay's time, run on a Sunday evening; otherwise the machine's.
+TEST(PaperPluginTest, OrdersCarryTheMarketsTime) {
+  CZoneScope zone("America/New_York");
+  CTempDir home;
+  setenv("VELTRIX_HOME", home.Path().c_str(), 1);
+  CMachineClockScope sunday(Local(2024, 3, 31, 19));
+  struct Case {
+    const char* what;
+    bool replay;
+    const char* stamp;  // the date and time of day, to the minute
+  };
+  const Case cases[] = {
+      {"a replayed day, its clock at 10:15", true, "2024-03-26 10:15"},
+      {"no replay: the machine's Sunday evening", false, "2024-03-31 19:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.replay) {
+      CReplayClock clock;
+      clock.time = clock.end = Local(2024, 3, 26, 10, 15);
+      clock.learnt = CReplayClock::Steady::now();
+      SetReplayClock(clock);
+    } else {
+      ClearReplayClock();
+    }
+    {
+      COrderClient client;
+      ASSERT_TRUE(client.Load(ODEXPAPER_PATH)) << client.Error();
+      client.MakeOrder("ACME", "BUY", 10, "MARKET", 25, "FULL AUTO", "P-1");
+    }
+    const std::string orders = FileText(home.File("paper/orders.csv"));
+    const size_t lastLine = orders.rfind('\n', orders.size() - 2) + 1;
+    EXPECT_TRUE(orders.compare(lastLine, std::string(c.stamp).size(), c.stamp) == 0) << orders;
+  }
   unsetenv("VELTRIX_HOME");
 }
 

@@ -1,9 +1,9 @@
 #include "scan/ui/autoscandesk.h"
 
 #include <QApplication>
-#include <ctime>
 
 #include "base/log.h"
+#include "base/marketclock.h"
 #include "gui/msgdlg.h"
 #include "scan/feed/feedscansource.h"
 #include "scan/portfolio.h"
@@ -37,7 +37,7 @@ CAutoscanDesk::CAutoscanDesk(IAutoscanHost* host, CIndicatorSettingsTable* kinds
       m_feed(std::move(feed)),
       m_home(std::move(home)),
       m_parent(parent),
-      m_setup(NewAutoscanSetup(static_cast<int32_t>(std::time(nullptr)))) {
+      m_setup(NewAutoscanSetup(static_cast<int32_t>(MarketNow()))) {
   m_results = new CScanResultsWnd(&m_scan, m_home, parent);
   connect(m_results, &CScanResultsWnd::GotoEntry, this, [this](int entry) {
     m_host->RaiseAutoscanChart();

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <ctime>
 
 #include "base/localtime.h"
+#include "base/marketclock.h"
 #include "base/strprintf.h"
 #include "gui/msgdlg.h"
 #include "indicators/kinds.h"
@@ -95,7 +95,7 @@ CAutoscanSetupDlg::CAutoscanSetupDlg(CAutoscanSetup* setup, CIndicatorSettingsTa
   layout->addLayout(buttons);
 
   // The dialog opens on the scan set up last time, the last date today and Auto Select off.
-  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  const int32_t now = static_cast<int32_t>(MarketNow());
   m_setup->m_lastDate = now;
   *m_autoSelectFlag = false;
   m_list->SetFileName(m_setup->m_listFile);
