@@ -273,6 +273,12 @@ CRequestRange RequestRange(const CChartRequest& request) {
       request.m_interval != static_cast<int32_t>(ChartInterval::File)) {
     range.start = static_cast<int32_t>(static_cast<int64_t>(request.m_lastDate) -
                                        static_cast<int64_t>(request.m_daysBack) * 86400);
+  } else if (request.m_interval == static_cast<int32_t>(ChartInterval::File) &&
+             request.m_filterChart == 0) {
+    // A file is read from the midnight of its first day, also for a workspace that stored
+    // another time of that day (saved on a machine in another zone, or before file charts
+    // started at midnight), so the file's first bar is never cut.
+    range.start = FirstDateOfDay(request, request.m_firstDate);
   } else {
     range.start = request.m_firstDate;
   }

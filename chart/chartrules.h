@@ -120,7 +120,8 @@ void ApplyChangeInterval(CChartRequest* request, ChangeIntervalKind kind, int64_
 // The title after Daily/Weekly/Monthly: the symbol and the interval text.
 std::string ChangedIntervalTitle(const CChartRequest& request);
 
-// The first and last time of the bars a request asks for.
+// The first and last time of the bars a request asks for (a bar file's from market midnight of
+// the first date's day).
 struct CRequestRange {
   int32_t start = 0;
   int32_t end = 0;

@@ -202,8 +202,6 @@ void PrepareLoadedRequest(CChartRequest* r, int64_t now) {
           int32_t(std::clamp<int64_t>(now - (storedLast - storedFirst), INT32_MIN, INT32_MAX));
     }
     r->m_lastDate = AtLocalTime(now, 23, 59, 59);
-  } else {
-    r->m_firstDate = FirstDateOfDay(*r, r->m_firstDate);
   }
   r->m_scrollPosition = 0;
   r->m_autoscan = 0;

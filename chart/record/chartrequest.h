@@ -145,8 +145,6 @@ int32_t FirstDateOfDay(const CChartRequest& request, int64_t date);
 
 // A request read from a workspace file or a copied chart, made ready to be asked for: the last
 // date becomes today at 23:59:59 and, when the stored last date lay more than a day from now,
-// the first date moves with it keeping the span; a file chart keeps both stored dates, its first
-// date taken from the midnight of its day (a workspace saved on a machine in another zone may
-// hold a time of day after the file's first bar). The scroll position and the autoscan flag
-// become 0.
+// the first date moves with it keeping the span; a file chart keeps both stored dates. The
+// scroll position and the autoscan flag become 0.
 void PrepareLoadedRequest(CChartRequest* request, int64_t now);

@@ -188,6 +188,36 @@ std::vector<CheckCase> CheckCases() {
   };
 }
 
+// A bar file is read from market midnight of its first day, whatever time of that day the
+// request holds (workspaces saved on a machine in another zone, or before file charts started
+// at midnight, hold 05:00 or the machine's midnight); the feed's requests keep their times.
+TEST(RequestRange, AFileIsReadFromMidnightOfItsFirstDay) {
+  const int32_t first = *MakeLocalTime(2023, 1, 3, 5, 0, 0);
+  const int32_t midnight = *MakeLocalTime(2023, 1, 3, 0, 0, 0);
+  struct Case {
+    const char* name;
+    ChartInterval interval;
+    int32_t filter;
+    ChartDateMode mode;
+    int32_t start;
+  };
+  const Case cases[] = {
+      {"file", ChartInterval::File, 0, ChartDateMode::FirstDate, midnight},
+      {"file in days-back mode", ChartInterval::File, 0, ChartDateMode::DaysBack, midnight},
+      {"filter of a file chart", ChartInterval::File, 1, ChartDateMode::FirstDate, first},
+      {"daily", ChartInterval::Daily, 0, ChartDateMode::FirstDate, first},
+  };
+  for (const Case& c : cases) {
+    CChartRequest r = ValidRequest();
+    r.m_interval = static_cast<int32_t>(c.interval);
+    r.m_filterChart = c.filter;
+    r.m_dateMode = static_cast<int32_t>(c.mode);
+    r.m_firstDate = first;
+    EXPECT_EQ(RequestRange(r).start, c.start) << c.name;
+    EXPECT_EQ(r.m_firstDate, first) << c.name;  // the stored request is left as it is
+  }
+}
+
 TEST(SymbolFormatCheck, FirstFailureInOrder) {
   for (const CheckCase& c : CheckCases()) {
     CChartRequest r = ValidRequest();
@@ -195,7 +225,10 @@ TEST(SymbolFormatCheck, FirstFailureInOrder) {
     EXPECT_EQ(CheckSymbolFormat(&r, c.sourceChosen, true), c.expected) << c.name;
     // The range is normalised before the checks.
     EXPECT_EQ(SecondsOfDay(r.m_lastDate), 23 * 3600 + 59 * 60 + 59) << c.name;
-    EXPECT_EQ(SecondsOfDay(r.m_firstDate), 5 * 3600) << c.name;
+    // A file's first day starts at midnight, so a file's bars of 00:00 are in.
+    const bool fileBars = r.m_interval == static_cast<int32_t>(ChartInterval::File) &&
+                          r.m_filterChart == 0;
+    EXPECT_EQ(SecondsOfDay(r.m_firstDate), fileBars ? 0 : 5 * 3600) << c.name;
   }
 }
 

@@ -239,7 +239,6 @@ TEST_F(ZoneTest, LoadedRequestEndsTodayKeepingItsSpan) {
   const int32_t fridayEnd = int32_t(*MakeLocalTime(2024, 3, 29, 23, 59, 59));
   const int32_t mondayEnd = int32_t(*MakeLocalTime(2024, 3, 25, 23, 59, 59));
   const int32_t firstDate = int32_t(*MakeLocalTime(2024, 3, 1, 5, 0, 0));
-  const int32_t fileFirstDate = int32_t(*MakeLocalTime(2024, 3, 1, 0, 0, 0));
   struct Case {
     const char* what;
     int32_t interval;
@@ -250,8 +249,7 @@ TEST_F(ZoneTest, LoadedRequestEndsTodayKeepingItsSpan) {
   const Case cases[] = {
       {"saved Monday", 1, mondayEnd, int32_t(friday - (mondayEnd - firstDate)), fridayEnd},
       {"saved today", 1, fridayEnd, firstDate, fridayEnd},
-      // A file chart saved with a time of day after its first bar starts at the day's midnight.
-      {"file chart", 5, mondayEnd, fileFirstDate, mondayEnd},
+      {"file chart", 5, mondayEnd, firstDate, mondayEnd},
   };
   for (const Case& c : cases) {
     CChartRequest r;

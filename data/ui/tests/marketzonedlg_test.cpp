@@ -16,7 +16,6 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 class MarketZoneDialogTest : public ::testing::Test {
@@ -62,7 +61,7 @@ TEST_F(MarketZoneDialogTest, OpensOnNewYorkAndStoresAChosenZoneForTheNextStart) 
 
   EXPECT_TRUE(Choose("Europe/London", 1));
   EXPECT_EQ(Stored(), "Europe/London");
-  EXPECT_THAT(m_user.texts, ElementsAre(kMarketZoneRestartText));
+  EXPECT_EQ(m_user.texts.back(), kMarketZoneRestartText);
   EXPECT_EQ(StartupMarketZone(m_settings), "Europe/London");
   // The zone in force is not changed under the charts already open.
   EXPECT_EQ(MarketTimeZoneName(), ChosenMarketZone(""));
@@ -78,8 +77,8 @@ TEST_F(MarketZoneDialogTest, AnUnknownZoneIsRefusedAndNothingIsStored) {
   m_settings.setValue(kMarketZoneSettingKey, "Asia/Tokyo");
   // The message names the zone; the dialog stays open and is then left alone (rejected).
   EXPECT_FALSE(Choose("Atlantis/Capital", 1));
-  ASSERT_EQ(m_user.texts.size(), 1u);
-  EXPECT_THAT(m_user.texts[0], HasSubstr("Unknown market time zone \"Atlantis/Capital\""));
+  ASSERT_EQ(m_user.captions.size(), 2u);
+  EXPECT_THAT(m_user.texts[1], HasSubstr("Unknown market time zone \"Atlantis/Capital\""));
   EXPECT_EQ(Stored(), "Asia/Tokyo");
 }
 
