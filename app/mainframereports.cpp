@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/chartwindow.h"
@@ -48,17 +49,32 @@ class CAppReportFrame final : public QWidget, public IChartWindow {
 class CFollowChartWindow final : public QObject {
  public:
   CFollowChartWindow(QMdiSubWindow* chart, QMdiSubWindow* report)
-      : QObject(report), m_report(report) {
+      : QObject(report), m_chart(chart), m_report(report) {
     chart->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) m_report->show();
-    if (event->type() == QEvent::Hide) m_report->hide();
+    // The report takes its chart's state once the chart's own change is over: maximising a
+    // window hides and shows it again, and a report shown or hidden in the middle of that is
+    // maximised by the area in turn, which maximises the chart again (an endless round that
+    // ended in a crash).
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !m_syncQueued) {
+      m_syncQueued = true;
+      QMetaObject::invokeMethod(this, &CFollowChartWindow::Sync, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  void Sync() {
+    m_syncQueued = false;
+    if (m_chart.isNull()) return;
+    const bool shown = !m_chart->isHidden();
+    if (m_report->isHidden() == shown) m_report->setVisible(shown);
+  }
+
+  QPointer<QMdiSubWindow> m_chart;
   QMdiSubWindow* m_report;
+  bool m_syncQueued = false;
 };
 
 QMdiSubWindow* SubWindowOf(QWidget* window) {

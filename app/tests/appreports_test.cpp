@@ -5,6 +5,8 @@
 // Distribution" lists the levels of the chart's Veltrix2 or says that it is missing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -128,16 +130,54 @@ TEST_F(AppReportsTest, ReportWindowSelectsTradesBothWaysWithItsChart) {
   EXPECT_EQ(report->SelectedTrade(), trade);
   EXPECT_EQ(chart->View(0)->HighlightedBar(), trades[trade].m_entryBar);
 
-  // It shows with its chart's workspace.
+  // It shows with its chart's workspace (once the chart's change is over).
   m_frame->SelectWorkspace(2);
+  QApplication::processEvents();
   EXPECT_FALSE(report->isVisibleTo(m_frame.get()));
   m_frame->SelectWorkspace(1);
+  QApplication::processEvents();
   EXPECT_TRUE(report->isVisibleTo(m_frame.get()));
 
   // The report window goes with its chart.
   QPointer<QObject> gone(report);
   chart->CloseWithoutAsking();
   ASSERT_TRUE(WaitFor([&] { return Deleted(gone); }));
+}
+
+// A report follows its chart's window: maximising, tiling and cascading with the report open
+// return (they once recursed until the program crashed) and leave both windows shown; hiding
+// the chart (as a change of workspace does) hides its report.
+TEST_F(AppReportsTest, ReportFollowsItsChartThroughMaximiseTileAndCascade) {
+  CAppChartFrame* chart = OpenChart("5min.txt", {kTradeSignalKind});
+  ASSERT_NE(chart, nullptr);
+  auto* chartSub = qobject_cast<QMdiSubWindow*>(chart->parentWidget());
+  m_frame->RunCommand(ID_TRADESIGNAL_REPORT);
+  ASSERT_NE(chart->ReportWindow(), nullptr);
+  QMdiSubWindow* reportSub = m_frame->MdiArea()->activeSubWindow();
+  ASSERT_NE(reportSub, chartSub);
+  m_frame->show();
+  const std::function<void()> steps[] = {
+      [&] { m_frame->RunCommand(ID_WINDOW_TILE_HORZ); },
+      [&] { chartSub->showMaximized(); },
+      [&] { chartSub->showNormal(); },
+      [&] { reportSub->showMaximized(); },
+      [&] { chartSub->showMaximized(); },
+      [&] { m_frame->RunCommand(ID_WINDOW_CASCADE); },
+      [&] { m_frame->RunCommand(ID_WINDOW_TILE_VERT); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    QApplication::processEvents();
+    EXPECT_TRUE(chartSub->isVisible()) << "step " << i;
+    EXPECT_TRUE(reportSub->isVisible()) << "step " << i;
+  }
+  chartSub->hide();
+  QApplication::processEvents();
+  EXPECT_FALSE(reportSub->isVisible());
+  chartSub->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(reportSub->isVisible());
+  m_frame->hide();
 }
 
 TEST_F(AppReportsTest, FilterChartReportsTheLongSideOnItsSourceBars) {
