@@ -33,6 +33,7 @@
 #include "base/marketclock.h"
 #include "base/prompts.h"
 #include "chart/infomode.h"
+#include "chart/veltrixview.h"
 #include "data/datahost.h"
 #include "data/ui/holidaydlg.h"
 #include "data/ui/marketzonedlg.h"
@@ -1038,6 +1039,9 @@ void CMainFrame::ShowAbout() {
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* event) {
-  ShowChangeSymbolBox();
+  // Only typing opens the Change Symbol box; modifiers, function keys and shortcuts that
+  // reach the main window are left to the menus.
+  const QString typed = SymbolKeyText(*event);
+  if (!typed.isEmpty()) return ChangeSymbolBox(typed);
   QMainWindow::keyPressEvent(event);
 }

@@ -546,6 +546,13 @@ void CVeltrixView::UpdateReadout(QPoint point) {
 
 // --- events ---
 
+QString SymbolKeyText(const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+  const QString text = event.text();
+  if (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() > 126) return {};
+  return text;
+}
+
 void CVeltrixView::keyPressEvent(QKeyEvent* event) {
   ScrollCode code;
   switch (event->key()) {
@@ -568,9 +575,8 @@ void CVeltrixView::keyPressEvent(QKeyEvent* event) {
       code = ScrollCode::Newest;
       break;
     default: {
-      const QString text = event->text();
-      if (text.size() == 1 && !(event->modifiers() & Qt::AltModifier) && text[0].unicode() >= 32 &&
-          text[0].unicode() <= 127) {
+      const QString text = SymbolKeyText(*event);
+      if (!text.isEmpty()) {
         emit SymbolTyped(text);
         return;
       }

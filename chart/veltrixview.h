@@ -22,6 +22,7 @@
 
 class CBarSet;
 class CInfoMode;
+class QKeyEvent;
 class CKitDisplay;
 class CSplit;
 struct CBar;
@@ -63,6 +64,11 @@ enum class ChartMenuCommand {
   EditThisBar,
   VptAtThisBar,
 };
+
+// The character a key press types into the Change Symbol box: a printable character typed
+// without Ctrl, Alt or Meta; empty for anything else (a bare modifier, Escape, a function key,
+// a shortcut), which must never open the box.
+QString SymbolKeyText(const QKeyEvent& event);
 
 class CVeltrixView : public CKitGraphWidget {
   Q_OBJECT

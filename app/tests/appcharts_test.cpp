@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QSplitterHandle>
 #include <QTimer>
+#include <QSignalSpy>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -304,6 +306,56 @@ TEST_F(AppChartsTest, InsertSymbolOfAFileHoldsEveryBarInAnyMarketZone) {
     EXPECT_EQ(request.m_openHour * 60 + request.m_openMinute, 0) << c.zone;
     EXPECT_EQ(request.m_closeHour * 60 + request.m_closeMinute, 23 * 60 + 59) << c.zone;
   }
+}
+
+// Keys pressed with a chart focused: a printable character opens the Change Symbol box with
+// it; a bare modifier, Escape, a function key or a Ctrl shortcut never does (they once all
+// opened it, so Ctrl+S put an "s" into the box and saved nothing), and menu shortcuts run their
+// command.
+TEST_F(AppChartsTest, KeysOnAChartOpenTheSymbolBoxOnlyForTyping) {
+  CAppChartFrame* chart = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {}), true, 1);
+  ASSERT_NE(chart, nullptr);
+  m_frame->show();
+  m_frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+  QWidget* view = chart->View(0);
+  view->setFocus();
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {"Ctrl alone", Qt::Key_Control, Qt::ControlModifier, {}},
+      {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, {}},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, {}},
+      {"F5", Qt::Key_F5, Qt::NoModifier, {}},
+      {"Ctrl+Q (no command)", Qt::Key_Q, Qt::ControlModifier, {}},
+      {"Alt+Z", Qt::Key_Z, Qt::AltModifier, {}},
+      {"a letter", Qt::Key_M, Qt::NoModifier, {"Change Symbol"}},
+      {"a capital", Qt::Key_M, Qt::ShiftModifier, {"Change Symbol"}},
+  };
+  for (const Case& c : cases) {
+    CScriptedUser user;
+    QTest::keyClick(view, c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(user.captions, c.captions) << c.name;
+  }
+  // Ctrl+S runs Save Workspace.
+  m_frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+  view->setFocus();
+  auto* saveAction = m_frame->findChild<QAction*>(QString("ID_%1").arg(ID_SAVE_WORKSPACE));
+  ASSERT_NE(saveAction, nullptr);
+  QSignalSpy saved(saveAction, &QAction::triggered);
+  CScriptedUser save;
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(saved.count(), 1);
+  for (const std::string& caption : save.captions) EXPECT_NE(caption, "Change Symbol");
+  m_frame->hide();
 }
 
 TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
