@@ -159,7 +159,8 @@ SymbolFormatCheck CheckSymbolFormat(CChartRequest* request, bool filterSourceCho
   if (file && request->m_filePath.empty() && request->m_filterChart == 0) {
     return SymbolFormatCheck::kNoFile;
   }
-  if (request->m_dateMode == static_cast<int32_t>(ChartDateMode::FirstDate)) {
+  // A file chart reads from its first date in either date mode.
+  if (request->m_dateMode == static_cast<int32_t>(ChartDateMode::FirstDate) || file) {
     const int64_t span = static_cast<int64_t>(request->m_lastDate) - request->m_firstDate;
     if ((span > kMaxDateSpanSeconds && !file) || request->m_firstDate > request->m_lastDate) {
       return SymbolFormatCheck::kFirstDateOutOfRange;

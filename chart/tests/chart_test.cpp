@@ -175,6 +175,14 @@ std::vector<CheckCase> CheckCases() {
       {"first after last",
        [day](CChartRequest* r) { r->m_firstDate = static_cast<int32_t>(r->m_lastDate + 2 * day); },
        false, SymbolFormatCheck::kFirstDateOutOfRange},
+      {"a file reads from its first date in days-back mode too",
+       [day](CChartRequest* r) {
+         r->m_firstDate = static_cast<int32_t>(r->m_lastDate + 2 * day);
+         r->m_dateMode = static_cast<int32_t>(ChartDateMode::DaysBack);
+         r->m_interval = static_cast<int32_t>(ChartInterval::File);
+         r->m_filePath = "/tmp/x.txt";
+       },
+       false, SymbolFormatCheck::kFirstDateOutOfRange},
       {"days back ignores the first date",
        [day](CChartRequest* r) {
          r->m_firstDate = static_cast<int32_t>(r->m_lastDate + 2 * day);
@@ -262,6 +270,46 @@ TEST(SymbolFormatDlg, OkShowsTheFirstFailureAndStaysOpen) {
       EXPECT_THAT(user.texts, ::testing::ElementsAre(text)) << c.name;
       EXPECT_TRUE(dlg.isVisible()) << c.name;
     }
+  }
+}
+
+// The symbol starts selected so typing replaces it; a name typed over a file chart's path names
+// the chart; Tab walks the dates in the order they read.
+TEST(SymbolFormatDlg, SymbolSelectedTypedFileNameKeptAndTabInReadingOrder) {
+  CSymbolWindowFormat format = InitialSymbolWindowFormat(Now());
+  format.request.m_symbol = "ACME";
+  CSymbolFormatDlg dlg(kInsertSymbolCaption, format, {});
+  EXPECT_EQ(dlg.SymbolEdit()->selectedText(), "ACME");
+  std::vector<QWidget*> chain;
+  QWidget* w = dlg.SymbolEdit();
+  for (int i = 0; i < 40 && (chain.empty() || w != dlg.SymbolEdit()); ++i) {
+    chain.push_back(w);
+    w = w->nextInFocusChain();
+  }
+  auto position = [&](QWidget* widget) {
+    return std::find(chain.begin(), chain.end(), widget) - chain.begin();
+  };
+  EXPECT_LT(position(dlg.LastDateEdit()), position(dlg.FirstDateEdit()));
+  EXPECT_LT(position(dlg.FirstDateEdit()), position(dlg.DaysBackList()));
+  EXPECT_LT(position(dlg.DaysBackList()), position(dlg.MinutesEdit()));
+  EXPECT_LT(position(dlg.MinutesEdit()), position(dlg.PathEdit()));
+
+  const std::string path = std::string(CHART_TEST_SAMPLES) + "/daily.txt";
+  struct Case {
+    const char* typed;  // null: leave the path the dialog put in the symbol box
+    std::string symbol;
+  };
+  const Case cases[] = {{nullptr, "daily.txt"}, {"MYDAILY", "MYDAILY"}};
+  for (const Case& c : cases) {
+    CScriptedUser user;  // any message is closed unanswered, and then seen below
+    CSymbolFormatDlg file(kInsertSymbolCaption, format, {});
+    file.PathEdit()->setText(QString::fromStdString(path));
+    file.PathEditingFinished();
+    if (c.typed != nullptr) file.SymbolEdit()->setText(c.typed);
+    file.accept();
+    ASSERT_EQ(file.result(), QDialog::Accepted) << (c.typed ? c.typed : "path");
+    EXPECT_EQ(file.Result().request.m_symbol, c.symbol);
+    EXPECT_TRUE(user.texts.empty());
   }
 }
 

@@ -187,6 +187,10 @@ CSymbolFormatDlg::CSymbolFormatDlg(const QString& caption, const CSymbolWindowFo
   connect(buttons, &QDialogButtonBox::rejected, this, &CSymbolFormatDlg::reject);
 
   Fill(format.request);
+  SetTabOrder(firstRadio, daysRadio, browse);
+  // The symbol is what a user changes most: it starts selected, so typing replaces it.
+  m_symbol->selectAll();
+  m_symbol->setFocus();
 
   // Any change marks the dialog; some changes carry rules of their own.
   connect(m_symbol, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -367,6 +371,17 @@ void CSymbolFormatDlg::PathEditingFinished() {
   m_symbol->setText(m_path->text());
 }
 
+void CSymbolFormatDlg::SetTabOrder(QWidget* firstRadio, QWidget* daysRadio, QWidget* browse) {
+  // Tab walks the dialog as it reads, top to bottom and left to right, each date with its
+  // choice, instead of the order the controls were made in.
+  const std::vector<QWidget*> chain = {
+      m_symbol,   m_colour,   m_weight,        m_lastDate,  firstRadio,    m_firstDate,
+      daysRadio,  m_daysBack, m_minutes,       m_ticks,     m_path,        browse,
+      m_openHour, m_openMinute, m_closeHour,   m_closeMinute, m_filter,    m_filterType,
+      m_sourceList};
+  for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void CSymbolFormatDlg::ShowSession(const CSessionTimes& session) {
   m_openHour->setValue(session.openHour);
   m_openMinute->setValue(session.openMinute);
@@ -413,8 +428,13 @@ void CSymbolFormatDlg::accept() {
       CMessageDlg(kChartFileNameTooLongText, this).Run();
       request.m_filePath.resize(kChartFilePathField - 1);
     }
+    // The chart is named after its file unless a name of its own was typed over the path.
+    const std::string typed = m_symbol->text().trimmed().toStdString();
+    const bool named = !typed.empty() && typed != request.m_filePath &&
+                       typed != m_path->text().trimmed().toStdString();
     request.m_symbol =
-        QFileInfo(QString::fromStdString(request.m_filePath)).fileName().toStdString();
+        named ? typed
+              : QFileInfo(QString::fromStdString(request.m_filePath)).fileName().toStdString();
     if (request.m_symbol.size() > 40) {
       CMessageDlg(kChartFileNameTooLongText, this).Run();
       request.m_symbol.resize(39);

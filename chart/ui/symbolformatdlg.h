@@ -87,6 +87,7 @@ class CSymbolFormatDlg : public QDialog {
   void OnIntervalClicked(int id);
   void OnSourceChosen(int index);
   void ShowSession(const CSessionTimes& session);
+  void SetTabOrder(QWidget* firstRadio, QWidget* daysRadio, QWidget* browse);
   void MarkChanged() { m_changed = true; }
   void UpdateEnabled();
 
