@@ -304,6 +304,8 @@ TEST_F(TradeSignalUiTest, SheetPagesRefuseBadFieldsAndStayOpen) {
         EXPECT_FALSE(sheet->Applied());
         Click(sheet, "Cancel");
       });
+      // The rates are checked while money management is on (a page it does not use is not).
+      Find<QCheckBox>(dlg, "Enable Money Management")->setChecked(c.page == CAdvancedSheet::kMoneyPage);
       dlg->OpenSheet(CAdvancedSheet::kOrderPage);
     }
     Click(dlg, "Cancel");
@@ -311,6 +313,27 @@ TEST_F(TradeSignalUiTest, SheetPagesRefuseBadFieldsAndStayOpen) {
   EXPECT_EQ(ChartTs().m_format.mm.m_rrdAmount, blocksBefore.mm.m_rrdAmount);
   EXPECT_EQ(ChartTs().m_format.hist.m_sampleDays, blocksBefore.hist.m_sampleDays);
   EXPECT_EQ(ChartTs().m_format.hist.m_firstTspc, blocksBefore.hist.m_firstTspc);
+}
+
+// In a fresh home (the factory blocks: the trader's own rate of risk increase at 0) with money
+// management off, the settings sheet's OK takes the pages: the unused money management page is
+// not validated (it once refused every Order Execution setting).
+TEST_F(TradeSignalUiTest, SheetOkTakesTheFactoryStateWithMoneyManagementOff) {
+  WithFormatDialog([&](CFormatTradeSignalDlg* dlg) {
+    Find<QCheckBox>(dlg, "Enable Money Management")->setChecked(false);
+    bool applied = false;
+    m_user.Then([&](QDialog* dialog) {
+      auto* sheet = qobject_cast<CAdvancedSheet*>(dialog);
+      ASSERT_NE(sheet, nullptr);
+      const size_t shown = m_user.texts.size();
+      Click(sheet, "OK");
+      EXPECT_EQ(m_user.texts.size(), shown) << m_user.texts.back();
+      applied = sheet->Applied();
+    });
+    dlg->OpenSheet(CAdvancedSheet::kOrderPage);
+    EXPECT_TRUE(applied);
+    Click(dlg, "Cancel");
+  });
 }
 
 // --- the dialog's own rules ---

@@ -210,12 +210,15 @@ std::optional<CMoneyManagementBlock> CMoneyManagementPage::Read(const CMoneyMana
     if (m_increase[i]->isChecked()) increaseMode = i + 1;
     if (m_decrease[i]->isChecked()) decreaseMode = i + 1;
   }
-  if (increaseMode == 4 && *increase <= 0) {
+  // The rates matter only to money management: a page it does not use (the factory state has
+  // the trader's own increase at 0) must not keep the other pages' settings from being taken.
+  const bool checkRates = m_context.moneyManagementEnabled;
+  if (checkRates && increaseMode == 4 && *increase <= 0) {
     CMessageDlg(kWrongIncreaseText, window()).Run();
     m_increaseAmount->setFocus();
     return std::nullopt;
   }
-  if (decreaseMode == 4 && *decrease <= 0) {
+  if (checkRates && decreaseMode == 4 && *decrease <= 0) {
     CMessageDlg(kWrongDecreaseText, window()).Run();
     m_decreaseAmount->setFocus();
     return std::nullopt;
