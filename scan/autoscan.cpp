@@ -235,6 +235,7 @@ bool CAutoscan::Start(const std::string& listText, const CIndicatorSettingsTable
   m_options = options;
   m_settings = kinds;
   for (CIndicatorSettings& record : m_settings) record.m_indicator = nullptr;
+  m_runKinds = m_settings;
   m_symbols = std::move(symbols);
   m_refusals.clear();
   m_next = 0;
@@ -317,7 +318,8 @@ void CAutoscan::Reset() {
 
 void CAutoscan::AttachScanIndicators(CBarSet* set) {
   for (int k = 0; k < kIndicatorKindCount; ++k) {
-    CIndicatorSettings& record = m_settings[static_cast<size_t>(k)];
+    // A copy per symbol: making an indicator writes back into its record.
+    CIndicatorSettings record = m_runKinds[static_cast<size_t>(k)];
     if (record.m_autoscan == 0) continue;
     MakeIndicatorFromSettings(record, k, set);
     record.m_indicator = nullptr;  // the set owns it; the table points at no set's indicator
@@ -394,7 +396,7 @@ CAutoSelectResult CAutoscan::AutoSelect(int entry) {
   int madeId = -1;
   if (!signal) {
     // The trade signal was not among the scanned kinds: a silent one, only for the selection.
-    CIndicatorSettings record = m_settings[kTradeSignalKindIndex];
+    CIndicatorSettings record = m_runKinds[kTradeSignalKindIndex];
     record.m_alert = 0;
     CIndicator* made = MakeIndicatorFromSettings(record, kTradeSignalKindIndex, &set);
     signal = dynamic_cast<CTradeSignalIndicator*>(made);

@@ -245,6 +245,9 @@ class CAutoscan final : public IScanAlertOwner {
 
   CScanOptions m_options;
   CIndicatorSettingsTable m_settings;
+  // The kinds as the run started: every symbol's indicators are made from these, so an Auto
+  // Select during the run (which rewrites m_settings) leaves the other symbols' scans alone.
+  CIndicatorSettingsTable m_runKinds;
   std::vector<std::string> m_symbols;
   size_t m_next = 0;  // the next symbol to request
   std::vector<std::unique_ptr<CBarSet>> m_sets;

@@ -367,6 +367,35 @@ TEST_F(Autoscan, NextAndPreviousWrapAndFindSetsTheCurrentEntry) {
   EXPECT_EQ(scan.FindScanSymbol("s02"), nullptr);  // exact text
 }
 
+// The workstation shows each symbol as it arrives and, with Auto Select, chooses its TSPC and
+// TSMODE there, in the middle of the run. The symbols after it are scanned with the settings
+// the run started with: the rows equal those of a run that chose nothing (as the command line
+// chooses after the scan). Every symbol after the first once took the first one's choice.
+TEST_F(Autoscan, AutoSelectDuringTheRunLeavesTheOtherSymbolsScansAlone) {
+  const std::vector<std::string> symbols = WriteDataFolder(m_data, 8);
+  const CIndicatorSettingsTable kinds = AutoscanKindsTable({"VeltrixTS", "Veltrix13"});
+  auto rows = [](const CAutoscan& scan) {
+    std::vector<std::string> lines;
+    for (const CScanResult& r : scan.Results()) lines.push_back(ScanResultLine(r));
+    return lines;
+  };
+  CBarFileScanSource source(m_data.Path());
+  CAutoscan plain;
+  ASSERT_TRUE(plain.Start(ListOf(symbols), kinds, m_options));
+  plain.Run(source);
+  ASSERT_FALSE(plain.Results().empty());
+
+  CAutoscan choosing;
+  ASSERT_TRUE(choosing.Start(ListOf(symbols), kinds, m_options));
+  int chosen = 0;
+  while (choosing.Step(source)) {
+    const CAutoSelectResult result = choosing.AutoSelect(choosing.SetCount() - 1);
+    chosen += result.done && (result.tspc != 4 || result.tsMode != 2) ? 1 : 0;
+  }
+  ASSERT_GT(chosen, 0) << "some symbol should choose other settings than the defaults";
+  EXPECT_EQ(rows(choosing), rows(plain));
+}
+
 TEST_F(Autoscan, AutoSelectChoosesTheMostProfitableTspc) {
   WriteDataFolder(m_data, 1);
   CAutoscan scan;
