@@ -116,8 +116,7 @@ CBarFileLoad LoadCliBars(const CCliLoadOptions& options, const char* command) {
     if (reads) return LoadBarTextFile(request, options.sessionOpen, options.sessionClose);
     errno = error;
   }
-  std::fprintf(stderr, kCannotOpenFileFormat, command, options.path.c_str(),
-               std::strerror(errno));
+  std::fprintf(stderr, kCannotOpenFileFormat, command, options.path.c_str(), std::strerror(errno));
   CBarFileLoad load;
   request.interval = BarInterval::Ticks;
   load.set = std::make_unique<CBarSet>(request);

@@ -32,4 +32,5 @@ std::optional<CFeedConfig> ConsoleFeedConfig(const char* command, const CCliServ
 std::optional<std::string> ServerConnectFailure(const CFeedConfig& config, std::string* address);
 
 // The line a console command prints for a server that took no connection.
-inline constexpr const char* kServerConnectFailedFormat = "veltrix-cli %s: cannot connect to %s: %s\n";
+inline constexpr const char* kServerConnectFailedFormat =
+    "veltrix-cli %s: cannot connect to %s: %s\n";

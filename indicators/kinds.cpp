@@ -318,9 +318,8 @@ std::optional<int32_t> LeastParamValue(const std::string& key) {
     const char* key;
     int32_t least;
   } kLeast[] = {
-      {"Length", 1}, {"Length1", 1}, {"Length2", 0}, {"Length3", 0}, {"Length4", 0},
-      {"FastKL", 1}, {"FastDL", 1},  {"SlowKL", 1},  {"FastXA", 1},  {"SlowXA", 1},
-      {"MACDMA", 1},
+      {"Length", 1}, {"Length1", 1}, {"Length2", 0}, {"Length3", 0}, {"Length4", 0}, {"FastKL", 1},
+      {"FastDL", 1}, {"SlowKL", 1},  {"FastXA", 1},  {"SlowXA", 1},  {"MACDMA", 1},
   };
   for (const auto& entry : kLeast) {
     if (key == entry.key) return entry.least;

@@ -16,10 +16,10 @@ struct CWalkBar {
   const CTradeSignalBar* rec = nullptr;  // the exit codes and excursions come from here
   bool entered = false;
   bool exited = false;
-  int32_t side = 0;           // of the entry
-  int32_t entryPosition = 0;  // the position code the entry took
-  int32_t position = 0;       // the position code at the end of the bar (read on an exit)
-  int32_t entryEndPosition = 0;    // the position code at the end of an entry's bar
+  int32_t side = 0;                  // of the entry
+  int32_t entryPosition = 0;         // the position code the entry took
+  int32_t position = 0;              // the position code at the end of the bar (read on an exit)
+  int32_t entryEndPosition = 0;      // the position code at the end of an entry's bar
   bool entryClosedByDayEnd = false;  // the entry was closed on its bar by ED or RC alone
   // The exit took half the trade out (a half-size exit) and the end of the day the rest, at
   // exitPrice2, on the same bar.

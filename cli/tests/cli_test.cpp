@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,8 +38,8 @@ class CliTest : public ::testing::Test {
   CRun Run(const std::string& args, const std::string& machineZone = "Asia/Tokyo") {
     const std::string outPath = m_dir.File("stdout");
     const std::string errPath = m_dir.File("stderr");
-    const std::string command = "TZ=" + machineZone + " " + VELTRIX_CLI + " " + args + " >" +
-                                outPath + " 2>" + errPath;
+    const std::string command =
+        "TZ=" + machineZone + " " + VELTRIX_CLI + " " + args + " >" + outPath + " 2>" + errPath;
     CRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -1044,8 +1044,8 @@ TEST_F(CliTest, FilesThatWillNotOpenAreNamedWithTheReason) {
   const std::string folder = m_dir.File("folder.txt");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const char* const commands[] = {
-      "bars",          "indicator --kind RSI", "report",   "scan-tspc --threads 1",
-      "mini-report",   "histsim --threads 1",  "sr-distribution",
+      "bars",        "indicator --kind RSI", "report",          "scan-tspc --threads 1",
+      "mini-report", "histsim --threads 1",  "sr-distribution",
   };
   struct CFile {
     std::string path;
@@ -1125,13 +1125,15 @@ TEST_F(CliTest, AutoscanFailsWhenNothingCouldBeScanned) {
   // One symbol with bars is a scan, whatever became of the others.
   const std::string daily = *ReadWholeFile(Sample("daily.txt"));
   m_dir.Write("bars/ACME.txt", daily);
-  const CRun some = Run("autoscan " + m_dir.Write("some.lst", "ACME\r\nNOSUCH\r\n") +
-                        " --data " + folder + " --last-date " + kDailyLastDate);
+  const CRun some = Run("autoscan " + m_dir.Write("some.lst", "ACME\r\nNOSUCH\r\n") + " --data " +
+                        folder + " --last-date " + kDailyLastDate);
   EXPECT_EQ(some.status, 0) << some.err;
   EXPECT_THAT(some.out, ::testing::HasSubstr("refused: NOSUCH "));
   EXPECT_THAT(some.out, ::testing::Not(::testing::HasSubstr("refused: ACME ")));
 
-  const std::string binary = m_dir.Write("bin.lst", std::string("\x7f" "ELF\x02\x01\x01\0\0ACME\n", 14));
+  const std::string binary = m_dir.Write("bin.lst", std::string("\x7f"
+                                                                "ELF\x02\x01\x01\0\0ACME\n",
+                                                                14));
   const CRun notText = Run("autoscan " + binary + " --data " + folder);
   EXPECT_EQ(notText.status, 1);
   EXPECT_EQ(notText.out, "");
@@ -1177,8 +1179,8 @@ TEST_F(CliTest, HalfSizeExitOnADaysLastBarSplitsTheTrade) {
 // A re-entry that the end of the day closes on its own bar is a signal entry of the Real Time
 // Signal Accuracy (here the re-entry of 02/07/24 15:55).
 TEST_F(CliTest, ReentryClosedByTheDaysEndIsASignalEntry) {
-  const CRun run = Run("report " + Fixture("reentry-ed-5min.txt") +
-                       " --param TSMODE=578 --param MONYRISK=0.7");
+  const CRun run =
+      Run("report " + Fixture("reentry-ed-5min.txt") + " --param TSMODE=578 --param MONYRISK=0.7");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, ::testing::HasSubstr("(77 of 137)"));
 }

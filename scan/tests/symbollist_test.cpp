@@ -254,13 +254,23 @@ TEST(ListText, IsTextOnlyWhenABoxWouldHoldIt) {
       {"a control byte", "ACME\x01\r\n", ListTextCheck::kNotText},
       {"DEL", "ACME\x7f\r\n", ListTextCheck::kNotText},
       {"Latin-1", "CAF\xc9\r\n", ListTextCheck::kNotText},
-      {"a stray continuation byte", "\x80" "ACME", ListTextCheck::kNotText},
+      {"a stray continuation byte",
+       "\x80"
+       "ACME",
+       ListTextCheck::kNotText},
       {"an overlong slash", "\xc0\xaf", ListTextCheck::kNotText},
       {"an overlong three-byte form", "\xe0\x80\xaf", ListTextCheck::kNotText},
       {"a surrogate", "\xed\xa0\x80", ListTextCheck::kNotText},
       {"above U+10FFFF", "\xf4\x90\x80\x80", ListTextCheck::kNotText},
-      {"a cut character in the middle", "\xe2\x82" "ACME", ListTextCheck::kNotText},
-      {"an executable's head", std::string("\x7f" "ELF\x02\x01\x01\0", 8), ListTextCheck::kNotText},
+      {"a cut character in the middle",
+       "\xe2\x82"
+       "ACME",
+       ListTextCheck::kNotText},
+      {"an executable's head",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0",
+                   8),
+       ListTextCheck::kNotText},
   };
   for (const CCase& c : cases) {
     EXPECT_EQ(CheckListText(c.bytes), c.expected) << c.name;

@@ -38,7 +38,6 @@ inline constexpr const char* kListImportedFormat =
 inline constexpr const char* kListImportTooLongText =
     " The list is longer than a list file holds and will be cut when saved.";
 
-
 class CSymbolListEditor : public QGroupBox {
   Q_OBJECT
  public:
