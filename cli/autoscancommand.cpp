@@ -27,6 +27,9 @@
 namespace {
 
 constexpr const char* kDefaultKinds = "Veltrix1,Bollinger Bands,VeltrixTS";
+// What a scan that read no symbol's bars leaves on standard error, after its refusals.
+constexpr const char* kAllRefusedFormat = "veltrix-cli %s: every symbol was refused\n";
+constexpr const char* kListNotTextFormat = "veltrix-cli %s: %s does not hold text\n";
 
 struct CAutoscanCliOptions {
   std::string listFile;
@@ -54,8 +57,9 @@ std::optional<std::string> ParseKinds(const std::string& text, std::vector<std::
   while (start <= text.size()) {
     size_t end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    const std::string name = Trimmed(text.substr(start, end - start));
-    if (FindIndicatorKind(name) < 0) return "unknown indicator kind \"" + name + "\"";
+    const std::string given = Trimmed(text.substr(start, end - start));
+    const std::string name = KindNameIgnoringCase(given, false);
+    if (name.empty()) return UnknownKindText(given, false);
     kinds->push_back(name);
     start = end + 1;
   }
@@ -75,6 +79,11 @@ bool ScanThroughFeed(const char* command, const CAutoscanCliOptions& options, CA
                      const std::function<void()>& report) {
   const std::optional<CFeedConfig> config = ConsoleFeedConfig(command, options.feed);
   if (!config) return false;
+  std::string address;
+  if (const std::optional<std::string> failure = ServerConnectFailure(*config, &address)) {
+    std::fprintf(stderr, kServerConnectFailedFormat, command, address.c_str(), failure->c_str());
+    return false;
+  }
   {
     CInetIf feed(*config);
     SetDataHost(&feed);
@@ -106,6 +115,11 @@ int RunScan(const char* programPath, const char* command, CAutoscanCliOptions op
     std::fprintf(stderr, "veltrix-cli %s: cannot read %s\n", command, options.listFile.c_str());
     return kExitFailed;
   }
+  // A list is text: the bytes of another kind of file would read as symbols of junk.
+  if (CheckListText(list.text) == ListTextCheck::kNotText) {
+    std::fprintf(stderr, kListNotTextFormat, command, options.listFile.c_str());
+    return kExitFailed;
+  }
   if (ScanSymbols(list.text).empty()) {
     std::fprintf(stderr, "veltrix-cli %s: %s holds no symbol\n", command, options.listFile.c_str());
     return kExitFailed;
@@ -127,7 +141,13 @@ int RunScan(const char* programPath, const char* command, CAutoscanCliOptions op
   {
     CAutoscan scan;
     scan.Start(list.text, AutoscanKindsTable(options.kinds), scanOptions);
-    const auto reportScan = [&] { report(scan); };
+    const auto reportScan = [&] {
+      report(scan);
+      if (scan.Total() > 0 && static_cast<int>(scan.Refusals().size()) >= scan.Total()) {
+        std::fprintf(stderr, kAllRefusedFormat, command);
+        status = kExitFailed;
+      }
+    };
     if (!options.dataFolder.empty()) {
       CBarFileScanSource source(options.dataFolder);
       scan.Run(source);

@@ -16,7 +16,8 @@ struct CBarsOptions {
 
 int RunBars(const CBarsOptions& options) {
   const std::string& exportPath = options.exportPath;
-  const CBarFileLoad load = LoadCliBars(options.load);
+  const CBarFileLoad load = LoadCliBars(options.load, "bars");
+  if (load.status == BarFileStatus::CannotOpen) return kExitFailed;
   const CBarSet& set = *load.set;
   std::printf("Interval: %s\nBars: %d\n", set.GetIntervalName().c_str(), set.GetCount());
   int status = load.status == BarFileStatus::Ok ? kExitOk : kExitFailed;

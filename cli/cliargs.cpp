@@ -9,11 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/localtime.h"
 #include "cli/cliprogram.h"
+#include "indicators/kinds.h"
 
 namespace {
+
+// veltrix-cli COMMAND: cannot open PATH: REASON
+constexpr const char* kCannotOpenFileFormat = "veltrix-cli %s: cannot open %s: %s\n";
 
 bool AllDigits(const std::string& text, size_t length) {
   if (text.size() != length) return false;
@@ -94,14 +99,34 @@ void AddLoadOptions(CLI::App& command, CCliLoadOptions* options) {
                  });
 }
 
-CBarFileLoad LoadCliBars(const CCliLoadOptions& options) {
+CBarFileLoad LoadCliBars(const CCliLoadOptions& options, const char* command) {
   CBarSetRequest request;
   request.symbol = options.path;
   request.interval = BarInterval::File;
   request.minutes = options.minutes;
   request.start = options.from;
   request.end = options.to;
-  return LoadBarTextFile(request, options.sessionOpen, options.sessionClose);
+  // Opened here first, for the reason the loader's own message does not give.
+  if (FILE* file = std::fopen(options.path.c_str(), "rb")) {
+    // A folder opens, but reads nothing.
+    char byte = 0;
+    const bool reads = std::fread(&byte, 1, 1, file) == 1 || std::feof(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (reads) return LoadBarTextFile(request, options.sessionOpen, options.sessionClose);
+    errno = error;
+  }
+  std::fprintf(stderr, kCannotOpenFileFormat, command, options.path.c_str(), std::strerror(errno));
+  CBarFileLoad load;
+  request.interval = BarInterval::Ticks;
+  load.set = std::make_unique<CBarSet>(request);
+  load.status = BarFileStatus::CannotOpen;
+  return load;
+}
+
+std::string UnknownKindText(const std::string& name, bool withSupportResistance) {
+  return "unknown indicator kind \"" + name + "\"; the kinds are " +
+         KnownKindNames(withSupportResistance);
 }
 
 void CStderrPrompts::ShowMessage(const std::string& text) {
@@ -211,6 +236,11 @@ std::optional<std::string> ApplyParamSettings(const std::string& kindName,
       if (!SetParamFromCliText(setting.value, &param)) {
         return kindName + " parameter " + setting.key + " takes " +
                ExpectedParamText(param.m_kind) + ", not \"" + setting.value + "\"";
+      }
+      const std::optional<int32_t> least = LeastParamValue(param.m_name);
+      if (param.m_kind == INDPARAM_INT && least && param.m_int < *least) {
+        return kindName + " parameter " + setting.key + " takes a whole number from " +
+               std::to_string(*least) + " up, not \"" + setting.value + "\"";
       }
     }
     if (!found) return kindName + " has no parameter " + setting.key;

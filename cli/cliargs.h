@@ -34,8 +34,15 @@ struct CCliLoadOptions {
 // command that reads a bar file, filling `options`.
 void AddLoadOptions(CLI::App& command, CCliLoadOptions* options);
 
-// Loads the file with the request a new file chart makes.
-CBarFileLoad LoadCliBars(const CCliLoadOptions& options);
+// Loads the file with the request a new file chart makes. A file that cannot be opened is not
+// handed to the loader: its path and the reason go to standard error as one line naming
+// `command`, and the result holds an empty bar set with the status CannotOpen, so that the
+// command prints nothing on standard output.
+CBarFileLoad LoadCliBars(const CCliLoadOptions& options, const char* command);
+
+// The complaint about a kind name that names no kind, listing the kinds there are (the table's,
+// and Support/Resistance when `withSupportResistance`).
+std::string UnknownKindText(const std::string& name, bool withSupportResistance);
 
 // Messages go to standard error, one per line; questions take their first button; a beep rings
 // the terminal bell when standard error is a terminal (and writes nothing otherwise).
@@ -76,8 +83,9 @@ void AddParamOption(CLI::App& command, std::vector<CCliKeyValue>* settings,
 bool SetParamFromCliText(const std::string& text, CIndicatorParam* param);
 
 // Sets each parameter of `params` named by a setting from the setting's text, in order. The
-// complaint (naming `kindName` and the setting) about the first setting that names no parameter
-// or whose value does not fit the parameter's type; empty when all were applied.
+// complaint (naming `kindName` and the setting) about the first setting that names no parameter,
+// whose value does not fit the parameter's type, or that is below the least value its key takes
+// (a window length of 0 or less, LeastParamValue); empty when all were applied.
 std::optional<std::string> ApplyParamSettings(const std::string& kindName,
                                               const std::vector<CCliKeyValue>& settings,
                                               std::vector<CIndicatorParam>* params);

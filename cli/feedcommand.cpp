@@ -119,6 +119,11 @@ int RunFeed(const char* programPath, const CFeedOptions& options) {
   const std::optional<CFeedConfig> feedConfig = ConsoleFeedConfig("feed", options.feed);
   if (!feedConfig) return kExitFailed;
   const CFeedConfig& config = *feedConfig;
+  std::string address;
+  if (const std::optional<std::string> failure = ServerConnectFailure(config, &address)) {
+    std::fprintf(stderr, kServerConnectFailedFormat, "feed", address.c_str(), failure->c_str());
+    return kExitFailed;
+  }
   const int64_t now = std::time(nullptr);
   request.start = static_cast<int32_t>(now - static_cast<int64_t>(days) * 86400);
   const LocalFields today = LocalTimeFields(now);

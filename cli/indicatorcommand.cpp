@@ -41,20 +41,29 @@ struct CIndicatorOptions {
   std::vector<CCliKeyValue> settings;
 };
 
-int RunIndicator(const CIndicatorOptions& options) {
-  const std::string& kindName = options.kindName;
-  CBarFileLoad load = LoadCliBars(options.load);
-  CBarSet& set = *load.set;
-  std::unique_ptr<CIndicator> indicator = CreateIndicator(kindName, &set, false);
-  if (!indicator) return kExitUsage;  // the factory has reported the unknown kind
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "veltrix-cli indicator: %s\n", text.c_str());
+}
 
+int RunIndicator(const CIndicatorOptions& options) {
+  // The name as the kinds spell it, whatever the case it was typed in.
+  const std::string kindName = KindNameIgnoringCase(options.kindName, true);
+  if (kindName.empty()) {
+    Complain(UnknownKindText(options.kindName, true));
+    return kExitUsage;
+  }
   // The kind's factory parameters, each changed by the --param of its key.
   const int kindIndex = FindIndicatorKind(kindName);
   std::vector<CIndicatorParam> params = FactoryParameters(kindName);
   if (const auto refused = ApplyParamSettings(kindName, options.settings, &params)) {
-    std::fprintf(stderr, "veltrix-cli indicator: %s\n", refused->c_str());
+    Complain(*refused);
     return kExitUsage;
   }
+  CBarFileLoad load = LoadCliBars(options.load, "indicator");
+  if (load.status == BarFileStatus::CannotOpen) return kExitFailed;
+  CBarSet& set = *load.set;
+  std::unique_ptr<CIndicator> indicator = CreateIndicator(kindName, &set, false);
+  if (!indicator) return kExitUsage;
   // The proprietary kinds compute through the primitives library; without it nothing can run.
   if (!BindPrimitives()) return kExitFailed;
   for (const CIndicatorParam& param : params) indicator->AddParameter(param);

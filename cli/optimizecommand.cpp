@@ -253,7 +253,7 @@ class CCommand {
   std::optional<int> Open(const CCliLoadOptions& load, const std::vector<CIndicatorParam>& params,
                           const CHistSimBlock& hist, int threads, IOptimizerProgress* progress,
                           CSignalChart* chart) const {
-    CBarFileLoad loaded = LoadCliBars(load);
+    CBarFileLoad loaded = LoadCliBars(load, m_name);
     if (loaded.status != BarFileStatus::Ok) return kExitFailed;
     // The trade signal computes through the primitives library; without it nothing can run.
     if (!BindPrimitives()) return kExitFailed;

@@ -29,25 +29,31 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "veltrix-cli report: %s\n", text.c_str());
 }
 
-// The money-management word of a block key ("MEB" ... "MPR", in their stored order).
-int32_t* MoneyManagementWord(CMoneyManagementBlock* block, const std::string& key) {
-  struct CWordKey {
-    const char* key;
-    int32_t CMoneyManagementBlock::*word;
-  };
-  static constexpr CWordKey kWords[] = {
-      {"MEB", &CMoneyManagementBlock::m_mmEnabled},
-      {"MSB", &CMoneyManagementBlock::m_startBalance},
-      {"MCPU", &CMoneyManagementBlock::m_sharesPerUnit},
-      {"MRI", &CMoneyManagementBlock::m_rriMode},
-      {"MRD", &CMoneyManagementBlock::m_rrdMode},
-      {"MFI", &CMoneyManagementBlock::m_rriAmount},
-      {"MFD", &CMoneyManagementBlock::m_rrdAmount},
-      {"MMG", &CMoneyManagementBlock::m_reserved7},
-      {"MPR", &CMoneyManagementBlock::m_equityUsage},
-  };
-  for (const CWordKey& entry : kWords) {
-    if (key == entry.key) return &(block->*entry.word);
+// A money-management word by its block key ("MEB" ... "MPR", in their stored order), with the
+// values the Money Management page and the switch that enables it let the word take.
+struct CMoneyManagementWord {
+  const char* key;
+  int32_t CMoneyManagementBlock::*word;
+  int32_t least;
+  int32_t most;
+};
+constexpr int32_t kNoLeast = INT32_MIN;
+constexpr int32_t kNoMost = INT32_MAX;
+constexpr CMoneyManagementWord kMoneyManagementWords[] = {
+    {"MEB", &CMoneyManagementBlock::m_mmEnabled, 0, 1},  // a check box
+    {"MSB", &CMoneyManagementBlock::m_startBalance, 0, 2000000000},
+    {"MCPU", &CMoneyManagementBlock::m_sharesPerUnit, 1, 100000000},
+    {"MRI", &CMoneyManagementBlock::m_rriMode, 1, 4},  // the four radio buttons
+    {"MRD", &CMoneyManagementBlock::m_rrdMode, 1, 4},
+    {"MFI", &CMoneyManagementBlock::m_rriAmount, -2000000000, 2000000000},
+    {"MFD", &CMoneyManagementBlock::m_rrdAmount, -2000000000, 2000000000},
+    {"MMG", &CMoneyManagementBlock::m_reserved7, kNoLeast, kNoMost},  // stored only
+    {"MPR", &CMoneyManagementBlock::m_equityUsage, 0, 2000000000},
+};
+
+const CMoneyManagementWord* FindMoneyManagementWord(const std::string& key) {
+  for (const CMoneyManagementWord& entry : kMoneyManagementWords) {
+    if (key == entry.key) return &entry;
   }
   return nullptr;
 }
@@ -92,7 +98,7 @@ int RunReport(const CReportOptions& options) {
     return kExitUsage;
   }
 
-  CBarFileLoad loaded = LoadCliBars(options.load);
+  CBarFileLoad loaded = LoadCliBars(options.load, "report");
   if (loaded.status != BarFileStatus::Ok) return kExitFailed;  // the loader has said why
   CBarSet& set = *loaded.set;
   if (options.haveRange && options.last >= set.GetCount()) {
@@ -155,13 +161,17 @@ std::optional<std::string> TakeMoneyManagement(const std::string& text,
                                                CMoneyManagementBlock* block) {
   const std::optional<CCliKeyValue> setting = SplitKeyValue(text);
   if (!setting) return "--mm needs KEY=VALUE, not " + text;
-  int32_t* word = MoneyManagementWord(block, setting->key);
+  const CMoneyManagementWord* word = FindMoneyManagementWord(setting->key);
   if (!word) return "no money-management word " + setting->key;
   const std::optional<long long> number = ParseCliInteger(setting->value);
   if (!number || *number < INT32_MIN || *number > INT32_MAX) {
     return "--mm " + setting->key + " needs a whole number, not " + setting->value;
   }
-  *word = static_cast<int32_t>(*number);
+  if (*number < word->least || *number > word->most) {
+    return "--mm " + setting->key + " takes a whole number from " + std::to_string(word->least) +
+           " to " + std::to_string(word->most) + ", not " + setting->value;
+  }
+  block->*(word->word) = static_cast<int32_t>(*number);
   return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ int RunSrDistribution(const CSrDistributionOptions& options) {
     Complain(*refused);
     return kExitUsage;
   }
-  CBarFileLoad loaded = LoadCliBars(options.load);
+  CBarFileLoad loaded = LoadCliBars(options.load, "sr-distribution");
   if (loaded.status != BarFileStatus::Ok) return kExitFailed;  // the loader has said why
   CBarSet& set = *loaded.set;
   // Veltrix2 computes through the primitives library; without it nothing can run.

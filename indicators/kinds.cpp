@@ -1,5 +1,7 @@
 #include "indicators/kinds.h"
 
+#include <cctype>
+
 #include "base/prompts.h"
 #include "data/barset.h"
 #include "indicators/classic.h"
@@ -273,6 +275,56 @@ int FindIndicatorKind(const std::string& name) {
     if (name == kKinds[i].name) return i;
   }
   return -1;
+}
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  const std::string other = b;
+  if (a.size() != other.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(other[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string KindNameIgnoringCase(const std::string& name, bool withSupportResistance) {
+  for (int i = 0; i < kIndicatorKindCount; ++i) {
+    if (SameIgnoringCase(name, kKinds[i].name)) return kKinds[i].name;
+  }
+  if (withSupportResistance && SameIgnoringCase(name, kSupportResistanceName)) {
+    return kSupportResistanceName;
+  }
+  return std::string();
+}
+
+std::string KnownKindNames(bool withSupportResistance) {
+  std::string names;
+  for (int i = 0; i < kIndicatorKindCount; ++i) {
+    if (i > 0) names += ", ";
+    names += kKinds[i].name;
+  }
+  if (withSupportResistance) names += std::string(", ") + kSupportResistanceName;
+  return names;
+}
+
+std::optional<int32_t> LeastParamValue(const std::string& key) {
+  static constexpr struct {
+    const char* key;
+    int32_t least;
+  } kLeast[] = {
+      {"Length", 1}, {"Length1", 1}, {"Length2", 0}, {"Length3", 0}, {"Length4", 0}, {"FastKL", 1},
+      {"FastDL", 1}, {"SlowKL", 1},  {"FastXA", 1},  {"SlowXA", 1},  {"MACDMA", 1},
+  };
+  for (const auto& entry : kLeast) {
+    if (key == entry.key) return entry.least;
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<CIndicator> CreateIndicator(const std::string& kindName, CBarSet* barSet,

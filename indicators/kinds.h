@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -69,6 +70,17 @@ CIndicatorParam ParamFromDefault(const CParamDefault& def);
 std::vector<CIndicatorParam> FactoryParameters(const std::string& kindName);
 // The table index of a kind name (exact, case-sensitive), or -1.
 int FindIndicatorKind(const std::string& name);
+// The kind name (a table name, or "Support/Resistance" when `withSupportResistance`) that
+// `name` spells without regard to case; empty when it names none.
+std::string KindNameIgnoringCase(const std::string& name, bool withSupportResistance);
+// The kind names of the table in order, "Support/Resistance" last when
+// `withSupportResistance`, separated by ", ", for a message that lists what may be chosen.
+std::string KnownKindNames(bool withSupportResistance);
+
+// The least value a whole-number parameter of the classic kinds takes, by its key: 1 for a
+// window length (a window of no bars averages nothing), 0 for the further lengths of Moving
+// Average (0 leaves that average out). No least value for any other key.
+std::optional<int32_t> LeastParamValue(const std::string& key);
 
 // Makes the indicator of a kind name (a table name or "Support/Resistance") over `barSet`, not
 // yet attached. An unknown name shows the internal-error message and gives null.

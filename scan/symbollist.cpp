@@ -112,6 +112,48 @@ std::string NormalizeListFileName(const std::string& name, const std::string& ho
   return out;
 }
 
+ListTextCheck CheckListText(const std::string& bytes) {
+  const size_t size = bytes.size();
+  size_t i = 0;
+  while (i < size) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) {
+      return ListTextCheck::kNotText;
+    }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The lead byte fixes the length and the range the second byte may take (no overlong
+    // forms, no surrogates, nothing above U+10FFFF).
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return ListTextCheck::kNotText;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      if (i + k >= size) return ListTextCheck::kText;  // cut by the end of the bytes
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      const unsigned char from = k == 1 ? low : 0x80;
+      const unsigned char to = k == 1 ? high : 0xBF;
+      if (next < from || next > to) return ListTextCheck::kNotText;
+    }
+    i += length;
+  }
+  return ListTextCheck::kText;
+}
+
 CListRead ReadSymbolListFile(const std::string& path) {
   CListRead read;
   FILE* file = std::fopen(path.c_str(), "rb");

@@ -67,6 +67,12 @@ struct CListRead {
 // Load: the first kListFileMaxBytes bytes of the file.
 CListRead ReadSymbolListFile(const std::string& path);
 
+// Whether list bytes are text a list box would hold: no control character other than tab,
+// carriage return and line feed, and valid UTF-8 (a character cut by the end of the bytes, as
+// the size limit of a read may cut one, is no fault).
+enum class ListTextCheck { kText, kNotText };
+ListTextCheck CheckListText(const std::string& bytes);
+
 enum class ListSaveStatus {
   kSaved,
   kBadName,     // see CheckListFileName

@@ -52,10 +52,12 @@ float NewestBarProfit(const CTradeSignalBar& r, const CTradeSignalBar& rp, int32
         PositionKind(held) == kPosHalfLeft ? contractSize - contractSize / 2 : contractSize;
     if (!r.m_exited) {
       profit += money(side, close - prevClose, quantity);
-    } else if (r.HasExitCode(kExitHalfSize) && PositionKind(r.m_position) == kPosHalfLeft) {
+    } else if (r.HasExitCode(kExitHalfSize) &&
+               (PositionKind(r.m_position) == kPosHalfLeft || r.HalfAndRestExited())) {
       const int32_t half = quantity / 2;
+      const float restExit = r.HalfAndRestExited() ? r.m_exitPrice2 : close;
       profit += money(side, r.m_exitPrice - prevClose, half);
-      profit += money(side, close - prevClose, quantity - half);
+      profit += money(side, restExit - prevClose, quantity - half);
     } else {
       profit += money(side, r.m_exitPrice - prevClose, quantity);
     }
@@ -251,11 +253,14 @@ void ExitAt(CSimBarContext& x, float price, uint8_t code, bool realTime) {
   x.r.m_exitRealTime = realTime;
 }
 
-// An exit of the trade held: a trade entered on this bar and closed on it keeps its exit in the
-// second price, so the exit of the trade the entry reversed stays as it was.
+// An exit of the trade held. When the bar already carries the exit of another part of the
+// bar's trades, this one goes into the second price so that the first stays as it was: a trade
+// entered on this bar and closed on it (the first is the exit of the trade the entry reversed),
+// and the half a half-size exit left on this bar (the first is the exit of the other half).
 void CloseAt(CSimBarContext& x, float price, uint8_t code, bool realTime) {
   CTradeSignalBar& r = x.r;
-  if (!r.m_entered) {
+  const bool halfLeftHere = r.m_exited && PositionKind(x.st.position) == kPosHalfLeft;
+  if (!r.m_entered && !halfLeftHere) {
     ExitAt(x, price, code, realTime);
     return;
   }
@@ -886,8 +891,9 @@ __attribute__((noinline)) void CTradeSignalIndicator::RaiseNewestBarAlerts(
       alert(&r.m_sellAlerted, tsalert::kEbcSell, rp.m_entryPrice, kAlertSoundSecondDown);
     }
   }
-  if (x.hasPrevious && (rp.m_exited || rp.m_exit2) && !rp.m_exitRealTime &&
-      rp.m_exitCodeList[0] != kExitNone) {
+  // The day's end of the half a half-size exit left is made at the close, whatever the half's.
+  if (x.hasPrevious && (rp.m_exited || rp.m_exit2) &&
+      (!rp.m_exitRealTime || rp.HalfAndRestExited()) && rp.m_exitCodeList[0] != kExitNone) {
     alert(&r.m_exitAlerted, tsalert::kEbcExit, rp.m_exit2 ? rp.m_exitPrice2 : rp.m_exitPrice,
           kAlertSoundSecondDown);
   }

@@ -16,11 +16,17 @@ struct CWalkBar {
   const CTradeSignalBar* rec = nullptr;  // the exit codes and excursions come from here
   bool entered = false;
   bool exited = false;
-  int32_t side = 0;           // of the entry
-  int32_t entryPosition = 0;  // the position code the entry took
-  int32_t position = 0;       // the position code at the end of the bar (read on an exit)
+  int32_t side = 0;                  // of the entry
+  int32_t entryPosition = 0;         // the position code the entry took
+  int32_t position = 0;              // the position code at the end of the bar (read on an exit)
+  int32_t entryEndPosition = 0;      // the position code at the end of an entry's bar
+  bool entryClosedByDayEnd = false;  // the entry was closed on its bar by ED or RC alone
+  // The exit took half the trade out (a half-size exit) and the end of the day the rest, at
+  // exitPrice2, on the same bar.
+  bool restExited = false;
   float entryPrice = 0;
   float exitPrice = 0;
+  float exitPrice2 = 0;
   bool entryRealTime = false;
   bool exitRealTime = false;
   bool realTimeSignal = false;
@@ -37,10 +43,12 @@ inline int32_t Sign(int32_t v) {
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-// An entry on a signal (not a re-entry), counted for the Real Time Signal Accuracy; an entry
-// on the last bar of the pass (+-1) is not counted.
-bool IsSignalEntry(int32_t entryPosition) {
-  return entryPosition == 2 || entryPosition == -2;
+// An entry counted for the Real Time Signal Accuracy: one whose bar ends in a trade entered on a
+// signal (+-2: not a re-entry, not one the bar's own rules closed, not one on the last bar of
+// the pass), or one closed on its bar by the end of the day alone, which a day trader could act
+// on as the signal came.
+bool IsSignalEntry(const CWalkBar& w) {
+  return w.entryEndPosition == 2 || w.entryEndPosition == -2 || w.entryClosedByDayEnd;
 }
 
 // Steps 1 to 4 of the list over bars first..last; `at(b)` gives the walk's view of bar b.
@@ -84,7 +92,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
       t.m_closeBar = b;
       t.m_exitRealTime = w.exitRealTime;
       exitedOpen = true;
-      if (w.position == 7 || w.position == -7) {
+      if (w.position == 7 || w.position == -7 || w.restExited) {
         const int32_t half = t.m_quantity / 2;
         t.m_quantity = half;
         t.m_quantityMM = half;
@@ -95,8 +103,16 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         rest.m_closeBar = -1;
         rest.m_exitCodes.clear();
         rest.m_exitRealTime = 0;
-        trades->push_back(std::move(rest));
-        open = static_cast<int>(trades->size()) - 1;
+        if (w.restExited) {
+          rest.m_exitPrice = w.exitPrice2;
+          rest.m_exitCodes = rec.SecondExitCodes();
+          rest.m_closeBar = b;
+          trades->push_back(std::move(rest));
+          open = -1;
+        } else {
+          trades->push_back(std::move(rest));
+          open = static_cast<int>(trades->size()) - 1;
+        }
       } else {
         open = -1;
       }
@@ -127,7 +143,7 @@ void WalkTrades(const CBar* bars, int first, int last, const CWalkParams& wp, At
         open = static_cast<int>(trades->size()) - 1;
         exitedOpen = false;  // the bar closed the trade before, not this one
       }
-      if (IsSignalEntry(w.entryPosition)) ++c.m_signalEntries;
+      if (IsSignalEntry(w)) ++c.m_signalEntries;
       enteredTrade = static_cast<int>(trades->size()) - 1;
     }
 
@@ -220,6 +236,8 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
       const bool buy = events ? (events[b] & kListBuy) != 0 : r.m_draw[0] != 0;
       w.side = buy ? 1 : -1;
       w.entryPosition = r.m_entryPosition;
+      w.entryEndPosition = r.m_position;
+      w.entryClosedByDayEnd = r.EntryClosedByDayEndAlone();
       w.entryPrice = r.m_entryPrice;
       w.entryRealTime = r.m_entryRealTime;
     }
@@ -227,6 +245,8 @@ void CTradeSignalIndicator::BuildTradeList(int first, int last, CTradeListCounts
       w.position = r.m_position;
       w.exitPrice = r.m_exitPrice;
       w.exitRealTime = r.m_exitRealTime;
+      w.restExited = r.HalfAndRestExited();
+      w.exitPrice2 = r.m_exitPrice2;
     }
     return w;
   };
@@ -269,6 +289,7 @@ void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, 
           w.entered = true;
           w.side = Sign(s.m_position);
           w.entryPosition = s.m_position;
+          w.entryEndPosition = s.m_position;
           w.position = s.m_position;
           w.entryPrice = srcBars[b].close;
           w.entryRealTime = false;
@@ -291,12 +312,16 @@ void CTradeSignalIndicator::BuildFilterTradeList(CTradeSignalIndicator& source, 
     w.exited = s.m_exited && inTrade;
     w.exitPrice = s.m_exitPrice;
     w.exitRealTime = s.m_exitRealTime;
+    w.restExited = s.HalfAndRestExited();
+    w.exitPrice2 = s.m_exitPrice2;
     w.position = s.m_position * (gate ? flip : 1);
     if (w.exited && !(s.m_position == 7 || s.m_position == -7)) inTrade = false;
     if (s.m_entered) {
       w.entered = true;
       w.side = (s.m_draw[0] ? 1 : -1) * flip;
       w.entryPosition = s.m_entryPosition * flip;
+      w.entryEndPosition = s.m_position * flip;
+      w.entryClosedByDayEnd = s.EntryClosedByDayEndAlone();
       w.entryPrice = s.m_entryPrice;
       w.entryRealTime = s.m_entryRealTime;
       inTrade = !s.m_exit2;

@@ -55,6 +55,14 @@ std::string CTradeSignalBar::SecondExitCodes() const {
   return m_exit2 ? CodeRange(m_exitCodeList, m_exit2CodeFrom, kMaxExitCodes) : std::string();
 }
 
+bool CTradeSignalBar::EntryClosedByDayEndAlone() const {
+  const int from = m_exit2CodeFrom;
+  if (!m_entered || !m_exit2 || from >= kMaxExitCodes) return false;
+  const uint8_t code = m_exitCodeList[from];
+  const bool alone = from + 1 >= kMaxExitCodes || m_exitCodeList[from + 1] == kExitNone;
+  return alone && (code == kExitEndOfDay || code == kExitCalibrationDay);
+}
+
 std::string CTradeSignalBar::FloorText() const {
   if (!(m_textFlags & kTextFloor)) return std::string();
   return StrPrintf((m_textFlags & kTextFloorShort) ? "%.4f-" : "%.4f+",

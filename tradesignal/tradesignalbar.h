@@ -116,8 +116,11 @@ struct CTradeSignalBar : CSignalBar {
   uint8_t m_orderFlags = 0;
   bool m_entered = false;
   bool m_exited = false;
-  // A trade entered on this bar was also closed on it (by the Nth-bar rules or the end of the
-  // day), at m_exitPrice2; m_exitPrice keeps the exit of the trade held before, if any.
+  // A second exit on this bar, at m_exitPrice2 with the codes from m_exit2CodeFrom on: a trade
+  // entered on this bar was also closed on it (by the Nth-bar rules or the end of the day), and
+  // m_exitPrice keeps the exit of the trade held before, if any; or, on a bar without an entry,
+  // the end of the day closed the half a half-size exit left on this bar, and m_exitPrice keeps
+  // the exit of the other half.
   bool m_exit2 = false;
   bool m_entryRealTime = false;
   bool m_exitRealTime = false;
@@ -133,6 +136,13 @@ struct CTradeSignalBar : CSignalBar {
   // The codes of the exit in m_exitPrice, and of the second exit in m_exitPrice2.
   std::string FirstExitCodes() const;
   std::string SecondExitCodes() const;
+  // The half-size exit of this bar took half the trade out at m_exitPrice and the end of the
+  // day the rest at m_exitPrice2.
+  bool HalfAndRestExited() const { return m_exit2 && !m_entered; }
+  // A trade entered on this bar was closed on it by the end of the day alone: the codes of the
+  // second exit are exactly ED or RC.
+  bool EntryClosedByDayEndAlone() const;
+
   // The profit floor ("%.4f+" for a long, "%.4f-" for a short), empty when none was set.
   std::string FloorText() const;
   // The trailing level ("%.4f-" for a long, "%.4f+" for a short, "ATE" appended under ATE).

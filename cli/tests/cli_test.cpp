@@ -1,10 +1,14 @@
 // Runs the real veltrix-cli program on real files and checks what it prints and returns.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +38,8 @@ class CliTest : public ::testing::Test {
   CRun Run(const std::string& args, const std::string& machineZone = "Asia/Tokyo") {
     const std::string outPath = m_dir.File("stdout");
     const std::string errPath = m_dir.File("stderr");
-    const std::string command = "TZ=" + machineZone + " " + VELTRIX_CLI + " " + args + " >" +
-                                outPath + " 2>" + errPath;
+    const std::string command =
+        "TZ=" + machineZone + " " + VELTRIX_CLI + " " + args + " >" + outPath + " 2>" + errPath;
     CRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -110,8 +114,9 @@ TEST_F(CliTest, BadFilesReportTheMessageAndStatusOne) {
 
   const CRun missing = Run("bars " + m_dir.File("none.txt"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "File can not be opened!\n");
-  EXPECT_EQ(missing.out, "Interval: 0-Tick Bars\nBars: 0\n");
+  EXPECT_EQ(missing.err, "veltrix-cli bars: cannot open " + m_dir.File("none.txt") +
+                             ": No such file or directory\n");
+  EXPECT_EQ(missing.out, "");
 
   const CRun unwritable =
       Run("bars " + Sample("daily.txt") + " --export " + m_dir.File("no/such/folder.txt"));
@@ -309,10 +314,20 @@ TEST_F(CliTest, IndicatorColumnsFollowTheKind) {
 
 TEST_F(CliTest, IndicatorRefusesUnknownKindsAndKeys) {
   const std::string path = m_dir.Write("five.txt", kFiveDays);
-  const CRun kind = Run("indicator " + path + " --kind 'moving average'");
+  // Kind names are matched without regard to case; an unknown one is refused with the list of
+  // the kinds there are.
+  const CRun exact = Run("indicator " + path + " --kind 'Moving Average'");
+  const CRun lower = Run("indicator " + path + " --kind 'moving average'");
+  EXPECT_EQ(lower.status, 0) << lower.err;
+  EXPECT_EQ(lower.out, exact.out);
+  EXPECT_EQ(Run("indicator " + path + " --kind support/RESISTANCE").status, 0);
+  const CRun kind = Run("indicator " + path + " --kind 'Moving Avg'");
   EXPECT_EQ(kind.status, 2);
   EXPECT_EQ(kind.out, "");
-  EXPECT_EQ(kind.err, "Internal error:\nUnhandled indicator moving average\n");
+  EXPECT_THAT(kind.err, ::testing::StartsWith("veltrix-cli indicator: unknown indicator kind "
+                                              "\"Moving Avg\"; the kinds are VeltrixTS, "));
+  EXPECT_THAT(kind.err, ::testing::HasSubstr(", Moving Average, "));
+  EXPECT_THAT(kind.err, ::testing::EndsWith(", Support/Resistance\n"));
 
   const CRun key = Run("indicator " + path + " --kind RSI --param length=5");
   EXPECT_EQ(key.status, 2);
@@ -991,7 +1006,183 @@ TEST_F(CliTest, SrDistributionPrintsTheListAsTheWindowShowsIt) {
   const CRun missing = Run("sr-distribution " + m_dir.File("none.txt"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "File can not be opened!\n");
+  EXPECT_EQ(missing.err, "veltrix-cli sr-distribution: cannot open " + m_dir.File("none.txt") +
+                             ": No such file or directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The last day of the daily sample.
+constexpr const char* kDailyLastDate = "20241202";
+
+std::string Fixture(const char* name) {
+  return std::string(VELTRIX_CLI_TESTDATA) + "/" + name;
+}
+
+// A port on 127.0.0.1 that nothing listens on: bound once to learn a free one, then let go.
+int UnusedLocalPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A file that cannot be opened leaves standard output empty and names itself and the reason on
+// standard error, whichever command reads it.
+TEST_F(CliTest, FilesThatWillNotOpenAreNamedWithTheReason) {
+  const std::string missing = m_dir.File("none.txt");
+  const std::string folder = m_dir.File("folder.txt");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const char* const commands[] = {
+      "bars",        "indicator --kind RSI", "report",          "scan-tspc --threads 1",
+      "mini-report", "histsim --threads 1",  "sr-distribution",
+  };
+  struct CFile {
+    std::string path;
+    const char* reason;
+  };
+  const CFile files[] = {{missing, "No such file or directory"}, {folder, "Is a directory"}};
+  for (const char* command : commands) {
+    const std::string name = std::string(command).substr(0, std::string(command).find(' '));
+    for (const CFile& file : files) {
+      SCOPED_TRACE(std::string(command) + " " + file.path);
+      const std::string words(command);
+      const size_t blank = words.find(' ');
+      const std::string args = blank == std::string::npos
+                                   ? words + " " + file.path
+                                   : words.substr(0, blank) + " " + file.path + words.substr(blank);
+      const CRun run = Run(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_THAT(run.err, ::testing::HasSubstr("veltrix-cli " + name + ": cannot open " +
+                                                file.path + ": " + file.reason + "\n"));
+    }
+  }
+}
+
+// The values the parameter and money-management dialogs refuse are refused here too, with the
+// status of a usage error and nothing on standard output; the values next to them are taken.
+TEST_F(CliTest, ValuesTheDialogsRefuseGiveStatusTwo) {
+  const std::string bars = Sample("daily.txt");
+  struct CCase {
+    std::string args;
+    int status;
+    const char* named;  // what the complaint names
+  };
+  const CCase cases[] = {
+      {"indicator " + bars + " --kind 'Moving Average' --param Length1=-3", 2, "Length1"},
+      {"indicator " + bars + " --kind 'Moving Average' --param Length1=0", 2, "Length1"},
+      {"indicator " + bars + " --kind 'Moving Average' --param Length2=-1", 2, "Length2"},
+      {"indicator " + bars + " --kind RSI --param Length=0", 2, "Length"},
+      {"indicator " + bars + " --kind MACD --param SlowXA=-26", 2, "SlowXA"},
+      {"indicator " + bars + " --kind Stochastic --param FastKL=0", 2, "FastKL"},
+      {"report " + bars + " --mm MEB=-1", 2, "MEB"},
+      {"report " + bars + " --mm MEB=2", 2, "MEB"},
+      {"report " + bars + " --mm MRI=0", 2, "MRI"},
+      {"report " + bars + " --mm MRD=5", 2, "MRD"},
+      {"report " + bars + " --mm MCPU=0", 2, "MCPU"},
+      {"report " + bars + " --mm MSB=-100", 2, "MSB"},
+      {"report " + bars + " --mm MPR=-1", 2, "MPR"},
+      {"indicator " + bars + " --kind 'Moving Average' --param Length1=1", 0, ""},
+      {"indicator " + bars + " --kind 'Moving Average' --param Length2=0", 0, ""},
+      {"report " + bars + " --mm MEB=1 --mm MRI=4 --mm MRD=1 --mm MCPU=1", 0, ""},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 2) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_THAT(run.err, ::testing::HasSubstr(c.named));
+    } else {
+      EXPECT_NE(run.out, "");
+    }
+  }
+}
+
+// Autoscan fails when it could scan no symbol at all, and refuses a list that is not text
+// rather than read its bytes as symbols.
+TEST_F(CliTest, AutoscanFailsWhenNothingCouldBeScanned) {
+  const std::string folder = m_dir.File("bars");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string list = m_dir.Write("two.lst", "NOSUCH\r\nNOTHERE\r\n");
+  const CRun refused = Run("autoscan " + list + " --data " + folder);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.out, ::testing::HasSubstr("refused: NOSUCH "));
+  EXPECT_THAT(refused.out, ::testing::HasSubstr("refused: NOTHERE "));
+  EXPECT_THAT(refused.err, ::testing::HasSubstr("every symbol was refused"));
+
+  // One symbol with bars is a scan, whatever became of the others.
+  const std::string daily = *ReadWholeFile(Sample("daily.txt"));
+  m_dir.Write("bars/ACME.txt", daily);
+  const CRun some = Run("autoscan " + m_dir.Write("some.lst", "ACME\r\nNOSUCH\r\n") + " --data " +
+                        folder + " --last-date " + kDailyLastDate);
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_THAT(some.out, ::testing::HasSubstr("refused: NOSUCH "));
+  EXPECT_THAT(some.out, ::testing::Not(::testing::HasSubstr("refused: ACME ")));
+
+  const std::string binary = m_dir.Write("bin.lst", std::string("\x7f"
+                                                                "ELF\x02\x01\x01\0\0ACME\n",
+                                                                14));
+  const CRun notText = Run("autoscan " + binary + " --data " + folder);
+  EXPECT_EQ(notText.status, 1);
+  EXPECT_EQ(notText.out, "");
+  EXPECT_EQ(notText.err, "veltrix-cli autoscan: " + binary + " does not hold text\n");
+}
+
+// With no server on its port, the feed says so at once: the connection was refused.
+TEST_F(CliTest, FeedWithoutAServerSaysTheConnectionWasRefused) {
+  const int port = UnusedLocalPort();
+  ASSERT_GT(port, 0);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  const time_t start = time(nullptr);
+  const CRun run = Run("feed ACME --server " + address);
+  EXPECT_LE(time(nullptr) - start, 10);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "veltrix-cli feed: cannot connect to " + address + ": Connection refused\n");
+}
+
+// A half-size trailing exit on a day's last bar: half the trade leaves at the trailing level
+// (here the bar's open), the rest at the close by the end of the day, as two trades.
+TEST_F(CliTest, HalfSizeExitOnADaysLastBarSplitsTheTrade) {
+  const CRun run = Run("report " + Fixture("halfsize-dayend-5min.txt") +
+                       " --param TSMODE=1570 --param ProfitLevel=0.3 --export trades -");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> split;
+  size_t at = 0;
+  while ((at = run.out.find("02/15/24 15:55", at)) != std::string::npos) {
+    const size_t begin = run.out.rfind('\n', at) + 1;
+    split.push_back(run.out.substr(begin, run.out.find('\n', at) - begin));
+    at += 1;
+  }
+  ASSERT_EQ(split.size(), 2u) << run.out;
+  EXPECT_THAT(split[0], ::testing::HasSubstr("02/15/24 15:20"));
+  EXPECT_THAT(split[0], ::testing::HasSubstr("90.2100"));
+  EXPECT_THAT(split[0], ::testing::HasSubstr("IT"));
+  EXPECT_THAT(split[1], ::testing::HasSubstr("02/15/24 15:20"));
+  EXPECT_THAT(split[1], ::testing::HasSubstr("90.1470"));
+  EXPECT_THAT(split[1], ::testing::HasSubstr("ED"));
+  EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("ITED")));
+}
+
+// A re-entry that the end of the day closes on its own bar is a signal entry of the Real Time
+// Signal Accuracy (here the re-entry of 02/07/24 15:55).
+TEST_F(CliTest, ReentryClosedByTheDaysEndIsASignalEntry) {
+  const CRun run =
+      Run("report " + Fixture("reentry-ed-5min.txt") + " --param TSMODE=578 --param MONYRISK=0.7");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("(77 of 137)"));
 }
 
 }  // namespace

@@ -236,3 +236,43 @@ TEST(ImportSymbols, TakesWhatATraderExpects) {
 }
 
 }  // namespace
+
+// A list is text as a list box holds it: printable bytes, tab and the line ends, in valid UTF-8.
+// What the size limit of a read cuts off in the middle of a character is no fault.
+TEST(ListText, IsTextOnlyWhenABoxWouldHoldIt) {
+  struct CCase {
+    const char* name;
+    std::string bytes;
+    ListTextCheck expected;
+  };
+  const CCase cases[] = {
+      {"symbols with line ends", "ACME\r\nZEPH\n\tBRK.B \r\n", ListTextCheck::kText},
+      {"empty", "", ListTextCheck::kText},
+      {"UTF-8 names", "CAF\xc3\x89\r\n\xe2\x82\xac\r\n\xf0\x9f\x93\x88\r\n", ListTextCheck::kText},
+      {"a character cut at the end", "ACME\r\n\xe2\x82", ListTextCheck::kText},
+      {"a NUL", std::string("ACME\0ZEPH", 9), ListTextCheck::kNotText},
+      {"a control byte", "ACME\x01\r\n", ListTextCheck::kNotText},
+      {"DEL", "ACME\x7f\r\n", ListTextCheck::kNotText},
+      {"Latin-1", "CAF\xc9\r\n", ListTextCheck::kNotText},
+      {"a stray continuation byte",
+       "\x80"
+       "ACME",
+       ListTextCheck::kNotText},
+      {"an overlong slash", "\xc0\xaf", ListTextCheck::kNotText},
+      {"an overlong three-byte form", "\xe0\x80\xaf", ListTextCheck::kNotText},
+      {"a surrogate", "\xed\xa0\x80", ListTextCheck::kNotText},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", ListTextCheck::kNotText},
+      {"a cut character in the middle",
+       "\xe2\x82"
+       "ACME",
+       ListTextCheck::kNotText},
+      {"an executable's head",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0",
+                   8),
+       ListTextCheck::kNotText},
+  };
+  for (const CCase& c : cases) {
+    EXPECT_EQ(CheckListText(c.bytes), c.expected) << c.name;
+  }
+}

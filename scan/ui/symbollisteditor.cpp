@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include "base/fileio.h"
@@ -15,17 +14,6 @@
 #include "gui/msgdlg.h"
 #include "scan/symbollist.h"
 #include "scan/ui/filedialogs.h"
-
-ListTextCheck CheckListText(const std::string& bytes) {
-  for (unsigned char c : bytes) {
-    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) {
-      return ListTextCheck::kNotText;
-    }
-  }
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString decoded = utf8.decode(QByteArrayView(bytes.data(), bytes.size()));
-  return utf8.hasError() ? ListTextCheck::kNotText : ListTextCheck::kText;
-}
 
 CSymbolListEditor::CSymbolListEditor(std::string home, QWidget* parent)
     : QGroupBox(kListEditorTitle, parent), m_home(std::move(home)) {

@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <string>
 
+#include "scan/symbollist.h"
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,10 +37,6 @@ inline constexpr const char* kListImportedFormat =
     "Imported %d symbols (%d repeats dropped, %d entries not symbols).";
 inline constexpr const char* kListImportTooLongText =
     " The list is longer than a list file holds and will be cut when saved.";
-
-// The problem of list bytes as the box would hold them.
-enum class ListTextCheck { kText, kNotText };
-ListTextCheck CheckListText(const std::string& bytes);
 
 class CSymbolListEditor : public QGroupBox {
   Q_OBJECT

@@ -819,13 +819,22 @@ TEST_F(SimulateTest, TradeClosedOnItsEntryBarKeepsBothExits) {
         EXPECT_EQ(t.m_exitCodes, exit.FirstExitCodes());
       }
     }
-    // Every one of these trades was entered on a signal.
+    // Every one of these trades was entered on a signal; those the rule closed on their entry
+    // bar are no signal entries of the Real Time Signal Accuracy, the others are.
     CTradeListCounts counts;
     s.signal->BuildTradeList(0, last, &counts);
     int signalEntries = 0;
-    for (const CTradeRecord& t : trades) signalEntries += std::abs(t.m_position) == 2 ? 1 : 0;
+    int closedAtOnce = 0;
+    for (const CTradeRecord& t : trades) {
+      if (std::abs(t.m_position) != 2) continue;
+      if (t.m_closeBar == t.m_entryBar) {
+        ++closedAtOnce;
+      } else {
+        ++signalEntries;
+      }
+    }
     EXPECT_EQ(counts.m_signalEntries, signalEntries);
-    EXPECT_GT(counts.m_signalEntries, 0);
+    EXPECT_GT(closedAtOnce, 0);
   }
 }
 

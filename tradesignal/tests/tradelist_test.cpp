@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -295,6 +296,120 @@ TEST_F(TradeListTest, FilterChartGatesTheSourceTrades) {
     if (t.m_closeBar >= 0) {
       EXPECT_TRUE(open[t.m_closeBar]);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sigtest;
+
+class DayEndListTest : public SignalTestBase {};
+
+// A half-size trailing exit on the last bar of a day takes half the trade out at the trailing
+// level, and the end of the day the half it left at the close: the bar keeps both exits, and
+// the list splits the trade into two halves closed on that bar, each at its own price.
+TEST_F(DayEndListTest, HalfSizeExitOnADaysLastBarKeepsItsPrice) {
+  for (int32_t size : {4, 7}) {
+    SCOPED_TRACE(testing::Message() << "ContractSize " << size);
+    CSignalSet s;
+    const int i = FindBar(
+        2600, 60, 800,
+        {Mode(kTsDayTrading | kTsTrailing | kTsHalfSize), Float("ProfitLevel", 0.3f),
+         Int("ContractSize", size)},
+        [](const CTradeSignalIndicator& ts, int bar) {
+          const CTradeSignalBar& r = ts.Record(bar);
+          return r.HasExitCode(kExitHalfSize) && r.HasExitCode(kExitEndOfDay);
+        },
+        &s, true);
+    ASSERT_GE(i, 0) << "no half-size exit on a day's last bar";
+    const CTradeSignalBar& r = s.signal->Record(i);
+    const float close = s.set->GetBar(i).close;
+    EXPECT_TRUE(r.m_exited);
+    EXPECT_EQ(r.m_exitPrice, r.m_trailPrice);
+    EXPECT_EQ(r.FirstExitCodes(), "IT");
+    EXPECT_TRUE(r.m_exit2);
+    EXPECT_EQ(r.m_exitPrice2, close);
+    EXPECT_EQ(r.SecondExitCodes(), "ED");
+    EXPECT_EQ(PositionKind(r.m_position), kPosDayEnded);
+
+    s.signal->BuildTradeList(0, s.set->GetCount() - 1);
+    std::vector<CTradeRecord> closed;
+    for (const CTradeRecord& t : s.signal->Trades()) {
+      if (t.m_closeBar == i) closed.push_back(t);
+    }
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0].m_entryBar, closed[1].m_entryBar);
+    EXPECT_EQ(closed[0].m_lot, 2);
+    EXPECT_EQ(closed[1].m_lot, 2);
+    EXPECT_EQ(closed[0].m_quantity, size / 2);
+    EXPECT_EQ(closed[1].m_quantity, size - size / 2);
+    EXPECT_EQ(closed[0].m_exitPrice, r.m_exitPrice);
+    EXPECT_EQ(closed[0].m_exitCodes, "IT");
+    EXPECT_EQ(closed[1].m_exitPrice, close);
+    EXPECT_EQ(closed[1].m_exitCodes, "ED");
+    EXPECT_EQ(closed[1].m_exitRealTime, 0);
+  }
+}
+
+// The signal entries of the Real Time Signal Accuracy are the entries whose bar ends in a
+// signal trade (+-2), and the entries closed on their bar by the end of the day alone. What a
+// bar adds to the count is the count up to it less the count up to the bar before.
+TEST_F(DayEndListTest, SignalEntriesAreThoseTheBarsEndKeeps) {
+  using Wanted = std::function<bool(const CTradeSignalBar&)>;
+  const auto kind = [](const CTradeSignalBar& r) { return PositionKind(r.m_entryPosition); };
+  struct CCase {
+    const char* name;
+    std::vector<CIndicatorParam> params;
+    Wanted wanted;
+    int counted;
+  };
+  const CCase cases[] = {
+      {"a signal entry held",
+       {Mode(0)},
+       [&](const CTradeSignalBar& r) { return r.m_entered && kind(r) == kPosSignalTrade; },
+       1},
+      {"a re-entry after a stop, held",
+       {Mode(kTsVeltrixStop)},
+       [&](const CTradeSignalBar& r) {
+         return r.m_entered && kind(r) == kPosStopReentry && !r.m_exit2;
+       },
+       0},
+      {"a signal entry closed at once by the day's end",
+       {Mode(kTsDayTrading)},
+       [&](const CTradeSignalBar& r) {
+         return kind(r) == kPosSignalTrade && r.m_exit2 && r.SecondExitCodes() == "ED";
+       },
+       1},
+      {"a re-entry after a stop closed at once by the day's end",
+       {Mode(kTsDayTrading | kTsVeltrixStop)},
+       [&](const CTradeSignalBar& r) {
+         return kind(r) == kPosStopReentry && r.m_exit2 && r.SecondExitCodes() == "ED";
+       },
+       1},
+      {"a signal entry closed at once by the Nth bar",
+       {Mode(kTsNthBar), Int("NthBar", 1)},
+       [&](const CTradeSignalBar& r) {
+         return kind(r) == kPosSignalTrade && r.m_exit2 && r.SecondExitCodes() == "NB";
+       },
+       0},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSignalSet s;
+    const int i = FindBar(
+        2700, 80, 800, c.params,
+        [&](const CTradeSignalIndicator& ts, int bar) {
+          return bar > 0 && bar + 1 < ts.GetBarSet()->GetCount() && c.wanted(ts.Record(bar));
+        },
+        &s, true);
+    ASSERT_GE(i, 0) << "no such entry";
+    CTradeListCounts upTo;
+    CTradeListCounts before;
+    s.signal->BuildTradeList(0, i, &upTo);
+    s.signal->BuildTradeList(0, i - 1, &before);
+    EXPECT_EQ(upTo.m_signalEntries - before.m_signalEntries, c.counted) << "bar " << i;
   }
 }
 

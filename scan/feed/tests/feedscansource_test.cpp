@@ -368,17 +368,12 @@ TEST_F(FeedAutoscanCli, AutoSelectAndPortfolioPrintTheirFigures) {
   EXPECT_THAT(portfolio.out, HasSubstr("Scanned: 3 symbols, "));
 }
 
-TEST_F(FeedAutoscanCli, ADamagedListFileIsScannedForWhatItHolds) {
+// A list file that is not text is refused as the list window refuses it, rather than read as
+// a list of junk symbols; so are a missing and a blank one.
+TEST_F(FeedAutoscanCli, ListFilesThatHoldNoListAreRefused) {
   // Binary junk around two symbols: NULs, control bytes, bytes above 127, no final line end.
   std::string junk("\x00\x01\xff\xfe\r\nS00\r\n\x7f\x80\x81\t \r\n\r\n", 19);
   junk += "s01";
-  const std::string list = m_dir.Write("junk.lst", junk);
-  const std::vector<std::string> symbols = ScanSymbols(*ReadWholeFile(list));
-  const CCliRun run = RunCli(m_dir.Path(), Args("autoscan", list));
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr(StrPrintf("Scanned: %zu symbols, ", symbols.size())));
-  EXPECT_THAT(run.out, Not(HasSubstr("refused: S00")));
-  EXPECT_THAT(run.out, Not(HasSubstr("refused: S01")));
 
   struct CBadList {
     const char* name;
@@ -388,6 +383,8 @@ TEST_F(FeedAutoscanCli, ADamagedListFileIsScannedForWhatItHolds) {
   const CBadList cases[] = {
       {"missing.lst", "", "cannot read"},
       {"blank.lst", " \r\n\t\r\n", "holds no symbol"},
+      {"junk.lst", junk, "does not hold text"},
+      {"latin1.lst", "S00\r\nCAF\xc9\r\n", "does not hold text"},
   };
   for (const CBadList& c : cases) {
     const std::string path =
