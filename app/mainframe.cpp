@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -496,6 +497,12 @@ void CMainFrame::ShowNewSessionSetup() {
     QMetaObject::invokeMethod(
         this, [this, choice] { OnNewSessionChoice(choice); }, Qt::QueuedConnection);
   });
+  // Without a last session to start from, the preselected choice is the one that shows
+  // something: opening a workspace (the sample, on a first start).
+  if (std::all_of(m_lastSession.begin(), m_lastSession.end(),
+                  [](const std::string& name) { return name.empty(); })) {
+    dlg.Select(NEW_SESSION_OPEN);
+  }
   m_newSessionDlg = &dlg;
   RunModalDialog(&dlg);
   m_newSessionDlg = nullptr;

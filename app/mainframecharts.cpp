@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/apptexts.h"
@@ -95,8 +96,8 @@ QStringList ChooseFiles(QWidget* parent, const CFileChoice& choice) {
   if (choice.mode == QFileDialog::AnyFile) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(choice.suffix);
-    if (!choice.proposed.isEmpty()) dialog.selectFile(choice.proposed);
   }
+  if (!choice.proposed.isEmpty()) dialog.selectFile(choice.proposed);
   if (RunModalDialog(&dialog) != QDialog::Accepted) return {};
   return dialog.selectedFiles();
 }
@@ -536,8 +537,14 @@ void CMainFrame::OpenWorkspaceCommand() {
     if (target == 0) return ShowCode(WorkspaceMessage::kAllWorkspacesInUse, this);
     SelectWorkspace(target);
   }
-  const CFileChoice choice{"Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
-                           kAwsFilter, QFileDialog::ExistingFiles};
+  CFileChoice choice{"Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
+                     kAwsFilter, QFileDialog::ExistingFiles};
+  // A first start has only the sample to open: it is proposed.
+  if (fs::exists(fs::path(m_homeDir) / "workspaces" / kSampleWorkspaceName) &&
+      std::all_of(m_lastSession.begin(), m_lastSession.end(),
+                  [](const std::string& name) { return name.empty(); })) {
+    choice.proposed = kSampleWorkspaceName;
+  }
   const QStringList files = ChooseFiles(this, choice);
   if (files.isEmpty()) return ShowMessage(kNoFileOpenedText);
   for (const QString& file : files) {

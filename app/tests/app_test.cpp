@@ -626,7 +626,8 @@ TEST_F(FrameTest, StartUpRunsItsStepsInOrderAndEndsInNewSessionSetup) {
   std::vector<std::string> stepsAtDialog;
   ASSERT_TRUE(StartAndAnswer(0, [&](CNewSessionDlg* dlg) {
     EXPECT_EQ(dlg->windowTitle(), "Veltrix New Session Setup");
-    EXPECT_EQ(dlg->SelectedChoice(), NEW_SESSION_LAST);
+    // No last session to start from: opening a workspace (the sample) is preselected.
+    EXPECT_EQ(dlg->SelectedChoice(), NEW_SESSION_OPEN);
     EXPECT_TRUE(m_state.startupComplete);
     stepsAtDialog = m_frame->steps;
     EXPECT_FALSE(m_frame->IsTimerRunning(TIMER_POST_START));
@@ -665,7 +666,11 @@ TEST_F(FrameTest, EachNewSessionChoice) {
     // Two entries, a gap, then one more: only the two before the gap are queued.
     PutFile("files.pref", "/w/a.aws\n/w/b.aws\n\n/w/d.aws\n");
     m_hidden = m_finalClosed = 0;
-    ASSERT_TRUE(StartAndAnswer(c.choice));
+    int preselected = 0;
+    ASSERT_TRUE(StartAndAnswer(c.choice, [&](CNewSessionDlg* dlg) {
+      preselected = dlg->SelectedChoice();
+    }));
+    EXPECT_EQ(preselected, NEW_SESSION_LAST);  // a last session to start from
     const std::vector<std::string> steps(m_frame->steps.begin() + 6, m_frame->steps.end());
     EXPECT_EQ(steps, c.steps);
     const auto& q = m_frame->Workspaces().Queue();
