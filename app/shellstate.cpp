@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <system_error>
 
 #include "base/fileio.h"
@@ -32,12 +34,44 @@ std::string PrepareHomeFolder(const std::string& folder) {
   return std::string();
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The home folder's own files: the ".pref" files, the holiday list, the custom chart defaults.
+bool IsHomeFile(std::string_view target) {
+  constexpr std::string_view kPrefSuffix = ".pref";
+  return (target.size() > kPrefSuffix.size() && target.ends_with(kPrefSuffix)) ||
+         target == kHolidaysFileName || target == kCustomDefaultsFileName;
+}
+
+}  // namespace
+
 std::vector<std::string> RemoveStaleHomeTemporaries(const std::string& folder) {
-  return RemoveStaleTemporaries(folder, [](std::string_view target) {
-    constexpr std::string_view kPrefSuffix = ".pref";
-    return (target.size() > kPrefSuffix.size() && target.ends_with(kPrefSuffix)) ||
-           target == kHolidaysFileName || target == kCustomDefaultsFileName;
-  });
+  return RemoveStaleTemporaries(folder, IsHomeFile);
+}
+
+std::vector<std::string> RemoveStaleProgramTemporaries(
+    const std::string& home, const std::vector<std::string>& workspaceFiles) {
+  auto endsWith = [](std::string_view suffix) {
+    return [suffix](std::string_view target) {
+      return target.size() > suffix.size() && target.ends_with(suffix);
+    };
+  };
+  std::vector<std::string> removed;
+  auto sweep = [&](const std::string& folder, const std::function<bool(std::string_view)>& own) {
+    for (const std::string& name : RemoveStaleTemporaries(folder, own)) {
+      removed.push_back(folder == home ? name : (fs::path(folder) / name).string());
+    }
+  };
+  sweep(home, IsHomeFile);
+  std::set<std::string> workspaceFolders = {(fs::path(home) / "workspaces").string()};
+  for (const std::string& file : workspaceFiles) {
+    if (!file.empty()) workspaceFolders.insert(fs::path(file).parent_path().string());
+  }
+  for (const std::string& folder : workspaceFolders) sweep(folder, endsWith(".aws"));
+  sweep((fs::path(home) / "lists").string(), endsWith(".lst"));
+  return removed;
 }
 
 CWorkspaceSet::CWorkspaceSet() {

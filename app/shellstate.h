@@ -25,6 +25,13 @@ std::string PrepareHomeFolder(const std::string& folder);
 // those of a running process stay. Returns the names removed.
 std::vector<std::string> RemoveStaleHomeTemporaries(const std::string& folder);
 
+// The same for every file this program saves where it knows it saves: the home folder's own
+// files (as above), the workspace files of its "workspaces" folder and of the folders of
+// `workspaceFiles` (the recent and last-session files, which may lie anywhere), and the symbol
+// lists of its "lists" folder. Returns the paths removed.
+std::vector<std::string> RemoveStaleProgramTemporaries(
+    const std::string& home, const std::vector<std::string>& workspaceFiles);
+
 // --- workspaces ---
 inline constexpr int kWorkspaceCount = 9;  // 0 is the scratch slot, 1 to 8 the user's
 inline constexpr int kWorkspaceSlots = 10;

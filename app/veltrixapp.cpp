@@ -63,7 +63,9 @@ bool CVeltrixApp::InitInstance() {
   LogPrintf("Veltrix %s starting in %s, log %s", kAppVersion, home.c_str(), logName.c_str());
   // With the lock held no other instance is saving here; a temporary whose process is gone
   // was left by a save that was killed.
-  for (const std::string& name : RemoveStaleHomeTemporaries(".")) {
+  std::vector<std::string> workspaceFiles = ReadRecentFiles(".");
+  for (const std::string& file : ReadLastSession(".")) workspaceFiles.push_back(file);
+  for (const std::string& name : RemoveStaleProgramTemporaries(".", workspaceFiles)) {
     LogPrintf("Removed the stale temporary %s", name.c_str());
   }
 

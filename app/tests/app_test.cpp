@@ -1092,7 +1092,13 @@ TEST_F(ProgramTest, StaleTemporariesOfKilledSavesAreRemovedAtStartUp) {
       {"Holidays.tmp" + gone + ".1", false},
       {"mmgmt.pref.tmp" + alive + ".2", true},  // a save still running
       {"other.txt.tmp" + gone + ".0", true},    // not one of the program's files
+      {"workspaces/ws.aws.tmp" + gone + ".0", false},
+      {"workspaces/ws.aws.tmp" + alive + ".1", true},
+      {"lists/spx.lst.tmp" + gone + ".0", false},
+      {"lists/notes.txt.tmp" + gone + ".0", true},
   };
+  fs::create_directories(Home("workspaces"));
+  fs::create_directories(Home("lists"));
   for (const auto& [name, kept] : files) PutFile(Home(name), "x");
   const CRun run =
       Run({"--screenshot", QString::fromStdString(m_dir.File("x.png")), "--after", "0.2"});
