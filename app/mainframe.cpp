@@ -33,6 +33,7 @@
 #include "base/marketclock.h"
 #include "base/prompts.h"
 #include "chart/infomode.h"
+#include "chart/kit/print.h"
 #include "data/datahost.h"
 #include "data/ui/holidaydlg.h"
 #include "data/ui/marketzonedlg.h"
@@ -41,6 +42,7 @@
 #include "feed/ui/logindlg.h"
 #include "gui/helpwindow.h"
 #include "gui/msgdlg.h"
+#include "gui/printsetup.h"
 #include "orders/ui/ordercenter.h"
 #include "prefs/prefs.h"
 
@@ -977,11 +979,12 @@ void CMainFrame::PrintWindow(bool activeOnly) {
   if (!m_state->startupComplete) return;
   m_printer = std::make_unique<QPrinter>();
   m_printer->setDocName(kPrintDocumentName);
+  const bool hasPrinter = PreparePrinter(*m_printer, kPrintDocumentName);
   QPrintDialog dialog(m_printer.get(), this);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  if (dialog.exec() != QDialog::Accepted) {
+  OfferPrintToFile(dialog, hasPrinter);
+  if (RunModalDialog(&dialog) != QDialog::Accepted) {
     m_printer.reset();
     return;
   }
@@ -1012,7 +1015,10 @@ void CMainFrame::OnPrintCapture(bool activeOnly) {
 bool CMainFrame::PrintCapture(QPrinter* printer, QWidget* window) {
   printer->setDocName(kPrintDocumentName);
   QPainter painter;
-  if (!painter.begin(printer)) return false;
+  if (!painter.begin(printer)) {
+    UserPrompts().ShowMessageBox(kKitPrinterFailedText);
+    return false;
+  }
   const QPixmap capture = window->grab();
   if (capture.isNull()) {
     printer->abort();

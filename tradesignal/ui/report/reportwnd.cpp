@@ -20,6 +20,7 @@
 
 #include "base/fileio.h"
 #include "base/strprintf.h"
+#include "gui/printsetup.h"
 #include "data/barset.h"
 #include "gui/msgdlg.h"
 #include "tradesignal/ui/report/reportprint.h"
@@ -361,7 +362,10 @@ void CReportWnd::SaveAs(int exportType) {
 void CReportWnd::Print() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(kReportDocumentName);
+  printer.setPageMargins(ReportPageMargins(), QPageLayout::Millimeter);
+  const bool hasPrinter = PreparePrinter(printer, kReportDocumentName);
   QPrintDialog dialog(&printer, this);
+  OfferPrintToFile(dialog, hasPrinter);
   if (RunModalDialog(&dialog) != QDialog::Accepted) return;
   const CReportPrintResult printed = PrintTradeSignalReport(
       *m_signal, printer,
