@@ -38,8 +38,11 @@ CReportRequest PrintRequest(IReportCanvas* canvas, const QPagedPaintDevice& devi
 // columns, fits across the page's printable area (1 when it fits as it is). The fonts are
 // measured on the device itself, so the answer holds for the face the page is drawn with.
 double FitScale(CTradeSignalIndicator& signal, QPagedPaintDevice& device) {
+  // The measuring run leaves a one-shot range to the drawing run that follows.
+  const CReportRange range = signal.m_range;
   CMeasuringReportCanvas measuring(&device);
   const CReportResult laidOut = RunTradeSignalReport(signal, PrintRequest(&measuring, device));
+  signal.m_range = range;
   if (laidOut.m_empty || laidOut.m_width <= device.width()) return 1;
   return static_cast<double>(device.width()) / laidOut.m_width;
 }
