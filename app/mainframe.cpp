@@ -40,6 +40,7 @@
 #include "feed/accountsettings.h"
 #include "feed/inetif.h"
 #include "feed/ui/logindlg.h"
+#include "gui/fonts.h"
 #include "gui/helpwindow.h"
 #include "gui/msgdlg.h"
 #include "gui/printsetup.h"
@@ -257,7 +258,7 @@ static QIcon ToolbarIcon(const QString& label) {
   painter.setPen(QColor(90, 90, 110));
   painter.setBrush(QColor(225, 232, 245));
   painter.drawRoundedRect(QRectF(0.5, 0.5, 27, 21), 3, 3);
-  QFont font("Arial");
+  QFont font = ProgramFont();
   font.setPixelSize(label.size() > 2 ? 9 : 11);
   font.setBold(true);
   painter.setFont(font);
