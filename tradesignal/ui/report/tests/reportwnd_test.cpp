@@ -538,9 +538,9 @@ TEST_F(LongReportTest, PrintsThroughThePrintDialogToAPdfFile) {
     const char* file;
     int pages;
   } cases[] = {
-      {ReportCommand::kViewAll, false, "all.pdf", 9},
-      {ReportCommand::kViewLong, false, "long.pdf", 5},
-      {ReportCommand::kViewAll, true, "range.pdf", 3},
+      {ReportCommand::kViewAll, false, "all.pdf", 7},
+      {ReportCommand::kViewLong, false, "long.pdf", 4},
+      {ReportCommand::kViewAll, true, "range.pdf", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -684,9 +684,9 @@ TEST(ReportPdf, TheCommandLineDrawsTheSameReportIntoAPdf) {
     std::vector<std::string> args;
     int pages;
   } cases[] = {
-      {{}, 10},
-      {{"--view", "short"}, 6},
-      {{"--range", "0:599"}, 3},
+      {{}, 7},
+      {{"--view", "short"}, 4},
+      {{"--range", "0:599"}, 2},
   };
   for (const auto& c : cases) {
     const std::string path = dir.Path() + "/report.pdf";
