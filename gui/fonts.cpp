@@ -13,7 +13,8 @@ bool LoadFontFiles() {
   for (const char* file : kProgramFontFiles) {
     const QString path = QString(kProgramFontFolder) + "/" + file;
     const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const QStringList families =
+        id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (!families.contains(kProgramFontFamily)) {
       LogPrintf("Font file %s could not be loaded", qPrintable(path));
       all = false;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "base/strprintf.h"
-#include "gui/msgdlg.h"
 #include "gui/fonts.h"
+#include "gui/msgdlg.h"
 #include "scan/ui/alertwindows.h"
 #include "scan/ui/filedialogs.h"
 

@@ -10,9 +10,9 @@
 #include "base/fileio.h"
 #include "data/barset.h"
 #include "tradesignal/report.h"
-#include "tradesignal/ui/report/reportpainter.h"
 #include "tradesignal/signalreport.h"
 #include "tradesignal/tradesignal.h"
+#include "tradesignal/ui/report/reportpainter.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "base/fileio.h"
 #include "base/strprintf.h"
-#include "gui/printsetup.h"
 #include "data/barset.h"
 #include "gui/msgdlg.h"
+#include "gui/printsetup.h"
+#include "tradesignal/signalreport.h"
 #include "tradesignal/ui/report/reportprint.h"
 #include "tradesignal/ui/report/reportskipdlg.h"
-#include "tradesignal/signalreport.h"
 
 namespace {
 

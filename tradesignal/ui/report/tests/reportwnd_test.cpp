@@ -135,8 +135,7 @@ std::string RunPoppler(const char* tool, const QStringList& args) {
 }
 
 std::vector<CPdfPage> PdfWords(const std::string& path) {
-  const std::string html =
-      RunPoppler("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
+  const std::string html = RunPoppler("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
   std::vector<CPdfPage> pages;
   for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
     const size_t end = html.find('>', at);
@@ -186,14 +185,16 @@ void ExpectWholeTradeList(const std::string& path, const std::vector<std::string
   const std::vector<CPdfPage> pages = PdfWords(path);
   ASSERT_FALSE(pages.empty());
   const double margin = kReportPageMarginMm * 72 / 25.4;
-  constexpr double kSlack = 1;  // points: rounding of boxes
+  constexpr double kSlack = 1;       // points: rounding of boxes
+  std::vector<std::string> outside;  // "page: word"
   for (size_t p = 0; p < pages.size(); ++p) {
     for (const CPdfWord& word : pages[p].words) {
-      EXPECT_GE(word.left, margin - kSlack) << "page " << p + 1 << ": " << word.text;
-      EXPECT_LE(word.right, pages[p].width - margin + kSlack) << "page " << p + 1 << ": "
-                                                               << word.text;
+      if (word.left < margin - kSlack || word.right > pages[p].width - margin + kSlack) {
+        outside.push_back(std::to_string(p + 1) + ": " + word.text);
+      }
     }
   }
+  EXPECT_EQ(outside.size(), 0u) << "first outside the margins, page " << outside.front();
   const std::set<std::string> words = WordSet(pages);
   std::vector<std::string> headings = {"Trade", "Enter", "Date", "Pos.", "Price", "Exit",
                                        "P/L",   "(w/o",  "MM)",  "Bars", "Held"};
@@ -202,7 +203,11 @@ void ExpectWholeTradeList(const std::string& path, const std::vector<std::string
     headings.push_back(more);
   }
   for (const std::string& heading : headings) EXPECT_EQ(words.count(heading), 1u) << heading;
-  for (const std::string& value : values) EXPECT_EQ(words.count(value), 1u) << value;
+  std::vector<std::string> missing;
+  for (const std::string& value : values) {
+    if (words.count(value) == 0) missing.push_back(value);
+  }
+  EXPECT_EQ(missing.size(), 0u) << "of " << values.size() << ", first missing " << missing.front();
   for (const std::string& font : PdfFontNames(path)) {
     EXPECT_NE(font.find("LiberationSans"), std::string::npos) << font;
   }
@@ -622,7 +627,8 @@ TEST_F(ReportWindowTest, TheDialogOffersAPdfFileWhenThereIsNoPrinter) {
   } else {
     EXPECT_EQ(user.captions[0], kNoPrinterCaption);
     EXPECT_EQ(format, QPrinter::PdfFormat);
-    EXPECT_TRUE(file.endsWith(QString(kReportDocumentName) + kPrintPdfSuffix)) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QString(kReportDocumentName) + kPrintPdfSuffix))
+        << file.toStdString();
   }
 }
 
@@ -743,8 +749,12 @@ TEST(ReportPdf, TheCommandLinePrintsEveryColumnWhateverTheMachinesFonts) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(std::string(c.name) + ".pdf");
     QStringList args{"report", QString::fromStdString(walk)};
-    if (c.mm) args << "--mm" << "MEB=1";
-    args << "--pdf" << QString::fromStdString(path) << "--export" << "trades" << "-";
+    if (c.mm)
+      args << "--mm"
+           << "MEB=1";
+    args << "--pdf" << QString::fromStdString(path) << "--export"
+         << "trades"
+         << "-";
     QProcess cli;
     cli.setProcessChannelMode(QProcess::SeparateChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
