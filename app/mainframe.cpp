@@ -34,6 +34,7 @@
 #include "base/marketclock.h"
 #include "base/prompts.h"
 #include "chart/infomode.h"
+#include "chart/kit/print.h"
 #include "chart/veltrixview.h"
 #include "data/datahost.h"
 #include "data/ui/holidaydlg.h"
@@ -41,8 +42,10 @@
 #include "feed/accountsettings.h"
 #include "feed/inetif.h"
 #include "feed/ui/logindlg.h"
+#include "gui/fonts.h"
 #include "gui/helpwindow.h"
 #include "gui/msgdlg.h"
+#include "gui/printsetup.h"
 #include "orders/ui/ordercenter.h"
 #include "prefs/prefs.h"
 
@@ -257,7 +260,7 @@ static QIcon ToolbarIcon(const QString& label) {
   painter.setPen(QColor(90, 90, 110));
   painter.setBrush(QColor(225, 232, 245));
   painter.drawRoundedRect(QRectF(0.5, 0.5, 27, 21), 3, 3);
-  QFont font("Arial");
+  QFont font = ProgramFont();
   font.setPixelSize(label.size() > 2 ? 9 : 11);
   font.setBold(true);
   painter.setFont(font);
@@ -985,11 +988,12 @@ void CMainFrame::PrintWindow(bool activeOnly) {
   if (!m_state->startupComplete) return;
   m_printer = std::make_unique<QPrinter>();
   m_printer->setDocName(kPrintDocumentName);
+  const bool hasPrinter = PreparePrinter(*m_printer, kPrintDocumentName);
   QPrintDialog dialog(m_printer.get(), this);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  if (dialog.exec() != QDialog::Accepted) {
+  OfferPrintToFile(dialog, hasPrinter);
+  if (RunModalDialog(&dialog) != QDialog::Accepted) {
     m_printer.reset();
     return;
   }
@@ -1020,7 +1024,10 @@ void CMainFrame::OnPrintCapture(bool activeOnly) {
 bool CMainFrame::PrintCapture(QPrinter* printer, QWidget* window) {
   printer->setDocName(kPrintDocumentName);
   QPainter painter;
-  if (!painter.begin(printer)) return false;
+  if (!painter.begin(printer)) {
+    UserPrompts().ShowMessageBox(kKitPrinterFailedText);
+    return false;
+  }
   const QPixmap capture = window->grab();
   if (capture.isNull()) {
     printer->abort();

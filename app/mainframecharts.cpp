@@ -19,6 +19,7 @@
 #include "app/mainframe.h"
 #include "base/log.h"
 #include "base/marketclock.h"
+#include "base/prompts.h"
 #include "base/strprintf.h"
 #include "chart/split.h"
 #include "chart/ui/chartformatdlg.h"
@@ -775,6 +776,9 @@ bool CMainFrame::PrintActiveWindow(QPrinter* printer, QMdiSubWindow* window) {
   if (chart == nullptr) return PrintCapture(printer, window);
   printer->setDocName(kPrintDocumentName);
   const CKitPrintStatus status = chart->Split()->Print(*printer);
-  if (status != CKitPrintStatus::kOk) LogPrintf("Print: %s", KitPrintStatusText(status));
+  if (status != CKitPrintStatus::kOk) {
+    LogPrintf("Print: %s", KitPrintStatusText(status));
+    UserPrompts().ShowMessageBox(KitPrintStatusText(status));
+  }
   return status == CKitPrintStatus::kOk;
 }

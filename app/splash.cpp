@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/apptexts.h"
+#include "gui/fonts.h"
 
 CSplashWindow::CSplashWindow(int stage, QWidget* parent)
     // A plain frameless tool window: showing it must not run the event loop, or messages posted
@@ -27,12 +28,12 @@ void CSplashWindow::paintEvent(QPaintEvent*) {
   gradient.setColorAt(1, QColor(0, 0, 0));
   painter.fillRect(r, gradient);
   painter.setPen(QColor(40, 230, 100));
-  QFont title("Arial");
+  QFont title = ProgramFont();
   title.setPointSize(28);
   title.setBold(true);
   painter.setFont(title);
   painter.drawText(r.adjusted(0, 20, 0, -70), Qt::AlignCenter, kAppTitle);
-  QFont line("Arial");
+  QFont line = ProgramFont();
   line.setPointSize(10);
   painter.setFont(line);
   painter.setPen(QColor(200, 200, 200));

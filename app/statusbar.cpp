@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "app/apptexts.h"
+#include "gui/fonts.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void CServerStateLight::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(Qt::white, 1));
   painter.drawLine(0, 15, 37, 15);
   painter.drawLine(37, 15, 37, 0);
-  QFont font("Arial");
+  QFont font = ProgramFont();
   font.setPointSize(8);
   painter.setFont(font);
   painter.setPen(QColor(100, 100, 100));

@@ -1,8 +1,9 @@
 # Installs the Debian packages the build needs when any is missing (as root, or through sudo).
-# Sourced by ./run and ./test.
+# Sourced by ./run and ./test. fonts-liberation2 holds the faces the program draws with (loaded
+# by file); poppler-utils reads the printed reports back in the tests.
 veltrix_packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
                   libbenchmark-dev tzdata qt6-base-dev qtkeychain-qt6-dev libcli11-dev
-                  qt6-multimedia-dev hyperfine)
+                  qt6-multimedia-dev hyperfine fonts-liberation2 poppler-utils)
 
 veltrix_install_deps() {
   local missing=()

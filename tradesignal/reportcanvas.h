@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kReportFontFace = "Arial";
 inline constexpr uint32_t kReportBlack = 0x000000;
 inline constexpr uint32_t kReportRed = 0x0000FF;  // red in the low byte
 inline constexpr uint32_t kReportBlue = 0xFF0000;
@@ -42,7 +41,7 @@ class IReportCanvas {
   // The printable height of a page and the vertical resolution, in device units.
   virtual int32_t PageHeight() const = 0;
   virtual int32_t PixelsPerInchY() const = 0;
-  // Text in the report's face (kReportFontFace); `y` is the top of the text.
+  // Text in the report's face (the one the drawing side installs); `y` is the top of the text.
   virtual CReportTextSize MeasureText(const std::string& text, const CReportFont& font) = 0;
   virtual void DrawText(int32_t x, int32_t y, const std::string& text, const CReportFont& font,
                         uint32_t colour) = 0;

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
@@ -40,6 +41,7 @@
 #include "data/barset.h"
 #include "data/bartextfile.h"
 #include "gui/msgdlg.h"
+#include "gui/printsetup.h"
 #include "gui/tests/scripteduser.h"
 #include "workspace/workspacefile.h"
 
@@ -731,6 +733,40 @@ TEST_F(AppChartsTest, PrintActiveWindowDrawsChartsThroughTheKit) {
     EXPECT_EQ(shape.pages, 1);
     EXPECT_EQ(shape.images, c.drawn ? 0 : 1);
     EXPECT_GT(shape.bytes, blankBytes + 1000);
+  }
+}
+
+// Print Active Window and Print Workspace Screen through their dialog: printing to a PDF file
+// is offered (and chosen, with a caption that says so, when no printer is installed) and the
+// chart or the screen lands in the file.
+TEST_F(AppChartsTest, PrintCommandsOfferAPdfFile) {
+  ASSERT_NE(m_frame->CreateChartWindow(
+                Record(m_state, FileRequest(Sample("daily.txt"), 1), {0, 11}), true, 1),
+            nullptr);
+  for (const int command : {ID_PRINT_ACTIVE_WINDOW, ID_PRINT_WORKSPACE_SCREEN}) {
+    SCOPED_TRACE(command);
+    const std::string pdf = m_dir.File(std::to_string(command) + ".pdf");
+    QPrinter::OutputFormat format = QPrinter::NativeFormat;
+    bool toFile = false;
+    CScriptedUser user;
+    user.Then([&](QDialog* dialog) {
+      auto* print = qobject_cast<QPrintDialog*>(dialog);
+      ASSERT_NE(print, nullptr);
+      format = print->printer()->outputFormat();
+      toFile = print->testOption(QAbstractPrintDialog::PrintToFile);
+      print->printer()->setOutputFormat(QPrinter::PdfFormat);
+      print->printer()->setOutputFileName(QString::fromStdString(pdf));
+      print->done(QDialog::Accepted);
+    });
+    m_frame->Action(command)->trigger();
+    ASSERT_EQ(user.captions.size(), 1u);
+    EXPECT_TRUE(toFile);
+    if (!HasPrinter()) {
+      EXPECT_EQ(user.captions[0], kNoPrinterCaption);
+      EXPECT_EQ(format, QPrinter::PdfFormat);
+    }
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(pdf); }, 10000));
+    EXPECT_EQ(ReadPdfShape(pdf).pages, 1);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/fonts.h"
+
 namespace {
 
 // Room between the plot and the edges of the pane, and around axis texts.
@@ -32,8 +34,8 @@ double NiceStep(double span, double count) {
 
 }  // namespace
 
-QFont KitFont(const std::string& face, int pointSize, bool bold, bool italic) {
-  QFont font(QString::fromStdString(face));
+QFont KitFont(const std::string& /*face*/, int pointSize, bool bold, bool italic) {
+  QFont font = ProgramFont();
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 96.0 / 72.0))));
   font.setBold(bold);
   font.setItalic(italic);

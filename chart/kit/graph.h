@@ -28,7 +28,8 @@
 class QPainter;
 
 // The font of an axis or label: face, point size at 96 pixels to the inch (so a pane prints as
-// it looks on screen), bold, italic.
+// it looks on screen), bold, italic. Drawn in the program's own face whatever `face` names, so
+// a chart lays out alike on every machine (the face stays in the chart's format).
 QFont KitFont(const std::string& face, int pointSize, bool bold, bool italic);
 
 // A text at the top left of the pane; labels are stacked downwards in the order they were added.

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "base/strprintf.h"
+#include "gui/fonts.h"
 #include "gui/msgdlg.h"
 #include "scan/ui/alertwindows.h"
 #include "scan/ui/filedialogs.h"
@@ -162,8 +163,11 @@ bool CScanResultsWnd::PrintTo(QPrinter* printer) {
   if (!painter.begin(printer)) return false;
   const int dpi = printer->resolution();
   const QRect page = painter.viewport();
-  QFont titleFont("Arial", 14, QFont::Bold);
-  QFont lineFont("Arial", 12);
+  QFont titleFont = ProgramFont();
+  titleFont.setPointSize(14);
+  titleFont.setBold(true);
+  QFont lineFont = ProgramFont();
+  lineFont.setPointSize(12);
   painter.setFont(titleFont);
   const int titleHeight = painter.fontMetrics().height();
   painter.setFont(lineFont);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/localtime.h"
+#include "gui/fonts.h"
 #include "tradesignal/report.h"
 #include "tradesignal/reportcanvas.h"
 #include "tradesignal/ui/report/reportpainter.h"
@@ -102,9 +103,9 @@ QPolygonF Band(const QRectF& panel, const std::vector<float>& top, const std::ve
 
 void DrawEquityFigure(QPainter& painter, const QRect& rect, const CEquityFigure& figure) {
   const double unit = std::max(1.0, painter.device()->logicalDpiY() / 96.0);
-  QFont font(kReportFontFace);
+  QFont font = ProgramFont();
   font.setPointSize(8);
-  QFont titleFont(kReportFontFace);
+  QFont titleFont = ProgramFont();
   titleFont.setPointSize(10);
   titleFont.setBold(true);
   painter.setFont(titleFont);

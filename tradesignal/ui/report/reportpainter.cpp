@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 
+#include "gui/fonts.h"
+
 QColor ReportColour(uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
@@ -22,11 +24,10 @@ CReportFonts::CEntry& CReportFonts::Entry(const CReportFont& key) {
   }
   CEntry e;
   e.key = key;
-  QFont font(kReportFontFace);
+  QFont font = ProgramFont();
   font.setPointSize(key.m_pointSize);
   font.setBold(key.m_bold);
   font.setKerning(false);
-  font.setStyleStrategy(QFont::PreferDefault);
   e.font = m_device ? QFont(font, m_device) : font;
   const QFontMetricsF metrics = m_device ? QFontMetricsF(e.font, m_device) : QFontMetricsF(e.font);
   for (int c = 0; c < 95; ++c) {
@@ -91,6 +92,7 @@ void CPagedReportCanvas::StartDocument(const std::string& name) {
   if (m_titler) m_titler(name);
   m_started = m_painter.begin(m_device);
   m_pages = m_started ? 1 : 0;
+  if (m_started) m_painter.scale(m_scale, m_scale);
 }
 
 void CPagedReportCanvas::NewPage() {
@@ -104,7 +106,7 @@ void CPagedReportCanvas::EndDocument() {
 }
 
 int32_t CPagedReportCanvas::PageHeight() const {
-  return m_device->height();
+  return static_cast<int32_t>(std::floor(m_device->height() / m_scale));
 }
 
 int32_t CPagedReportCanvas::PixelsPerInchY() const {
@@ -135,6 +137,16 @@ void CPagedReportCanvas::DrawFigure(const CReportRect& rect) {
   m_figure(m_painter,
            QRect(rect.m_left, rect.m_top, rect.m_right - rect.m_left, rect.m_bottom - rect.m_top));
   m_painter.restore();
+}
+
+// --- the measuring canvas ---
+
+int32_t CMeasuringReportCanvas::PageHeight() const {
+  return m_device->height();
+}
+
+int32_t CMeasuringReportCanvas::PixelsPerInchY() const {
+  return m_device->logicalDpiY();
 }
 
 // --- the picture ---

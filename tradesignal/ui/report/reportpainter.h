@@ -60,6 +60,10 @@ class CPagedReportCanvas final : public IReportCanvas {
   CPagedReportCanvas(QPagedPaintDevice* device, Titler titler);
   ~CPagedReportCanvas() override;
   void SetFigure(ReportFigurePainter figure) { m_figure = std::move(figure); }
+  // Draws the report `scale` times its size (at most 1), so that a report wider than the
+  // page's printable area fits across it; pages hold correspondingly more lines. Set before
+  // the document starts.
+  void SetScale(double scale) { m_scale = scale; }
   // The painter began: something was printed.
   bool Started() const { return m_started; }
   int Pages() const { return m_pages; }
@@ -81,8 +85,31 @@ class CPagedReportCanvas final : public IReportCanvas {
   QPainter m_painter;
   CReportFonts m_fonts;
   ReportFigurePainter m_figure;
+  double m_scale = 1;
   bool m_started = false;
   int m_pages = 0;
+};
+
+// Lays the report out with a device's fonts and page height without drawing anything: tells
+// how wide the drawn report is before it is drawn.
+class CMeasuringReportCanvas final : public IReportCanvas {
+ public:
+  explicit CMeasuringReportCanvas(QPaintDevice* device) : m_device(device), m_fonts(device) {}
+  void StartDocument(const std::string& name) override {}
+  void NewPage() override {}
+  void EndDocument() override {}
+  int32_t PageHeight() const override;
+  int32_t PixelsPerInchY() const override;
+  CReportTextSize MeasureText(const std::string& text, const CReportFont& font) override {
+    return m_fonts.Measure(text, font);
+  }
+  void DrawText(int32_t x, int32_t y, const std::string& text, const CReportFont& font,
+                uint32_t colour) override {}
+  void FrameRect(const CReportRect& rect) override {}
+
+ private:
+  QPaintDevice* m_device;
+  CReportFonts m_fonts;
 };
 
 // One drawing of the report on the screen, recorded in drawing order (top to bottom). Frames

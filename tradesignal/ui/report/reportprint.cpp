@@ -10,9 +10,9 @@
 #include "base/fileio.h"
 #include "data/barset.h"
 #include "tradesignal/report.h"
-#include "tradesignal/ui/report/reportpainter.h"
 #include "tradesignal/signalreport.h"
 #include "tradesignal/tradesignal.h"
+#include "tradesignal/ui/report/reportpainter.h"
 
 namespace {
 
@@ -24,7 +24,35 @@ int FigureHeight(int pixelsPerInch) {
   return static_cast<int>(std::lround(kEquityFigureInches * pixelsPerInch));
 }
 
+CReportRequest PrintRequest(IReportCanvas* canvas, const QPagedPaintDevice& device) {
+  CReportRequest request;
+  request.m_canvas = canvas;
+  request.m_printing = true;
+  request.m_withTables = true;
+  request.m_withTrades = true;
+  request.m_figureHeight = FigureHeight(device.logicalDpiY());
+  return request;
+}
+
+// How much the drawn report shrinks so that its widest part, the trade list with all its
+// columns, fits across the page's printable area (1 when it fits as it is). The fonts are
+// measured on the device itself, so the answer holds for the face the page is drawn with.
+double FitScale(CTradeSignalIndicator& signal, QPagedPaintDevice& device) {
+  // The measuring run leaves a one-shot range to the drawing run that follows.
+  const CReportRange range = signal.m_range;
+  CMeasuringReportCanvas measuring(&device);
+  const CReportResult laidOut = RunTradeSignalReport(signal, PrintRequest(&measuring, device));
+  signal.m_range = range;
+  if (laidOut.m_empty || laidOut.m_width <= device.width()) return 1;
+  return static_cast<double>(device.width()) / laidOut.m_width;
+}
+
 }  // namespace
+
+QMarginsF ReportPageMargins() {
+  return QMarginsF(kReportPageMarginMm, kReportPageMarginMm, kReportPageMarginMm,
+                   kReportPageMarginMm);
+}
 
 CEquityFigure EquityFigureOf(CTradeSignalIndicator& signal, int columns) {
   CTradeSignalIndicator* source = signal.FilterSource();
@@ -37,17 +65,13 @@ CEquityFigure EquityFigureOf(CTradeSignalIndicator& signal, int columns) {
 
 CReportPrintResult PrintTradeSignalReport(CTradeSignalIndicator& signal, QPagedPaintDevice& device,
                                           const std::function<void(const std::string&)>& titler) {
+  const double scale = FitScale(signal, device);
   CPagedReportCanvas canvas(&device, titler);
+  canvas.SetScale(scale);
   canvas.SetFigure([&signal](QPainter& painter, const QRect& rect) {
     DrawEquityFigure(painter, rect, EquityFigureOf(signal, kFigureColumns));
   });
-  CReportRequest request;
-  request.m_canvas = &canvas;
-  request.m_printing = true;
-  request.m_withTables = true;
-  request.m_withTrades = true;
-  request.m_figureHeight = FigureHeight(device.logicalDpiY());
-  const CReportResult result = RunTradeSignalReport(signal, request);
+  const CReportResult result = RunTradeSignalReport(signal, PrintRequest(&canvas, device));
   CReportPrintResult printed;
   printed.pages = canvas.Pages();
   if (result.m_empty) {
@@ -67,7 +91,7 @@ CReportPrintResult WriteTradeSignalReportPdf(CTradeSignalIndicator& signal,
     QPdfWriter writer(&buffer);
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+                                     ReportPageMargins(), QPageLayout::Millimeter));
     writer.setCreator("Veltrix");
     printed = PrintTradeSignalReport(signal, writer, [&writer](const std::string& name) {
       writer.setTitle(QString::fromStdString(name));

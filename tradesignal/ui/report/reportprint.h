@@ -5,6 +5,7 @@
 // belongs to it), or the only thread of the command-line tool.
 #pragma once
 
+#include <QMarginsF>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct CReportResult;
 
 // The figure's height, in inches, in the drawn report.
 inline constexpr double kEquityFigureInches = 2.6;
+// The blank border around the printed report on every side, in millimetres, inside which the
+// report is laid out (and scaled down when it is wider than the room left).
+inline constexpr double kReportPageMarginMm = 15;
 
 enum class ReportPrintStatus {
   kOk,
@@ -36,7 +40,12 @@ struct CReportPrintResult {
 // (a Filter Chart's source bars), for the view it was run in.
 CEquityFigure EquityFigureOf(CTradeSignalIndicator& signal, int columns);
 
-// Runs the signal's report onto `device`, tables, trades and figure, printing. `titler` names
+// kReportPageMarginMm on every side, for QPageLayout::Millimeter.
+QMarginsF ReportPageMargins();
+
+// Runs the signal's report onto `device`, tables, trades and figure, printing, shrunk to the
+// width of the device's printable area when it is wider (every column of the trade list stays
+// on the page). `titler` names
 // the document before it begins (QPrinter::setDocName, QPdfWriter::setTitle).
 CReportPrintResult PrintTradeSignalReport(CTradeSignalIndicator& signal, QPagedPaintDevice& device,
                                           const std::function<void(const std::string&)>& titler);

@@ -22,9 +22,10 @@
 #include "base/strprintf.h"
 #include "data/barset.h"
 #include "gui/msgdlg.h"
+#include "gui/printsetup.h"
+#include "tradesignal/signalreport.h"
 #include "tradesignal/ui/report/reportprint.h"
 #include "tradesignal/ui/report/reportskipdlg.h"
-#include "tradesignal/signalreport.h"
 
 namespace {
 
@@ -361,7 +362,10 @@ void CReportWnd::SaveAs(int exportType) {
 void CReportWnd::Print() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(kReportDocumentName);
+  printer.setPageMargins(ReportPageMargins(), QPageLayout::Millimeter);
+  const bool hasPrinter = PreparePrinter(printer, kReportDocumentName);
   QPrintDialog dialog(&printer, this);
+  OfferPrintToFile(dialog, hasPrinter);
   if (RunModalDialog(&dialog) != QDialog::Accepted) return;
   const CReportPrintResult printed = PrintTradeSignalReport(
       *m_signal, printer,

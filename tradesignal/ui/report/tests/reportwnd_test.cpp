@@ -16,8 +16,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
+#include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,10 +29,12 @@
 #include <set>
 #include <sstream>
 
+#include "base/strprintf.h"
 #include "base/tests/tempdir.h"
 #include "data/bartextfile.h"
 #include "data/tests/testsupport.h"
 #include "gui/msgdlg.h"
+#include "gui/printsetup.h"
 #include "gui/tests/scripteduser.h"
 #include "indicators/kinds.h"
 #include "indicators/primitives.h"
@@ -87,6 +93,124 @@ CPdfFacts ReadPdf(const std::string& path) {
   const size_t title = pdf.find("/Title (");
   if (title != std::string::npos) facts.title = PdfString(pdf, title + 8);
   return facts;
+}
+
+// The words of a PDF's pages as poppler's pdftotext reads them back, with their boxes in
+// points: what a reader of the paper sees, wherever the program drew it.
+struct CPdfWord {
+  std::string text;
+  double left = 0, right = 0;
+};
+struct CPdfPage {
+  double width = 0;
+  std::vector<CPdfWord> words;
+};
+
+double XmlNumber(const std::string& tag, const std::string& name) {
+  const size_t at = tag.find(" " + name + "=\"");
+  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + name.size() + 3);
+}
+
+std::string XmlText(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  for (const auto& [entity, plain] : entities) {
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+      text.replace(at, std::strlen(entity), plain);
+    }
+  }
+  return text;
+}
+
+// Runs a poppler tool on `path` and returns its standard output.
+std::string RunPoppler(const char* tool, const QStringList& args) {
+  const QString program = QStandardPaths::findExecutable(tool);
+  EXPECT_FALSE(program.isEmpty()) << tool << " is missing (poppler-utils, scripts/deps.sh)";
+  if (program.isEmpty()) return std::string();
+  QProcess run;
+  run.start(program, args);
+  EXPECT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  return run.readAllStandardOutput().toStdString();
+}
+
+std::vector<CPdfPage> PdfWords(const std::string& path) {
+  const std::string html = RunPoppler("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
+  std::vector<CPdfPage> pages;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    const size_t end = html.find('>', at);
+    if (end == std::string::npos) break;
+    const std::string tag = html.substr(at, end - at + 1);
+    if (tag.rfind("<page ", 0) == 0) {
+      pages.push_back(CPdfPage{XmlNumber(tag, "width"), {}});
+    } else if (tag.rfind("<word ", 0) == 0 && !pages.empty()) {
+      const size_t close = html.find("</word>", end);
+      pages.back().words.push_back(CPdfWord{XmlText(html.substr(end + 1, close - end - 1)),
+                                            XmlNumber(tag, "xMin"), XmlNumber(tag, "xMax")});
+    }
+  }
+  return pages;
+}
+
+// The set of all words on all pages.
+std::set<std::string> WordSet(const std::vector<CPdfPage>& pages) {
+  std::set<std::string> words;
+  for (const CPdfPage& page : pages) {
+    for (const CPdfWord& word : page.words) words.insert(word.text);
+  }
+  return words;
+}
+
+// The names of the fonts a PDF uses (pdffonts' first column).
+std::vector<std::string> PdfFontNames(const std::string& path) {
+  std::vector<std::string> names;
+  const std::vector<std::string> lines =
+      Lines(RunPoppler("pdffonts", {QString::fromStdString(path)}));
+  for (size_t i = 2; i < lines.size(); ++i) {
+    names.push_back(lines[i].substr(0, lines[i].find(' ')));
+  }
+  return names;
+}
+
+// A report number as the trade list prints it: a value not above 0 in parentheses.
+std::string ReportNumber(double value, int digits) {
+  const std::string text = StrPrintf("%.*f", digits, std::fabs(value));
+  return value > 0 ? text : "(" + text + ")";
+}
+
+// What a printed report must hold: every heading of the trade list the screen shows, the
+// trades' `values` whole, every word inside the page's margins, and only the program's own face.
+void ExpectWholeTradeList(const std::string& path, const std::vector<std::string>& values,
+                          bool mm) {
+  const std::vector<CPdfPage> pages = PdfWords(path);
+  ASSERT_FALSE(pages.empty());
+  const double margin = kReportPageMarginMm * 72 / 25.4;
+  constexpr double kSlack = 1;       // points: rounding of boxes
+  std::vector<std::string> outside;  // "page: word"
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (const CPdfWord& word : pages[p].words) {
+      if (word.left < margin - kSlack || word.right > pages[p].width - margin + kSlack) {
+        outside.push_back(std::to_string(p + 1) + ": " + word.text);
+      }
+    }
+  }
+  EXPECT_EQ(outside.size(), 0u) << "first outside the margins, page " << outside.front();
+  const std::set<std::string> words = WordSet(pages);
+  std::vector<std::string> headings = {"Trade", "Enter", "Date", "Pos.", "Price", "Exit",
+                                       "P/L",   "(w/o",  "MM)",  "Bars", "Held"};
+  for (const char* more : mm ? std::vector<const char*>{"CumE.Q", "(w", "/MM_Size"}
+                             : std::vector<const char*>{"CumP/L"}) {
+    headings.push_back(more);
+  }
+  for (const std::string& heading : headings) EXPECT_EQ(words.count(heading), 1u) << heading;
+  std::vector<std::string> missing;
+  for (const std::string& value : values) {
+    if (words.count(value) == 0) missing.push_back(value);
+  }
+  EXPECT_EQ(missing.size(), 0u) << "of " << values.size() << ", first missing " << missing.front();
+  for (const std::string& font : PdfFontNames(path)) {
+    EXPECT_NE(font.find("LiberationSans"), std::string::npos) << font;
+  }
 }
 
 // The program around the window: places windows as top-level windows and records what the
@@ -419,9 +543,9 @@ TEST_F(LongReportTest, PrintsThroughThePrintDialogToAPdfFile) {
     const char* file;
     int pages;
   } cases[] = {
-      {ReportCommand::kViewAll, false, "all.pdf", 9},
-      {ReportCommand::kViewLong, false, "long.pdf", 5},
-      {ReportCommand::kViewAll, true, "range.pdf", 3},
+      {ReportCommand::kViewAll, false, "all.pdf", 7},
+      {ReportCommand::kViewLong, false, "long.pdf", 4},
+      {ReportCommand::kViewAll, true, "range.pdf", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -442,6 +566,70 @@ TEST_F(LongReportTest, PrintsThroughThePrintDialogToAPdfFile) {
   user.ThenClick("Cancel");
   m_window->Action(ReportCommand::kPrint)->trigger();
   EXPECT_FALSE(fs::exists(cancelled));
+}
+
+// Printed on any paper, with or without money management, the trade list keeps all its
+// columns and whole numbers inside the page's margins.
+TEST_F(LongReportTest, PrintedTradeListKeepsEveryColumnInsideTheMargins) {
+  const struct {
+    const char* file;
+    QPageSize::PageSizeId paper;
+    bool mm;
+  } cases[] = {
+      {"a4.pdf", QPageSize::A4, false},
+      {"a4-mm.pdf", QPageSize::A4, true},
+      {"letter-mm.pdf", QPageSize::Letter, true},
+      {"a5-mm.pdf", QPageSize::A5, true},
+  };
+  m_window->Action(ReportCommand::kViewAll)->trigger();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    m_signal->m_format.mm.m_mmEnabled = c.mm ? 1 : 0;
+    const std::string path = m_dir.File(c.file);
+    CScriptedUser user;
+    user.Then([&](QDialog* dialog) {
+      auto* print = qobject_cast<QPrintDialog*>(dialog);
+      ASSERT_NE(print, nullptr);
+      EXPECT_TRUE(print->testOption(QAbstractPrintDialog::PrintToFile));
+      // The margins the report window asks for, as the dialog leaves them.
+      const QMarginsF margins = print->printer()->pageLayout().margins(QPageLayout::Millimeter);
+      EXPECT_NEAR(margins.left(), kReportPageMarginMm, 0.5);
+      EXPECT_NEAR(margins.right(), kReportPageMarginMm, 0.5);
+      print->printer()->setOutputFormat(QPrinter::PdfFormat);
+      print->printer()->setPageSize(QPageSize(c.paper));
+      print->printer()->setOutputFileName(QString::fromStdString(path));
+      print->done(QDialog::Accepted);
+    });
+    m_window->Action(ReportCommand::kPrint)->trigger();
+    EXPECT_EQ(user.Pending(), 0u);
+    std::vector<std::string> results;
+    for (const CTradeRecord& t : m_signal->Trades()) results.push_back(ReportNumber(t.m_profit, 4));
+    ExpectWholeTradeList(path, results, c.mm);
+  }
+}
+
+// Without a printer the dialog starts on a PDF file and says why in its caption.
+TEST_F(ReportWindowTest, TheDialogOffersAPdfFileWhenThereIsNoPrinter) {
+  CScriptedUser user;
+  QPrinter::OutputFormat format = QPrinter::NativeFormat;
+  QString file;
+  user.Then([&](QDialog* dialog) {
+    auto* print = qobject_cast<QPrintDialog*>(dialog);
+    ASSERT_NE(print, nullptr);
+    format = print->printer()->outputFormat();
+    file = print->printer()->outputFileName();
+    dialog->reject();
+  });
+  m_window->Action(ReportCommand::kPrint)->trigger();
+  ASSERT_EQ(user.captions.size(), 1u);
+  if (HasPrinter()) {
+    EXPECT_EQ(user.captions[0], kPrintCaption);
+  } else {
+    EXPECT_EQ(user.captions[0], kNoPrinterCaption);
+    EXPECT_EQ(format, QPrinter::PdfFormat);
+    EXPECT_TRUE(file.endsWith(QString(kReportDocumentName) + kPrintPdfSuffix))
+        << file.toStdString();
+  }
 }
 
 TEST_F(ReportWindowTest, ScrollsByLinesPagesAndWheel) {
@@ -502,9 +690,9 @@ TEST(ReportPdf, TheCommandLineDrawsTheSameReportIntoAPdf) {
     std::vector<std::string> args;
     int pages;
   } cases[] = {
-      {{}, 10},
-      {{"--view", "short"}, 6},
-      {{"--range", "0:599"}, 3},
+      {{}, 7},
+      {{"--view", "short"}, 4},
+      {{"--range", "0:599"}, 2},
   };
   for (const auto& c : cases) {
     const std::string path = dir.Path() + "/report.pdf";
@@ -524,6 +712,74 @@ TEST(ReportPdf, TheCommandLineDrawsTheSameReportIntoAPdf) {
     EXPECT_EQ(pdf.pages, c.pages);
     EXPECT_EQ(pdf.title, kReportDocumentName);
   }
+}
+
+// The command-line tool's Letter pages hold the whole trade list, with money management too,
+// and the page count does not follow what the machine's fonts map the classic face names to.
+TEST(ReportPdf, TheCommandLinePrintsEveryColumnWhateverTheMachinesFonts) {
+  CTempDir dir;
+  const std::string walk = WriteWalkFile(dir.File("walk.txt"), 6000);
+  // A font configuration that sends the classic names to a face of a different width.
+  const std::string fontsConf = dir.File("fonts.conf");
+  std::ofstream(fontsConf) << R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <test name="family"><string>Arial</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>Helvetica</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+</fontconfig>
+)";
+  const struct {
+    const char* name;
+    bool otherFonts;
+    bool mm;
+  } cases[] = {
+      {"plain", false, false},
+      {"mm", false, true},
+      {"plain, other fonts", true, false},
+  };
+  std::set<int> pageCounts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".pdf");
+    QStringList args{"report", QString::fromStdString(walk)};
+    if (c.mm)
+      args << "--mm"
+           << "MEB=1";
+    args << "--pdf" << QString::fromStdString(path) << "--export"
+         << "trades"
+         << "-";
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::SeparateChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TZ", "America/New_York");
+    if (c.otherFonts) env.insert("FONTCONFIG_FILE", QString::fromStdString(fontsConf));
+    cli.setProcessEnvironment(env);
+    cli.start(REPORTUI_CLI, args);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    // The results as the tool exports them: P/L (w/o MM) is the eighth field, P/L (w MM) the
+    // tenth.
+    std::vector<std::string> results;
+    for (const std::string& line : Lines(cli.readAllStandardOutput().toStdString())) {
+      std::vector<std::string> fields;
+      std::istringstream row(line);
+      for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+      if (fields.size() < 10 || fields[0].empty() || !std::isdigit(fields[0][0])) continue;
+      results.push_back(ReportNumber(std::stod(fields[7]), 4));
+      if (c.mm) results.push_back(ReportNumber(std::stod(fields[9]), 4));
+    }
+    ASSERT_FALSE(results.empty());
+    ExpectWholeTradeList(path, results, c.mm);
+    if (!c.mm) pageCounts.insert(ReadPdf(path).pages);
+  }
+  EXPECT_EQ(pageCounts.size(), 1u);
 }
 
 }  // namespace
