@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
@@ -248,6 +250,39 @@ void CMainFrame::BuildMenus() {
         menu->addAction(Action(item.id));
       }
     }
+    if (std::string(menuDef.title) == "&Window") {
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListOpenWindows(menu); });
+    }
+  }
+}
+
+void CMainFrame::ListOpenWindows(QMenu* menu) {
+  // The menu's fixed commands stay; the list below them is made anew each time it opens.
+  for (QAction* action : menu->actions()) {
+    if (action->property("openWindow").isValid()) {
+      menu->removeAction(action);
+      action->deleteLater();
+    }
+  }
+  if (m_mdi == nullptr) return;
+  const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+  int number = 0;
+  for (QMdiSubWindow* window : windows) {
+    if (window->isHidden()) continue;  // another workspace's
+    if (number == 0) menu->addSeparator()->setProperty("openWindow", true);
+    ++number;
+    const QString text = number < 10 ? QString("&%1 %2").arg(number).arg(window->windowTitle())
+                                     : QString("%1 %2").arg(number).arg(window->windowTitle());
+    QAction* action = menu->addAction(text);
+    action->setProperty("openWindow", true);
+    action->setCheckable(true);
+    action->setChecked(window == m_mdi->activeSubWindow());
+    QPointer<QMdiSubWindow> target(window);
+    connect(action, &QAction::triggered, this, [this, target] {
+      if (target.isNull()) return;
+      if (target->isMinimized()) target->showNormal();
+      m_mdi->setActiveSubWindow(target);
+    });
   }
 }
 

@@ -229,6 +229,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   virtual void CloseOwnedDialogs();
   virtual void ShowMarketClosedDays();
   virtual void ShowMarketTimeZone();
+  // The Window menu's list of the open windows of the current workspace, one item each.
+  void ListOpenWindows(QMenu* menu);
   virtual void ChangePassword();
   virtual void ShowChangeSymbolBox();
 

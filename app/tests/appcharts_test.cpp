@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -358,6 +360,41 @@ TEST_F(AppChartsTest, KeysOnAChartOpenTheSymbolBoxOnlyForTyping) {
   EXPECT_EQ(saved.count(), 1);
   for (const std::string& caption : save.captions) EXPECT_NE(caption, "Change Symbol");
   m_frame->hide();
+}
+
+// The Window menu lists the open windows of the workspace shown, the active one checked; an
+// item brings its window forward.
+TEST_F(AppChartsTest, WindowMenuListsTheOpenWindows) {
+  CAppChartFrame* daily = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("daily.txt"), 1), {}), true, 1);
+  CAppChartFrame* minutes = m_frame->CreateChartWindow(
+      Record(m_state, FileRequest(Sample("5min.txt"), 1), {}), true, 1);
+  ASSERT_TRUE(daily && minutes);
+  auto* menu = m_frame->menuBar()->findChild<QMenu*>("&Window");
+  ASSERT_NE(menu, nullptr);
+  auto listed = [&] {
+    emit menu->aboutToShow();
+    std::vector<std::pair<std::string, bool>> items;
+    for (QAction* action : menu->actions()) {
+      if (action->property("openWindow").isValid() && !action->isSeparator()) {
+        items.emplace_back(action->text().toStdString(), action->isChecked());
+      }
+    }
+    return items;
+  };
+  const auto first = listed();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].first, "&1 daily.txt");
+  EXPECT_EQ(first[1].first, "&2 5min.txt");
+  EXPECT_FALSE(first[0].second);
+  EXPECT_TRUE(first[1].second);
+  // Opened again, the list is made anew, not added to.
+  const auto second = listed();
+  EXPECT_EQ(second.size(), 2u);
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "&1 daily.txt") action->trigger();
+  }
+  EXPECT_EQ(m_frame->MdiArea()->activeSubWindow(), daily->parentWidget());
 }
 
 TEST_F(AppChartsTest, DeleteWorkspaceClosesItsChartsAndDeletesItsFile) {
