@@ -1113,6 +1113,9 @@ TEST_F(CliTest, ValuesTheDialogsRefuseGiveStatusTwo) {
 // Autoscan fails when it could scan no symbol at all, and refuses a list that is not text
 // rather than read its bytes as symbols.
 TEST_F(CliTest, AutoscanFailsWhenNothingCouldBeScanned) {
+#ifndef VELTRIX_CLI_HAS_FEED
+  GTEST_SKIP() << "this build has no feed commands";
+#endif
   const std::string folder = m_dir.File("bars");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const std::string list = m_dir.Write("two.lst", "NOSUCH\r\nNOTHERE\r\n");
@@ -1142,6 +1145,9 @@ TEST_F(CliTest, AutoscanFailsWhenNothingCouldBeScanned) {
 
 // With no server on its port, the feed says so at once: the connection was refused.
 TEST_F(CliTest, FeedWithoutAServerSaysTheConnectionWasRefused) {
+#ifndef VELTRIX_CLI_HAS_FEED
+  GTEST_SKIP() << "this build has no feed commands";
+#endif
   const int port = UnusedLocalPort();
   ASSERT_GT(port, 0);
   const std::string address = "127.0.0.1:" + std::to_string(port);
