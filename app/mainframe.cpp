@@ -537,15 +537,17 @@ void CMainFrame::ShowNewSessionSetup() {
   });
   // Without a last session to start from, the preselected choice is the one that shows
   // something: opening a workspace (the sample, on a first start).
-  if (std::all_of(m_lastSession.begin(), m_lastSession.end(),
-                  [](const std::string& name) { return name.empty(); })) {
-    dlg.Select(NEW_SESSION_OPEN);
-  }
+  if (!HasLastSession()) dlg.Select(NEW_SESSION_OPEN);
   m_newSessionDlg = &dlg;
   RunModalDialog(&dlg);
   m_newSessionDlg = nullptr;
   raise();
   activateWindow();
+}
+
+bool CMainFrame::HasLastSession() const {
+  return std::any_of(m_lastSession.begin(), m_lastSession.end(),
+                     [](const std::string& name) { return !name.empty(); });
 }
 
 void CMainFrame::OnNewSessionChoice(int choice) {

@@ -90,6 +90,8 @@ class CMainFrame : public QMainWindow, public IFeedView, public IChartCommandHos
   const std::array<std::string, kRecentFileSlots>& RecentFiles() const { return m_recentFiles; }
   int RecentCount() const { return m_recentCount; }
   const std::array<std::string, kLastSessionSlots>& LastSession() const { return m_lastSession; }
+  // True when "files.pref" named a workspace file to reopen.
+  bool HasLastSession() const;
   CMainStatusBar* MainStatusBar() const { return m_statusBar; }
   QMdiArea* MdiArea() const { return m_mdi; }
   QAction* Action(int id) const;

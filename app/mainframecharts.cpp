@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPushButton>
-#include <algorithm>
 #include <filesystem>
 
 #include "app/apptexts.h"
@@ -541,9 +540,8 @@ void CMainFrame::OpenWorkspaceCommand() {
   CFileChoice choice{"Open A Workspace", QString::fromStdString(m_homeDir + "/workspaces"),
                      kAwsFilter, QFileDialog::ExistingFiles};
   // A first start has only the sample to open: it is proposed.
-  if (fs::exists(fs::path(m_homeDir) / "workspaces" / kSampleWorkspaceName) &&
-      std::all_of(m_lastSession.begin(), m_lastSession.end(),
-                  [](const std::string& name) { return name.empty(); })) {
+  if (!HasLastSession() &&
+      fs::exists(fs::path(m_homeDir) / "workspaces" / kSampleWorkspaceName)) {
     choice.proposed = kSampleWorkspaceName;
   }
   const QStringList files = ChooseFiles(this, choice);

@@ -430,8 +430,7 @@ void CSymbolFormatDlg::accept() {
     }
     // The chart is named after its file unless a name of its own was typed over the path.
     const std::string typed = m_symbol->text().trimmed().toStdString();
-    const bool named = !typed.empty() && typed != request.m_filePath &&
-                       typed != m_path->text().trimmed().toStdString();
+    const bool named = !typed.empty() && typed != m_path->text().trimmed().toStdString();
     request.m_symbol =
         named ? typed
               : QFileInfo(QString::fromStdString(request.m_filePath)).fileName().toStdString();

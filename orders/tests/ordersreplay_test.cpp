@@ -19,6 +19,7 @@
 #include "base/prompts.h"
 #include "base/tests/machineclockscope.h"
 #include "base/tests/tempdir.h"
+#include "data/tests/testsupport.h"
 #include "data/datahost.h"
 #include "feed/inetif.h"
 #include "feed/tests/feedtestsupport.h"
@@ -35,16 +36,6 @@ using namespace sigtest;
 
 constexpr const char* kUser = "practice";
 constexpr const char* kPassword = "practice password";
-
-class CSilentPrompts final : public IUserPrompts {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  int Ask(const std::string& text, const std::vector<std::string>&) override {
-    messages.push_back(text);
-    return 0;
-  }
-  std::vector<std::string> messages;
-};
 
 class CNoChart final : public IOrderChart {
  public:
@@ -106,7 +97,7 @@ TEST(PracticeReplay, OrdersOfAReplayedDayCarryTheReplaysTimes) {
 
   CTempDir home;
   setenv("VELTRIX_HOME", home.Path().c_str(), 1);
-  CSilentPrompts prompts;
+  CRecordingPrompts prompts;
   IOrderDeskView view;
   COrderClientMap clients;
   {
